@@ -73,6 +73,9 @@ TEST(MeanExtractor, MeansOfTheThreeAlphaTreatments)
     } cases[] = {
         {"one pixel is returned exactly", mode::plain, {argb(0, 12, 200, 255)}, {}, true, {12, 200, 255}},
         {"127.5 truncates to 127", mode::plain, {argb(255, 0, 1, 2), argb(255, 255, 2, 3)}, {}, true, {127, 1, 2}},
+        // 41 * (1/41 in single precision) is 0.99999994: the mean truncates to 0, as the
+        // stored vectors have it; dividing by the count would give 1.
+        {"the reciprocal is single precision", mode::plain, std::vector<unsigned int>(41, argb(255, 1, 41, 0)), {}, true, {0, 41, 0}},
         {"plain mean ignores alpha", mode::plain, {argb(0, 90, 90, 90), argb(255, 30, 30, 30)}, {}, true, {60, 60, 60}},
         {"all transparent: nothing measured", mode::skipAlpha, {argb(0, 10, 20, 30), argb(0, 40, 50, 60)}, {}, false, {7, 7, 7}},
         {"alpha 1 decides alone", mode::skipAlpha, {argb(0, 255, 255, 255), argb(1, 40, 50, 60), argb(0, 0, 0, 0)}, {}, true, {40, 50, 60}},
