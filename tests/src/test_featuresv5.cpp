@@ -38,11 +38,13 @@ enum class mode { plain, skipAlpha, applyAlpha, applyAlphaBlack };
 // Runs one extraction over all of the given ARGB pixels (one row); the result starts as
 // (7, 7, 7) so that an untouched output shows.
 bool measure(mode m, const std::vector<unsigned int>& pixels, rgbBytes& result,
-             rgb<unsigned char> bg = {})
+             rgb<unsigned char> bg = {}, unsigned int width = 0)
 {
     std::vector<unsigned int> copy = pixels;
+    if (width == 0)
+        width = unsigned(copy.size());
     raster r;
-    r.create(unsigned(copy.size()), 1, 0, true, copy.data());
+    r.create(width, unsigned(copy.size()) / width, 0, true, copy.data());
     r.setColorSpace(raster::ARGB);
     arrayV5<unsigned char> out(3, 7);
     byteMeanExtractorV5<float> extractor;
@@ -160,4 +162,29 @@ TEST(MeanExtractor, TablesFollowTheBackgroundColour)
 
     extractor.setBgColor({0, 0, 0});
     EXPECT_EQ(extractor.bgRedLut()[0], 0.0f);
+}
+
+TEST(MeanExtractor, LargeRegionsSumInSinglePrecision)
+{
+    // Beyond 2^24 a float sum loses the low bits of every addition; the stored vectors
+    // of large images carry that rounding, so the sums must be taken exactly so.
+    const unsigned int w = 300, h = 300;
+    std::vector<unsigned int> pixels(w * h);
+    for (unsigned int i = 0; i < pixels.size(); ++i)
+        pixels[i] = argb(255, 255, (i * 7) % 256, (i % 3) ? 255 : 0);
+    float sums[3] = {0, 0, 0};
+    for (unsigned int p : pixels) {
+        sums[0] += float((p >> 16) & 0xFF);
+        sums[1] += float((p >> 8) & 0xFF);
+        sums[2] += float(p & 0xFF);
+    }
+    const float reciprocal = 1.0f / float(w * h);
+    const rgbBytes expected{int(sums[0] * reciprocal), int(sums[1] * reciprocal), int(sums[2] * reciprocal)};
+    EXPECT_NE(double(sums[0]), 255.0 * w * h); // the fixture does reach the rounding
+
+    rgbBytes plain{}, skip{};
+    ASSERT_TRUE(measure(mode::plain, pixels, plain, {}, w));
+    ASSERT_TRUE(measure(mode::skipAlpha, pixels, skip, {}, w));
+    EXPECT_EQ(plain, expected);
+    EXPECT_EQ(skip, expected);
 }
