@@ -170,8 +170,10 @@ TEST(MeanExtractor, LargeRegionsSumInSinglePrecision)
     // of large images carry that rounding, so the sums must be taken exactly so.
     const unsigned int w = 300, h = 300;
     std::vector<unsigned int> pixels(w * h);
+    // Red: 66260 pixels of 255 carry the sum past 2^24, where the remaining 1s are
+    // lost: the float mean is 187, the exact one 188.
     for (unsigned int i = 0; i < pixels.size(); ++i)
-        pixels[i] = argb(255, 255, (i * 7) % 256, (i % 3) ? 255 : 0);
+        pixels[i] = argb(255, i < 66260 ? 255 : 1, (i * 7) % 256, (i % 3) ? 255 : 0);
     float sums[3] = {0, 0, 0};
     for (unsigned int p : pixels) {
         sums[0] += float((p >> 16) & 0xFF);
@@ -180,7 +182,7 @@ TEST(MeanExtractor, LargeRegionsSumInSinglePrecision)
     }
     const float reciprocal = 1.0f / float(w * h);
     const rgbBytes expected{int(sums[0] * reciprocal), int(sums[1] * reciprocal), int(sums[2] * reciprocal)};
-    EXPECT_NE(double(sums[0]), 255.0 * w * h); // the fixture does reach the rounding
+    EXPECT_EQ(expected.r, 187); // the fixture does reach the rounding
 
     rgbBytes plain{}, skip{};
     ASSERT_TRUE(measure(mode::plain, pixels, plain, {}, w));
