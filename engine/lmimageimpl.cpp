@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -205,17 +204,55 @@ inline void unpackBins(std::uint32_t key, int* bins)
     bins[7] = l1 + a1 + b1;
 }
 
+// Steps 4.1-4.7 for one pixel: its luminance, the eight weights it adds (luminance x a
+// x b, own bin before neighbour) and the key of the bins they go to.
+inline float pixelShares(std::uint32_t v, const layoutShifts& sh, const histogramTables& t, float* w,
+                         std::uint32_t& key)
+{
+    const int red = int((v >> sh.red) & 0xFFu);
+    const int green = int((v >> sh.green) & 0xFFu);
+    const int blue = int((v >> sh.blue) & 0xFFu);
+
+    const int lumaIndex = blue + red + 2 * green;
+    const axisWeights wl = t.lumaBins[lumaIndex];
+
+    const int aIndex = red + green - 2 * blue + 510;
+    const int bIndex = red - green + 255;
+    const float a = t.a[aIndex];
+    const float b = t.b[bIndex];
+    axisWeights wa, wb;
+    const float radius2 = a * a + b * b;
+    if (radius2 > 14400.0f) {
+        // Keep the chroma radius at 120.
+        const double scale = 120.0 / std::sqrt(double(radius2));
+        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
+        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
+    } else {
+        wa = t.aBins[aIndex];
+        wb = t.bBins[bIndex];
+    }
+
+    const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
+    for (int k = 0; k < 4; ++k) {
+        w[2 * k] = la[k] * wb.w0;
+        w[2 * k + 1] = la[k] * wb.w1;
+    }
+    key = wl.code | wa.code << 8 | wb.code << 16;
+    return t.luminance[lumaIndex];
+}
+
 // Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
 // histogram, summed in pixel order.
 void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
                            float* plane, float* hist)
 {
     const histogramTables& t = tables();
-    // Neighbouring pixels mostly fall into the same eight bins. While they do, the
+    // Neighbouring pixels often fall into the same eight bins. While they do, the
     // running sums of those bins stay in registers instead of making a round trip
     // through memory for every addition; each bin still receives exactly the same
     // single-precision additions in the same order.
     const std::uint32_t none = ~0u; // no pixel has this key
+    const std::uint32_t repeats = kRepeatBit | kRepeatBit << 8 | kRepeatBit << 16;
     std::uint32_t current = none;
     int bins[8] = {};
     float sums[8] = {};
@@ -224,44 +261,17 @@ void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, con
     for (unsigned int y = 0; y < r.height; ++y) {
         const std::uint32_t* row = d.pPixels + std::size_t(r.top + y) * d.width + r.left;
         for (unsigned int x = 0; x < r.width; ++x) {
-            const std::uint32_t v = row[x];
-            const int red = int((v >> sh.red) & 0xFFu);
-            const int green = int((v >> sh.green) & 0xFFu);
-            const int blue = int((v >> sh.blue) & 0xFFu);
-
-            const int lumaIndex = blue + red + 2 * green;
-            *out++ = t.luminance[lumaIndex];
-            const axisWeights wl = t.lumaBins[lumaIndex];
-
-            const int aIndex = red + green - 2 * blue + 510;
-            const int bIndex = red - green + 255;
-            const float a = t.a[aIndex];
-            const float b = t.b[bIndex];
-            axisWeights wa, wb;
-            const float radius2 = a * a + b * b;
-            if (radius2 > 14400.0f) {
-                // Keep the chroma radius at 120.
-                const double scale = 120.0 / std::sqrt(double(radius2));
-                wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
-                wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
-            } else {
-                wa = t.aBins[aIndex];
-                wb = t.bBins[bIndex];
-            }
-
-            const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
-            const float w[8] = {la[0] * wb.w0, la[0] * wb.w1, la[1] * wb.w0, la[1] * wb.w1,
-                                la[2] * wb.w0, la[2] * wb.w1, la[3] * wb.w0, la[3] * wb.w1};
-            const std::uint32_t key = wl.code | wa.code << 8 | wb.code << 16;
-
+            float w[8];
+            std::uint32_t key;
+            *out++ = pixelShares(row[x], sh, t, w, key);
             if (key != current) {
                 if (current != none)
                     for (int k = 0; k < 8; ++k)
                         hist[bins[k]] = sums[k];
                 unpackBins(key, bins);
-                if (key & (kRepeatBit | kRepeatBit << 8 | kRepeatBit << 16)) {
-                    // An axis at its end: some of the eight bins repeat, so each
-                    // addition goes to memory in turn.
+                if (key & repeats) {
+                    // An axis at its end: some of the eight bins repeat, so the
+                    // additions go to memory one after the other.
                     for (int k = 0; k < 8; ++k)
                         hist[bins[k]] += w[k];
                     current = none;
