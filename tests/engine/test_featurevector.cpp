@@ -423,8 +423,9 @@ TEST(FeatureVector, BadDescriptorsAreRefused)
         // 16385x8 would read past the pixels if the raster accepted it; it must not.
         EXPECT_FALSE(lumetra::image::calculateFeatureData(d));
         EXPECT_EQ(record.featureDataValid(), c.stillValid);
-        if (c.stillValid)
+        if (c.stillValid) {
             EXPECT_TRUE(std::equal(marker.begin(), marker.end(), record.featureData()));
+        }
     }
 }
 
