@@ -183,6 +183,14 @@ const histogramTables& tables()
     return t;
 }
 
+// The loops over the eight bins of a pixel run for every pixel: unrolled, their bins and
+// sums stay in registers.
+#if defined(__GNUC__)
+#define UNROLLED _Pragma("GCC unroll 8")
+#else
+#define UNROLLED
+#endif
+
 struct innerRegion {
     unsigned int left, top, width, height;
 };
@@ -233,6 +241,7 @@ inline float pixelShares(std::uint32_t v, const layoutShifts& sh, const histogra
     }
 
     const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
+    UNROLLED
     for (int k = 0; k < 4; ++k) {
         w[2 * k] = la[k] * wb.w0;
         w[2 * k + 1] = la[k] * wb.w1;
@@ -266,27 +275,27 @@ void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, con
             *out++ = pixelShares(row[x], sh, t, w, key);
             if (key != current) {
                 if (current != none)
-                    for (int k = 0; k < 8; ++k)
+                    UNROLLED for (int k = 0; k < 8; ++k)
                         hist[bins[k]] = sums[k];
                 unpackBins(key, bins);
                 if (key & repeats) {
                     // An axis at its end: some of the eight bins repeat, so the
                     // additions go to memory one after the other.
-                    for (int k = 0; k < 8; ++k)
+                    UNROLLED for (int k = 0; k < 8; ++k)
                         hist[bins[k]] += w[k];
                     current = none;
                     continue;
                 }
                 current = key;
-                for (int k = 0; k < 8; ++k)
+                UNROLLED for (int k = 0; k < 8; ++k)
                     sums[k] = hist[bins[k]];
             }
-            for (int k = 0; k < 8; ++k)
+            UNROLLED for (int k = 0; k < 8; ++k)
                 sums[k] += w[k];
         }
     }
     if (current != none)
-        for (int k = 0; k < 8; ++k)
+        UNROLLED for (int k = 0; k < 8; ++k)
             hist[bins[k]] = sums[k];
 }
 
