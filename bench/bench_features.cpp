@@ -77,9 +77,19 @@ void BM_FeatureVector(benchmark::State& state)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The machine is shared; the fastest repetition shows the cost on an undisturbed core.
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
 } // namespace
 
-BENCHMARK(BM_FeatureVector)->Args({128, 96})->Args({500, 375})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeatureVector)
+    ->Args({128, 96})
+    ->Args({500, 375})
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 
 #ifdef TAVELIN_BENCH_PHOTOS
 namespace {
@@ -132,5 +142,5 @@ void BM_FeatureVectorPhotos(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_FeatureVectorPhotos)->Arg(128)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeatureVectorPhotos)->Arg(128)->Arg(500)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 #endif
