@@ -214,12 +214,12 @@ inline void unpackBins(std::uint32_t key, int* bins)
 
 // Steps 4.1-4.7 for one pixel: its luminance, the eight weights it adds (luminance x a
 // x b, own bin before neighbour) and the key of the bins they go to.
-inline float pixelShares(std::uint32_t v, const layoutShifts& sh, const histogramTables& t, float* w,
-                         std::uint32_t& key)
+template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift>
+inline float pixelShares(std::uint32_t v, const histogramTables& t, float* w, std::uint32_t& key)
 {
-    const int red = int((v >> sh.red) & 0xFFu);
-    const int green = int((v >> sh.green) & 0xFFu);
-    const int blue = int((v >> sh.blue) & 0xFFu);
+    const int red = int((v >> RedShift) & 0xFFu);
+    const int green = int((v >> GreenShift) & 0xFFu);
+    const int blue = int((v >> BlueShift) & 0xFFu);
 
     const int lumaIndex = blue + red + 2 * green;
     const axisWeights wl = t.lumaBins[lumaIndex];
@@ -252,8 +252,9 @@ inline float pixelShares(std::uint32_t v, const layoutShifts& sh, const histogra
 
 // Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
 // histogram, summed in pixel order.
-void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
-                           float* plane, float* hist)
+// The channel positions are template arguments: constant shifts in the pixel loop.
+template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift>
+void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float* plane, float* hist)
 {
     const histogramTables& t = tables();
     // Neighbouring pixels often fall into the same eight bins. While they do, the
@@ -272,7 +273,7 @@ void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, con
         for (unsigned int x = 0; x < r.width; ++x) {
             float w[8];
             std::uint32_t key;
-            *out++ = pixelShares(row[x], sh, t, w, key);
+            *out++ = pixelShares<RedShift, GreenShift, BlueShift>(row[x], t, w, key);
             if (key != current) {
                 if (current != none)
                     UNROLLED for (int k = 0; k < 8; ++k)
@@ -297,6 +298,19 @@ void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, con
     if (current != none)
         UNROLLED for (int k = 0; k < 8; ++k)
             hist[bins[k]] = sums[k];
+}
+
+void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
+                           float* plane, float* hist)
+{
+    if (sh.red == 16 && sh.green == 8 && sh.blue == 0)
+        luminanceAndHistogram<16, 8, 0>(d, r, plane, hist);
+    else if (sh.red == 24 && sh.green == 16 && sh.blue == 8)
+        luminanceAndHistogram<24, 16, 8>(d, r, plane, hist);
+    else if (sh.red == 8 && sh.green == 16 && sh.blue == 24)
+        luminanceAndHistogram<8, 16, 24>(d, r, plane, hist);
+    else
+        luminanceAndHistogram<0, 8, 16>(d, r, plane, hist);
 }
 
 // Step 6: the 2x2 blocks at even offsets of the inner region, classified by the
