@@ -260,9 +260,11 @@ void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float
     // Neighbouring pixels often fall into the same eight bins. While they do, the
     // running sums of those bins stay in registers instead of making a round trip
     // through memory for every addition; each bin still receives exactly the same
-    // single-precision additions in the same order.
+    // single-precision additions in the same order. Dark and bright pixels have one
+    // luminance bin twice: sums 0-3 then take two additions each, own bin first.
     const std::uint32_t none = ~0u; // no pixel has this key
-    const std::uint32_t repeats = kRepeatBit | kRepeatBit << 8 | kRepeatBit << 16;
+    const std::uint32_t lumaRepeat = kRepeatBit;
+    const std::uint32_t chromaRepeats = kRepeatBit << 8 | kRepeatBit << 16;
     std::uint32_t current = none;
     int bins[8] = {};
     float sums[8] = {};
@@ -275,13 +277,15 @@ void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float
             std::uint32_t key;
             *out++ = pixelShares<RedShift, GreenShift, BlueShift>(row[x], t, w, key);
             if (key != current) {
+                // Sums 4-7 first: with a repeated luminance bin they are stale copies
+                // of sums 0-3 and must not have the last word.
                 if (current != none)
-                    UNROLLED for (int k = 0; k < 8; ++k)
+                    UNROLLED for (int k = 7; k >= 0; --k)
                         hist[bins[k]] = sums[k];
                 unpackBins(key, bins);
-                if (key & repeats) {
-                    // An axis at its end: some of the eight bins repeat, so the
-                    // additions go to memory one after the other.
+                if (key & chromaRepeats) {
+                    // A chroma axis at its end: the additions go to memory one after
+                    // the other.
                     UNROLLED for (int k = 0; k < 8; ++k)
                         hist[bins[k]] += w[k];
                     current = none;
@@ -291,12 +295,19 @@ void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float
                 UNROLLED for (int k = 0; k < 8; ++k)
                     sums[k] = hist[bins[k]];
             }
-            UNROLLED for (int k = 0; k < 8; ++k)
-                sums[k] += w[k];
+            if (key & lumaRepeat) {
+                UNROLLED for (int c = 0; c < 4; ++c) {
+                    sums[c] += w[c];
+                    sums[c] += w[4 + c];
+                }
+            } else {
+                UNROLLED for (int k = 0; k < 8; ++k)
+                    sums[k] += w[k];
+            }
         }
     }
     if (current != none)
-        UNROLLED for (int k = 0; k < 8; ++k)
+        UNROLLED for (int k = 7; k >= 0; --k)
             hist[bins[k]] = sums[k];
 }
 
