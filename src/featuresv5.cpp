@@ -65,6 +65,29 @@ unsigned int channelSums(const P* p, unsigned int w, unsigned int h, unsigned in
     return SkipTransparent ? count : w * h;
 }
 
+// Exact sums of the four bytes of every pixel of the region (32-bit pixels). Two
+// 16-bit lanes per word add up bytes 0 and 2, and bytes 1 and 3, of up to 256 pixels
+// before they could overflow; then the lanes are emptied into the totals.
+void byteSums(const std::uint32_t* p, unsigned int w, unsigned int h, unsigned int wrap, std::uint64_t* totals)
+{
+    for (unsigned int y = 0; y < h; ++y, p += w + wrap) {
+        for (unsigned int x = 0; x < w;) {
+            const unsigned int n = w - x < 256 ? w - x : 256;
+            std::uint32_t even = 0, odd = 0;
+            for (unsigned int i = 0; i < n; ++i) {
+                const std::uint32_t v = p[x + i];
+                even += v & 0x00FF00FFu;
+                odd += (v >> 8) & 0x00FF00FFu;
+            }
+            totals[0] += even & 0xFFFFu;
+            totals[2] += even >> 16;
+            totals[1] += odd & 0xFFFFu;
+            totals[3] += odd >> 16;
+            x += n;
+        }
+    }
+}
+
 } // namespace
 
 template <typename P, typename C, typename F>
@@ -75,12 +98,12 @@ void meanExtractorV5<P, C, F>::extract(imageV5<P, C>& raster, arrayV5<C>& out)
     const unsigned int w = raster.width(), h = raster.height();
     F sumR = 0, sumG = 0, sumB = 0;
     if (integerSumIsExact(std::uint64_t(w) * h, mask)) {
-        std::uint32_t r = 0, g = 0, b = 0;
-        channelSums<std::uint32_t, false>(raster.pcFirstPixel(), w, h, raster.lineWrap(), s.alpha, s.red,
-                                          s.green, s.blue, mask, r, g, b);
-        sumR = F(r);
-        sumG = F(g);
-        sumB = F(b);
+        std::uint64_t totals[4] = {0, 0, 0, 0};
+        byteSums(raster.pcFirstPixel(), w, h, raster.lineWrap(), totals);
+        const unsigned int bits = imageV5<P, C>::channelBitDepth();
+        sumR = F(totals[s.red / bits]);
+        sumG = F(totals[s.green / bits]);
+        sumB = F(totals[s.blue / bits]);
     } else {
         channelSums<F, false>(raster.pcFirstPixel(), w, h, raster.lineWrap(), s.alpha, s.red, s.green,
                               s.blue, mask, sumR, sumG, sumB);

@@ -190,3 +190,34 @@ TEST(MeanExtractor, LargeRegionsSumInSinglePrecision)
     EXPECT_EQ(plain, expected);
     EXPECT_EQ(skip, expected);
 }
+
+TEST(MeanExtractor, WideRegionsInEveryColorSpace)
+{
+    // Rows longer than 256 pixels of mostly high bytes, every byte position in use.
+    const unsigned int w = 1000, h = 3;
+    std::vector<unsigned int> pixels(w * h);
+    for (unsigned int i = 0; i < pixels.size(); ++i)
+        pixels[i] = (255u - i % 7) << 24 | (200u + i % 56) << 16 | (255u - i % 13) << 8 | (i * i) % 256;
+    for (raster::colorSpace cs : {raster::ARGB, raster::RGBA, raster::ABGR, raster::BGRA}) {
+        raster r;
+        r.create(w, h, 0, true, pixels.data());
+        r.setColorSpace(cs);
+        r.setRoi(1, 1, w - 1, h - 1);
+        float sums[3] = {0, 0, 0};
+        for (unsigned int y = 1; y < h; ++y) {
+            for (unsigned int x = 1; x < w; ++x) {
+                const unsigned int p = pixels[y * w + x];
+                sums[0] += float((p >> (8 * r.redChannel())) & 0xFF);
+                sums[1] += float((p >> (8 * r.greenChannel())) & 0xFF);
+                sums[2] += float((p >> (8 * r.blueChannel())) & 0xFF);
+            }
+        }
+        const float reciprocal = 1.0f / float((w - 1) * (h - 1));
+        arrayV5<unsigned char> out(3);
+        meanExtractorV5<unsigned int, unsigned char, float> extractor;
+        extractor.extract(r, out);
+        EXPECT_EQ(bytesOf(out), (rgbBytes{int(sums[0] * reciprocal), int(sums[1] * reciprocal),
+                                          int(sums[2] * reciprocal)}))
+            << "colour space " << cs;
+    }
+}
