@@ -74,6 +74,7 @@ public:
 
 private:
     void dealloc();
+    void allocate(unsigned int placesX, unsigned int placesY);
     bool abortRequested();
     void resetPass();
     void assignItems(unsigned int pass);
@@ -108,7 +109,7 @@ private:
     std::vector<int> m_pWeight;
     std::vector<F> m_ppFeatureIntegral;    // m_uDims floats per cell of the padded table
     unsigned int m_uIntegralSize = 0;
-    std::vector<int> m_pWeightIntegral;
+    std::vector<std::int64_t> m_pWeightIntegral;
     bool m_bInitialized = false;
     callback m_pCallback = nullptr;
     void* m_pCallbackUser = nullptr;
