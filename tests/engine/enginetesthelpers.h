@@ -8,7 +8,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <type_traits>
 
 namespace enginetest {
 
@@ -49,6 +51,32 @@ inline refPtr<controllerImage> makeImage(unsigned int w = 64, unsigned int h = 4
         v[static_cast<unsigned int>(index)] = special;
     p->setFeatureData(2, v.data());
     return p;
+}
+
+// Images with pseudo-random feature vectors from a fixed seed, so every run sorts
+// and ranks the same set.
+template <typename R = controllerImage>
+lumetra::refPtrArray<R> randomImages(unsigned int n, unsigned int seed = 1)
+{
+    lumetra::refPtrArray<R> out;
+    std::uint32_t state = seed;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+    };
+    for (unsigned int i = 0; i < n; ++i) {
+        refPtr<R> p(new R);
+        if constexpr (std::is_same_v<R, controllerImage>) {
+            p->setWidth(64 + i % 3 * 16);
+            p->setHeight(48);
+        }
+        std::array<float, 99> v;
+        for (float& f : v)
+            f = next();
+        p->setFeatureData(2, v.data());
+        out.push_back(p);
+    }
+    return out;
 }
 
 } // namespace enginetest
