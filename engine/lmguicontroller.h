@@ -6,7 +6,8 @@
 namespace lumetra {
 
 // What the view controller shows and how.
-enum controller_mode {
+// A fixed underlying type, so that a caller's out-of-range value can be refused.
+enum controller_mode : unsigned int {
     sorterMapMode = 0,            // the sorter's images on their map cells, wrapping
     sorterListMode = 1,           // the sorter's images in array order, as a list
     searchResultListMode = 2,     // the batch searcher's results, best first, as a list

@@ -9,7 +9,8 @@
 namespace lumetra {
 
 // Which part of the feature vector a search target is compared on, and how.
-enum target_type {
+// A fixed underlying type: callers may pass other values, which compare like samples.
+enum target_type : int {
     sampleTarget = 0, // all 99 components, squared differences
     sketchTarget = 1, // colour layout and histogram (edges skipped), squared differences
     colorTarget = 2,  // histogram only, fourth powers
