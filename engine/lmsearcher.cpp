@@ -39,6 +39,13 @@ void dynamicSearcher<T>::disableMutex()
 }
 
 template <typename T>
+void dynamicSearcher<T>::enableAutoMutex(bool on)
+{
+    LM_ASSERT(m_pImpl);
+    m_pImpl->enableAutoMutex(on);
+}
+
+template <typename T>
 void dynamicSearcher<T>::lock()
 {
     LM_ASSERT(m_pImpl);

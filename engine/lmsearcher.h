@@ -25,6 +25,9 @@ public:
     bool setMutex(mutex* m);
     bool enableMutex();
     void disableMutex();
+    // Accepted for symmetry with the other components; this searcher never switches
+    // its mutex by itself.
+    void enableAutoMutex(bool on);
     void lock();
     void unlock();
 

@@ -319,3 +319,50 @@ TEST(SorterAttach, TheControllerFollowsTheSorter)
     EXPECT_EQ(host.view.mode(), sorterMapMode);
     EXPECT_EQ(host.view.impl()->m_MapPan.xm, 0.0);
 }
+
+// The worker sorts in the background while the GUI thread paints from the records
+// under the shared lock: every look must see one complete arrangement.
+TEST(SorterConcurrency, PaintingDuringABackgroundSortSeesWholeArrangements)
+{
+    images set = randomImages(400, 3);
+    for (unsigned int i = 0; i < set.size(); ++i)
+        set[i]->m_uMapXPos = i; // distinct before the sort too
+    guiController<controllerImage> view;
+    view.registerPaintRequestCallback([](void*) {}, nullptr);
+    view.reset(false);
+    view.setCanvasSize(800, 600, false);
+    sorter<controllerImage> s;
+    stdMutex m;
+    s.setMutex(&m);
+    s.enableAutoMutex(false);
+    s.enableMutex();
+    ASSERT_TRUE(s.attach(&view));
+    s.setImages(&set);
+    std::atomic<int> passes{0};
+    s.registerSortAdvancedCallback([](void* u) { ++*static_cast<std::atomic<int>*>(u); }, &passes, 1, true);
+
+    std::atomic<bool> done{false};
+    int result = -1;
+    std::thread worker([&] {
+        result = s.sort(true);
+        done = true;
+    });
+    unsigned int looks = 0, torn = 0, hits = 0;
+    while (!done || looks < 5) {
+        s.lock();
+        std::set<std::pair<unsigned int, unsigned int>> cells;
+        for (const auto& p : set)
+            cells.insert({p->mapXPos(), p->mapYPos()});
+        torn += cells.size() != set.size();
+        for (int x = 5; x < 800; x += 40)
+            hits += static_cast<bool>(view.getImageAt(x, 300));
+        s.unlock();
+        ++looks;
+    }
+    worker.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(passes.load(), 27);
+    EXPECT_EQ(torn, 0u) << "of " << looks << " looks";
+    EXPECT_GT(hits, 0u);
+    expectDistinctCells(set, s.mapPlacesX(), s.mapPlacesY());
+}
