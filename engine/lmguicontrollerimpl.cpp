@@ -301,8 +301,8 @@ void guiControllerImpl<T>::drawingLimits(const view& v)
     const double Wz = v.W * v.z, Hz = v.H * v.z;
     const double k = v.z / m_dLastZoom - 1.0;
     m_dLastZoom = v.z;
-    limitAxis(m_ListPan.xm, m_iOriginX, Wz, m_uCanvasWidth, m_iMouseX, k, m_iDragDX);
-    limitAxis(m_ListPan.ym, m_iOriginY, Hz, m_uCanvasHeight, m_iMouseY, k, m_iDragDY);
+    limitAxis(m_ListPan.xm, m_iOriginX, Wz, static_cast<unsigned int>(v.W), m_iMouseX, k, m_iDragDX);
+    limitAxis(m_ListPan.ym, m_iOriginY, Hz, static_cast<unsigned int>(v.H), m_iMouseY, k, m_iDragDY);
 }
 
 template <typename T>
@@ -411,21 +411,25 @@ void guiControllerImpl<T>::listUpdate()
     case sorterListMode:
         if (!m_bSorterAttached || !m_pSorterImages)
             return;
+        LM_ASSERT(m_pSorterMutex);
+        LM_ASSERT(*m_pSorterMutex);
         source = m_pSorterMutex;
         break;
     case dynamicResultListMode:
         if (!m_bDynamicSearcherAttached || !m_pDynamicSearcherResults)
             return;
+        LM_ASSERT(m_pDynamicSearcherMutex);
+        LM_ASSERT(*m_pDynamicSearcherMutex);
         source = m_pDynamicSearcherMutex;
         break;
     default: // searchResultListMode, searchImageListMode
         if (!m_bSearcherAttached)
             return;
+        LM_ASSERT(m_pSearcherMutex);
+        LM_ASSERT(*m_pSearcherMutex);
         source = m_pSearcherMutex;
         break;
     }
-    LM_ASSERT(source);
-    LM_ASSERT(*source);
     sourceLock lock(*source);
     if (current == sorterListMode)
         set = *m_pSorterImages;
@@ -440,7 +444,8 @@ void guiControllerImpl<T>::listUpdate()
     const view v = currentView();
     listGrid grid;
     if (n == 0 || n > std::numeric_limits<unsigned int>::max() ||
-        !calcListGrid(m_uCanvasWidth, m_uCanvasHeight, static_cast<unsigned int>(n), grid))
+        !calcListGrid(static_cast<unsigned int>(v.W), static_cast<unsigned int>(v.H), static_cast<unsigned int>(n),
+                      grid))
         return;
     applyPanResets(m_ListPan);
     m_uListColumns = grid.columns;
@@ -469,21 +474,24 @@ void guiControllerImpl<T>::pyramidUpdate()
     if (current == dynamicResultPyramidMode) {
         if (!m_bDynamicSearcherAttached || !m_pDynamicSearcherResults)
             return;
+        LM_ASSERT(m_pDynamicSearcherMutex);
+        LM_ASSERT(*m_pDynamicSearcherMutex);
         source = m_pDynamicSearcherMutex;
     } else {
         if (!m_bSearcherAttached || !m_pSearcherResults)
             return;
+        LM_ASSERT(m_pSearcherMutex);
+        LM_ASSERT(*m_pSearcherMutex);
         source = m_pSearcherMutex;
     }
-    LM_ASSERT(source);
-    LM_ASSERT(*source);
     sourceLock lock(*source);
     const std::size_t n =
         current == dynamicResultPyramidMode ? m_pDynamicSearcherResults->size() : m_pSearcherResults->size();
     const view v = currentView();
     pyramidRows rows;
     if (n == 0 || n > std::numeric_limits<unsigned int>::max() ||
-        !calcPyramid(m_uCanvasWidth, m_uCanvasHeight, static_cast<unsigned int>(n), m_dPyramidShrink, rows))
+        !calcPyramid(static_cast<unsigned int>(v.W), static_cast<unsigned int>(v.H), static_cast<unsigned int>(n),
+                     m_dPyramidShrink, rows))
         return;
     applyPanResets(m_ListPan);
     drawingLimits(v);
