@@ -467,6 +467,37 @@ void guiControllerImpl<T>::listUpdate()
 }
 
 template <typename T>
+void guiControllerImpl<T>::placeInPyramid(T& image, pyramidCursor& at, const pyramidRows& rows, const view& v) const
+{
+    const unsigned int w = image.width(), h = image.height();
+    LM_ASSERT(w);
+    LM_ASSERT(h);
+    while (at.row < rows.rows() && at.inRow >= static_cast<unsigned int>(rows.count[at.row])) {
+        at.top += v.z * rows.height[at.row];
+        ++at.row;
+        at.inRow = 0;
+    }
+    // An index beyond the last row gets an empty cell below it.
+    double cw = 0.0, rh = 0.0, e = 0.5;
+    if (at.row < rows.rows()) {
+        cw = rows.cellWidth[at.row];
+        rh = rows.height[at.row];
+        e = at.inRow + 0.5;
+    }
+    ++at.inRow;
+    const double s = (1.0 - v.spacing) * v.z;
+    const double scale = std::min(rh * s / h, cw * s / w);
+    const int dw = std::max(1, truncInt(w * scale));
+    const int dh = std::max(1, truncInt(h * scale));
+    const int left = truncInt(m_iOriginX + 0.5 + cw * e * v.z - 0.5 * dw);
+    const int top = truncInt(at.top + 0.5 + (v.z * rh - dh) * 0.5);
+    if (isVisible(left, top, dw, dh, v.W, v.H))
+        setRect(image, left, top, dw, dh);
+    else
+        hide(image);
+}
+
+template <typename T>
 void guiControllerImpl<T>::pyramidUpdate()
 {
     const controller_mode current = mode();
@@ -499,35 +530,8 @@ void guiControllerImpl<T>::pyramidUpdate()
         hideSearcherImages();
 
     // Walk the results and the rows together.
-    const double s = (1.0 - v.spacing) * v.z;
-    unsigned int row = 0, inRow = 0;
-    double y = m_iOriginY;
-    auto place = [&](T& image) {
-        const unsigned int w = image.width(), h = image.height();
-        LM_ASSERT(w);
-        LM_ASSERT(h);
-        while (row < rows.rows() && inRow >= static_cast<unsigned int>(rows.count[row])) {
-            y += v.z * rows.height[row];
-            ++row;
-            inRow = 0;
-        }
-        double cw = 0.0, rh = 0.0, e = 0.5;
-        if (row < rows.rows()) {
-            cw = rows.cellWidth[row];
-            rh = rows.height[row];
-            e = inRow + 0.5;
-        }
-        ++inRow;
-        const double scale = std::min(rh * s / h, cw * s / w);
-        const int dw = std::max(1, truncInt(w * scale));
-        const int dh = std::max(1, truncInt(h * scale));
-        const int left = truncInt(m_iOriginX + 0.5 + cw * e * v.z - 0.5 * dw);
-        const int top = truncInt(y + 0.5 + (v.z * rh - dh) * 0.5);
-        if (isVisible(left, top, dw, dh, v.W, v.H))
-            setRect(image, left, top, dw, dh);
-        else
-            hide(image);
-    };
+    pyramidCursor cursor{0, 0, static_cast<double>(m_iOriginY)};
+    auto place = [&](T& image) { placeInPyramid(image, cursor, rows, v); };
     if (current == dynamicResultPyramidMode) {
         for (auto& entry : *m_pDynamicSearcherResults)
             place(*entry.second);

@@ -143,7 +143,15 @@ private:
     void pyramidUpdate();
     void drawingLimits(const view& v);
     void hideSearcherImages();
+    // Where the next pyramid result goes: its row, its index in the row, the row's top.
+    struct pyramidCursor {
+        unsigned int row;
+        unsigned int inRow;
+        double top;
+    };
+
     void placeInList(T& image, unsigned int index, const view& v) const;
+    void placeInPyramid(T& image, pyramidCursor& at, const pyramidRows& rows, const view& v) const;
     void placeOnMap(T& image, double cw, double ch, int ox, int oy, const view& v) const;
 };
 

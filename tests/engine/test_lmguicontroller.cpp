@@ -152,6 +152,9 @@ TEST(GuiControllerLayout, PyramidPositionsOfTheDynamicResults)
     refPtr<controllerImage> second = makeImage(100, 100, 1.0f);
     ASSERT_TRUE(s.dynamicSearch(second)); // lays out again, as the second cell of row 0
     EXPECT_EQ(rectOf(second), (rectangle{455, 17, 746, 308}));
+    refPtr<controllerImage> third = makeImage(100, 100, 2.0f);
+    ASSERT_TRUE(s.dynamicSearch(third)); // first cell of row 1: 275 high, from y = 324
+    EXPECT_EQ(rectOf(third), (rectangle{77, 338, 324, 585}));
     EXPECT_EQ(paints, 0) << "the searcher's updates never paint";
 }
 
