@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -425,4 +426,17 @@ TEST(BatchSearcher, PublishesIntermediateResultsUnderTheLock)
     view.calculate(false);
     EXPECT_FALSE(set[0]->visible());
     EXPECT_TRUE(set[6]->visible());
+}
+
+// Feature vectors come from cache files and may hold anything: NaN distances must
+// neither enter the ordering as NaN nor push out real results.
+TEST(DynamicSearcher, NonFiniteFeaturesRankLast)
+{
+    dynamicRig r(2);
+    refPtr<controllerImage> nan = makeImage(64, 48, 0.0f, 7, NAN);
+    refPtr<controllerImage> inf = makeImage(64, 48, 0.0f, 7, INFINITY);
+    EXPECT_TRUE(r.s.dynamicSearch(nan));
+    EXPECT_TRUE(r.s.dynamicSearch(inf));
+    EXPECT_EQ(r.offer({}), (std::vector<float>{maxDistance, maxDistance}));
+    EXPECT_EQ(r.offer({3, 1}), (std::vector<float>{1, 9}));
 }
