@@ -69,6 +69,14 @@ public:
     void clearResults();
     float worstDistance() const { return m_fWorstDistance.load(std::memory_order_relaxed); }
 
+    // The host may erase results while it holds the lock; when it releases it through
+    // the searcher, the early rejection sees the new count at once.
+    void unlock()
+    {
+        m_uResultCount.store(m_Results.size(), std::memory_order_relaxed);
+        mutexHandler::unlock();
+    }
+
 private:
     unsigned int m_uCallbackCounter = 0;
     resultMap<T> m_Results;

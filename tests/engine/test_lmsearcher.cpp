@@ -440,3 +440,14 @@ TEST(DynamicSearcher, NonFiniteFeaturesRankLast)
     EXPECT_EQ(r.offer({}), (std::vector<float>{maxDistance, maxDistance}));
     EXPECT_EQ(r.offer({3, 1}), (std::vector<float>{1, 9}));
 }
+
+TEST(DynamicSearcher, ResultsErasedByTheHostMakeRoom)
+{
+    dynamicRig r(2);
+    r.offer({1, 2});
+    r.s.lock();
+    auto* results = r.s.dynamicSearchResults();
+    results->erase(results->begin());
+    r.s.unlock();
+    EXPECT_EQ(r.offer({5}), (std::vector<float>{4, 25})) << "the freed place takes a worse offer";
+}
