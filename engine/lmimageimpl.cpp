@@ -1,0 +1,302 @@
+#include "lmimageimpl.h"
+
+#include "lmimage.h"
+#include "src/colorlayoutextractorv5.h"
+#include "src/imageerror.h"
+#include "src/imagev5.h"
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace lumetra {
+
+namespace {
+
+using featureRaster = imageV5<unsigned int, unsigned char>;
+using layoutExtractor = byteColorLayoutExtractorV5<float>;
+
+// Bit positions of red, green and blue for a pixel layout.
+struct layoutShifts {
+    unsigned int red, green, blue;
+};
+
+bool shiftsOf(std::int32_t layout, layoutShifts& shifts)
+{
+    switch (layout) {
+    case PIXEL_ARGB: shifts = {16, 8, 0}; return true;
+    case PIXEL_RGBA: shifts = {24, 16, 8}; return true;
+    case PIXEL_BGRA: shifts = {8, 16, 24}; return true;
+    case PIXEL_ABGR: shifts = {0, 8, 16}; return true;
+    default: return false;
+    }
+}
+
+bool colorSpaceOf(std::int32_t layout, featureRaster::colorSpace& cs)
+{
+    switch (layout) {
+    case PIXEL_ARGB: cs = featureRaster::ARGB; return true;
+    case PIXEL_RGBA: cs = featureRaster::RGBA; return true;
+    case PIXEL_BGRA: cs = featureRaster::BGRA; return true;
+    case PIXEL_ABGR: cs = featureRaster::ABGR; return true;
+    default: return false;
+    }
+}
+
+// Components 0-17 from the colour layout extractor over the caller's pixels (wrapped,
+// not copied). Every raster or extractor error ends here as false.
+bool colorLayoutFeature(const imageDescriptor& d, featureRaster::colorSpace cs, float* out)
+{
+    try {
+        featureRaster raster;
+        // The raster only reads through this pointer.
+        raster.create(d.width, d.height, 0, true, const_cast<unsigned int*>(d.pPixels));
+        raster.setColorSpace(cs);
+        layoutExtractor extractor;
+        extractor.setNumYCoeffs(64);
+        extractor.setNumCbCrCoeffs(64);
+        extractor.setAlphaMode(static_cast<layoutExtractor::alpha_mode>(d.alphaMode));
+        extractor.setBgColor(d.bgColor);
+        extractor.init(raster);
+        extractor.extractLumetraFeature(out);
+        return true;
+    } catch (const imageError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The two bins of one histogram axis that a coordinate's weight is shared between:
+// the own bin first, then its neighbour (the own bin again at the ends of the axis).
+struct axisWeights {
+    int bin0, bin1;
+    float w0, w1;
+};
+
+axisWeights interpolate(int bin, float f, int lastBin)
+{
+    if (f >= 0.5f)
+        return {bin, bin + 1 > lastBin ? lastBin : bin + 1, 1.5f - f, f - 0.5f};
+    return {bin, bin - 1 < 0 ? 0 : bin - 1, f + 0.5f, 0.5f - f};
+}
+
+constexpr float kChromaBinScale = 0.01923077f; // 1/52
+constexpr float kLumaBinScale = 0.011627907f;  // 1/86
+
+axisWeights chromaWeights(float coordinate)
+{
+    const int lastBin = imageImpl::steps - 1;
+    // Coordinate 259 is the last one inside the range; anything beyond takes its place.
+    const float lastFraction = 259.0f * kChromaBinScale - float(lastBin);
+    if (coordinate >= float(imageImpl::range))
+        return interpolate(lastBin, lastFraction, lastBin);
+    if (coordinate < 0.0f)
+        coordinate = 0.0f;
+    const float t = coordinate * kChromaBinScale;
+    const int bin = int(t);
+    if (bin > lastBin)
+        return interpolate(lastBin, lastFraction, lastBin);
+    return interpolate(bin, t - float(bin), lastBin);
+}
+
+axisWeights lumaWeights(float luminance)
+{
+    const float t = luminance * kLumaBinScale;
+    const int bin = int(t);
+    return interpolate(bin, t - float(bin), imageImpl::stepsL - 1);
+}
+
+// Weights that depend on one integer of the pixel alone are looked up; they are
+// computed with the same single-precision steps as at run time, so they are the same.
+struct histogramTables {
+    // Indexed by B + R + 2G (0-1020).
+    float luminance[1021];
+    axisWeights lumaBins[1021];
+    // Chroma a = (R + G - 2B) * 0.8 indexed by R + G - 2B + 510, b = (R - G) * 1.6 by R - G + 255,
+    // with the bins they get when the colour needs no radius clamp.
+    float a[1021];
+    axisWeights aBins[1021];
+    float b[511];
+    axisWeights bBins[511];
+
+    histogramTables()
+    {
+        for (int s = 0; s <= 1020; ++s) {
+            luminance[s] = float(s) * 0.25f + 1.0f;
+            lumaBins[s] = lumaWeights(luminance[s]);
+        }
+        for (int i = 0; i <= 1020; ++i) {
+            a[i] = float(i - 510) * 0.8f;
+            aBins[i] = chromaWeights(a[i] + float(imageImpl::range2));
+        }
+        for (int i = 0; i <= 510; ++i) {
+            b[i] = float(i - 255) * 1.6f;
+            bBins[i] = chromaWeights(b[i] + float(imageImpl::range2));
+        }
+    }
+};
+
+const histogramTables& tables()
+{
+    static const histogramTables t;
+    return t;
+}
+
+struct innerRegion {
+    unsigned int left, top, width, height;
+};
+
+// Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
+// histogram, summed in pixel order.
+void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
+                           float* plane, float (&hist)[3][5][5])
+{
+    const histogramTables& t = tables();
+    float* out = plane;
+    for (unsigned int y = 0; y < r.height; ++y) {
+        const std::uint32_t* row = d.pPixels + std::size_t(r.top + y) * d.width + r.left;
+        for (unsigned int x = 0; x < r.width; ++x) {
+            const std::uint32_t v = row[x];
+            const int red = int((v >> sh.red) & 0xFFu);
+            const int green = int((v >> sh.green) & 0xFFu);
+            const int blue = int((v >> sh.blue) & 0xFFu);
+
+            const int lumaIndex = blue + red + 2 * green;
+            *out++ = t.luminance[lumaIndex];
+            const axisWeights& wl = t.lumaBins[lumaIndex];
+
+            const int aIndex = red + green - 2 * blue + 510;
+            const int bIndex = red - green + 255;
+            float a = t.a[aIndex];
+            float b = t.b[bIndex];
+            axisWeights wa, wb;
+            const float radius2 = a * a + b * b;
+            if (radius2 > 14400.0f) {
+                // Keep the chroma radius at 120.
+                const double scale = 120.0 / std::sqrt(double(radius2));
+                a = float(a * scale);
+                b = float(b * scale);
+                wa = chromaWeights(a + float(imageImpl::range2));
+                wb = chromaWeights(b + float(imageImpl::range2));
+            } else {
+                wa = t.aBins[aIndex];
+                wb = t.bBins[bIndex];
+            }
+
+            const float wl0a0 = wl.w0 * wa.w0, wl0a1 = wl.w0 * wa.w1;
+            const float wl1a0 = wl.w1 * wa.w0, wl1a1 = wl.w1 * wa.w1;
+            hist[wl.bin0][wa.bin0][wb.bin0] += wl0a0 * wb.w0;
+            hist[wl.bin0][wa.bin0][wb.bin1] += wl0a0 * wb.w1;
+            hist[wl.bin0][wa.bin1][wb.bin0] += wl0a1 * wb.w0;
+            hist[wl.bin0][wa.bin1][wb.bin1] += wl0a1 * wb.w1;
+            hist[wl.bin1][wa.bin0][wb.bin0] += wl1a0 * wb.w0;
+            hist[wl.bin1][wa.bin0][wb.bin1] += wl1a0 * wb.w1;
+            hist[wl.bin1][wa.bin1][wb.bin0] += wl1a1 * wb.w0;
+            hist[wl.bin1][wa.bin1][wb.bin1] += wl1a1 * wb.w1;
+        }
+    }
+}
+
+// Step 6: the 2x2 blocks at even offsets of the inner region, classified by the
+// strongest of five filter responses. edges[0] counts weak edges, edges[1..5] the
+// non-directional, horizontal, vertical, 45 and 135 degree ones.
+void edgeBlocks(const float* plane, const innerRegion& r, float* edges)
+{
+    for (unsigned int y = 0; y + 1 < r.height; y += 2) {
+        const float* top = plane + std::size_t(y) * r.width;
+        const float* bottom = top + r.width;
+        for (unsigned int x = 0; x + 1 < r.width; x += 2) {
+            const float p00 = top[x], p01 = top[x + 1], p10 = bottom[x], p11 = bottom[x + 1];
+            const float nd = 2.0f * (p00 - p01 - p10 + p11);
+            const float ho = p00 + p01 - p10 - p11;
+            const float ve = p00 + p10 - p01 - p11;
+            const float d45 = 1.414f * (p00 - p11);
+            const float d135 = 1.414f * (p01 - p10);
+            const float response[5] = {nd * nd, ho * ho, ve * ve, d45 * d45, d135 * d135};
+
+            float m = response[0];
+            for (int k = 1; k < 5; ++k)
+                if (response[k] > m)
+                    m = response[k];
+            if (m == 0.0f)
+                continue;
+            if (m < imageImpl::T0) {
+                edges[0] += 1.0f;
+                continue;
+            }
+            const float inv = 1.0f / m;
+            if (response[0] * inv > imageImpl::T1)
+                edges[1] += 1.0f;
+            for (int k = 1; k < 5; ++k)
+                if (response[k] * inv > imageImpl::T2)
+                    edges[k + 1] += 1.0f;
+        }
+    }
+}
+
+} // namespace
+
+bool imageImpl::calculateFeatureData(const imageDescriptor& d)
+{
+    if (!d.pImage || !d.pPixels || d.width < 8 || d.height < 8)
+        return false;
+    image& record = *d.pImage;
+    record.m_uFlags &= image::m_ValidFeatureDataMask;
+    if (!record.m_pImpl)
+        return false;
+
+    featureRaster::colorSpace cs;
+    if (!colorSpaceOf(d.pixelLayout, cs))
+        return false;
+    // Other alpha modes would measure no cells at all; refuse them rather than
+    // produce a vector from whatever the measuring array held.
+    if (d.alphaMode > APPLY_ALPHA)
+        return false;
+    if (!colorLayoutFeature(d, cs, record.m_pImpl->m_FeatureData))
+        return false;
+    if (!getEdgeAndColorHistogramm(d))
+        return false;
+    record.m_uFlags |= image::m_ValidFeatureDataFlag;
+    return true;
+}
+
+bool imageImpl::getEdgeAndColorHistogramm(const imageDescriptor& d)
+{
+    layoutShifts shifts;
+    if (!d.pImage || !d.pPixels || !d.pImage->m_pImpl || !shiftsOf(d.pixelLayout, shifts) ||
+        d.width <= 2 || d.height <= 2)
+        return false;
+    float* feature = d.pImage->m_pImpl->m_FeatureData;
+
+    // A border of a tenth of each side (plus one) is left out of the analysis.
+    const unsigned int bx = unsigned(0.1 * d.width + 1.0);
+    const unsigned int by = unsigned(0.1 * d.height + 1.0);
+    const innerRegion inner{bx, by, d.width - 2 * bx, d.height - 2 * by};
+
+    // Only the inner region is ever read back, so only it is stored.
+    std::unique_ptr<float[]> plane(new (std::nothrow) float[std::size_t(inner.width) * inner.height]);
+    if (!plane)
+        return false;
+    float hist[3][5][5] = {};
+    luminanceAndHistogram(d, shifts, inner, plane.get(), hist);
+
+    const float* bins = &hist[0][0][0];
+    for (int i = 0; i < 75; ++i)
+        feature[24 + i] = bins[i];
+
+    float* edges = feature + 18;
+    for (int i = 0; i < nT; ++i)
+        edges[i] = 0.0f;
+    edgeBlocks(plane.get(), inner, edges);
+    for (int i = 0; i < nT; ++i)
+        edges[i] *= 10.0f;
+
+    const float s = 1.0f / float(double(inner.width) * double(inner.height));
+    for (int c = 18; c < 99; ++c)
+        feature[c] = float(std::pow(double(feature[c] * s), 0.4000000059604645));
+    return true;
+}
+
+} // namespace lumetra
