@@ -68,6 +68,12 @@ void thumbnail::decodeJpegData()
     setBaseMembers();
 }
 
+void thumbnail::encodeJpegData()
+{
+    if (m_JpegData.isEmpty() && !m_Thumb.isNull())
+        m_JpegData = encodeJpeg(m_Thumb);
+}
+
 void thumbnail::read(QDataStream& stream, bool decodePicture)
 {
     std::int32_t version = 0;

@@ -65,6 +65,9 @@ public:
     // Decodes m_JpegData into m_Thumb (null when the bytes do not decode) and sets the
     // engine record's size from it.
     void decodeJpegData();
+    // Encodes m_Thumb at m_JpegQuality into m_JpegData unless bytes are already there;
+    // the stream then writes these bytes.
+    void encodeJpegData();
 
     yahooImgSearchV1Result m_YahooResult;
     flickrImgSearchResult m_FlickrResult;

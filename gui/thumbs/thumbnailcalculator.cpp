@@ -2,6 +2,8 @@
 
 #include "thumbs/thumbnail.h"
 
+#include "lmimagedescriptor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,4 +48,29 @@ void thumbnailCalculator::format(thumbnail* record, unsigned int S)
     } else if (picture.height() != fitted.height()) {
         picture = picture.scaledToHeight(fitted.height(), Qt::FastTransformation);
     }
+}
+
+void thumbnailCalculator::calculateFeatureData(thumbnail* record)
+{
+    if (!record)
+        return;
+    const QImage& picture = record->m_Thumb;
+    // The engine reads width x height words from the pixels: they must be the picture's
+    // own 32-bit rows, or the computation would read past its buffer.
+    const bool fits = !picture.isNull() && picture.depth() == 32 &&
+                      record->width() == unsigned(picture.width()) && record->height() == unsigned(picture.height()) &&
+                      picture.bytesPerLine() == picture.width() * 4;
+    if (!fits) {
+        record->m_uFlags &= lumetra::image::m_ValidFeatureDataMask;
+        return;
+    }
+    lumetra::imageDescriptor descriptor;
+    descriptor.pImage = record;
+    descriptor.pixelLayout = lumetra::PIXEL_ARGB;
+    descriptor.width = record->width();
+    descriptor.height = record->height();
+    descriptor.pPixels = reinterpret_cast<const std::uint32_t*>(picture.constBits());
+    descriptor.alphaMode = lumetra::IGNORE_ALPHA;
+    descriptor.bgColor = rgb<unsigned char>{0, 0, 0};
+    lumetra::image::calculateFeatureData(descriptor);
 }

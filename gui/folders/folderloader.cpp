@@ -1,0 +1,250 @@
+#include "folders/folderloader.h"
+
+#include "src/alphaoperators.h"
+#include "src/imageerror.h"
+#include "thumbs/thumbnailcalculator.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <deque>
+
+// One file on its way through the load. Planned on the calling thread, processed on
+// the pool, delivered on the calling thread.
+struct folderLoader::fileJob {
+    QString key;
+    QFileInfo target; // the file itself, for a link its target
+    bool fromCache = false;
+    bool skip = false;      // left out (filters, or undecodable in a similarity load)
+    bool decoded = false;   // a new picture from the file
+    bool failed = false;    // no decoder could read the file
+    bool recomputed = false;
+    thumbnail record;
+    QFuture<void> done;
+};
+
+folderLoader::folderLoader(tavelinCache<tavelinItems>* cache)
+    : m_pCache(cache), m_pPool(std::make_unique<QThreadPool>())
+{
+}
+
+folderLoader::~folderLoader() = default;
+
+void folderLoader::setThreadCount(int threads)
+{
+    m_pPool->setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
+}
+
+QString folderLoader::fileKey(const QString& imagePath)
+{
+    const QFileInfo info(imagePath);
+    return imagePath + info.lastModified().toString(Qt::TextDate) + QString::number(info.size());
+}
+
+bool folderLoader::typeMatches(const QString& fileType, const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).completeSuffix().toLower();
+    if (fileType == QLatin1String("jpeg"))
+        return suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
+    if (fileType == QLatin1String("tif"))
+        return suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+    return suffix == fileType;
+}
+
+bool folderLoader::pictureMatches(const folderFilter& filter, const QImage& picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    if ((filter.orientation == 1 && !(w < h)) || (filter.orientation == 2 && !(h < w)))
+        return false;
+    if ((filter.size == 1 && w + h > 400) || (filter.size == 2 && (w + h < 401 || w + h > 1400)) ||
+        (filter.size == 3 && w + h < 1400))
+        return false;
+    if (filter.colors == 1 || filter.colors == 2) {
+        const bool grey = picture.allGray();
+        if ((filter.colors == 1 && grey) || (filter.colors == 2 && !grey))
+            return false;
+    }
+    return true;
+}
+
+void folderLoader::pasteOnCheckerBoard(QImage& picture)
+{
+    if (picture.format() != QImage::Format_ARGB32 || picture.isNull())
+        return;
+    try {
+        // Four bytes per pixel in memory: blue, green, red, alpha.
+        imagev2<unsigned char> raster;
+        raster.create(unsigned(picture.width()), unsigned(picture.height()), 4, 0, 0, 0, true, picture.bits());
+        raster.setColorSpace(imagev2<unsigned char>::BGRA);
+        simpleOverCheckerBoard<unsigned char> board;
+        board.enableOpaqueAlpha(false);
+        board.run(raster);
+    } catch (const imageError&) {
+        // A picture the operator cannot take is shown as it is.
+    }
+}
+
+void folderLoader::process(fileJob& job) const
+{
+    thumbnail& record = job.record;
+    if (job.fromCache) {
+        if (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) {
+            thumbnailCalculator::calculateFeatureData(&record);
+            record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
+            job.recomputed = true;
+        }
+    } else {
+        QImage picture;
+        job.decoded = m_Decoder && m_Decoder(job.target.filePath(), m_uThumbnailSize, &picture) && !picture.isNull();
+        if (job.decoded) {
+            record.m_Thumb = picture;
+        } else {
+            job.failed = true;
+            if (m_bSimilar) {
+                job.skip = true;
+                return;
+            }
+            record.m_Thumb = m_Placeholder;
+            record.m_uFlags |= thumbnail::m_NotLoadedFlag;
+        }
+    }
+
+    if (m_pFilter && (job.fromCache || job.decoded) && !pictureMatches(*m_pFilter, record.m_Thumb)) {
+        job.skip = true;
+        return;
+    }
+
+    record.m_FileInfo = job.target;
+    record.m_uFlags |= thumbnail::m_ValidFlag;
+    if (!job.fromCache) {
+        record.setBaseMembers();
+        thumbnailCalculator::calculateFeatureData(&record);
+        if (job.decoded && record.m_Thumb.hasAlphaChannel())
+            pasteOnCheckerBoard(record.m_Thumb);
+        // Encoded here, on the pool, rather than when the table is written: the bytes
+        // are the same, but the writing thread does not encode a folder one by one.
+        if (m_pCache && m_pCache->isInit() && !m_pFilter)
+            record.encodeJpegData();
+    }
+}
+
+folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
+{
+    folderLoadResult result;
+    tavelinItems table;
+    result.wasCached = m_pCache && m_pCache->get(path, &table);
+    if (!result.wasCached)
+        table.m_table.clear(); // what a failed read left behind is no table
+
+    QRegularExpression keyword;
+    const bool keywordOn = m_pFilter && !m_pFilter->query.isEmpty();
+    if (keywordOn)
+        keyword = QRegularExpression(m_pFilter->query, QRegularExpression::CaseInsensitiveOption);
+    const bool typeOn = m_pFilter && !m_pFilter->fileType.isEmpty();
+
+    bool tableChanged = false;
+    std::deque<std::unique_ptr<fileJob>> pending;
+    const int window = 4 * qMax(1, m_pPool->maxThreadCount());
+
+    // Delivers the oldest planned file once its processing is done.
+    auto deliverOldest = [&]() {
+        std::unique_ptr<fileJob> job = std::move(pending.front());
+        pending.pop_front();
+        job->done.waitForFinished();
+        if (job->failed)
+            ++result.failed;
+        if (job->skip)
+            return;
+        deliver(lumetra::refPtr<thumbnail>(new thumbnail(job->record)));
+        if (!job->fromCache || job->recomputed) {
+            table.m_table.insert(job->key, job->record);
+            tableChanged = true;
+        }
+        ++result.counted;
+        if (job->fromCache)
+            ++result.cached;
+        else if (job->decoded)
+            ++result.decoded;
+        if (job->recomputed)
+            ++result.recomputed;
+    };
+
+    for (const QFileInfo& entry : files) {
+        if (aborted()) {
+            result.aborted = true;
+            break;
+        }
+        const QString imagePath = entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath();
+        if (keywordOn && !keyword.match(entry.fileName()).hasMatch())
+            continue;
+        if (typeOn && !typeMatches(m_pFilter->fileType, entry.fileName()))
+            continue;
+
+        auto job = std::make_unique<fileJob>();
+        job->key = fileKey(imagePath);
+        job->target = QFileInfo(imagePath);
+        const auto cached = result.wasCached ? table.m_table.find(job->key) : table.m_table.end();
+        if (cached != table.m_table.end()) {
+            cached->m_uFlags |= thumbnail::m_ValidFlag;
+            job->record = *cached;
+            job->fromCache = true;
+        }
+        fileJob* raw = job.get();
+        if (job->fromCache && !(job->record.m_uFlags & thumbnail::m_IsOutVersionedFlag))
+            process(*raw); // nothing slow to do
+        else if (m_pPool->maxThreadCount() <= 1)
+            process(*raw);
+        else
+            job->done = QtConcurrent::run(m_pPool.get(), [this, raw]() { process(*raw); });
+        pending.push_back(std::move(job));
+
+        while (int(pending.size()) >= window) {
+            deliverOldest();
+            if (aborted()) {
+                result.aborted = true;
+                break;
+            }
+        }
+        if (result.aborted)
+            break;
+    }
+    while (!pending.empty()) {
+        if (!result.aborted && aborted())
+            result.aborted = true;
+        if (result.aborted) {
+            pending.front()->done.waitForFinished();
+            pending.pop_front();
+        } else {
+            deliverOldest();
+        }
+    }
+    if (result.aborted || m_pFilter)
+        return result; // the cache is written only after a complete, unfiltered load
+
+    if (table.m_table.size() > qsizetype(result.counted)) {
+        // Entries of files that vanished or changed were not marked in this load.
+        for (auto it = table.m_table.begin(); it != table.m_table.end();) {
+            if (it->m_uFlags & thumbnail::m_ValidFlag) {
+                ++it;
+            } else {
+                it = table.m_table.erase(it);
+                tableChanged = true;
+            }
+        }
+    }
+    if (!m_pCache)
+        return result;
+    if (result.counted > 0) {
+        if (!result.wasCached || tableChanged) {
+            m_pCache->insert(path, table);
+            result.written = true;
+        }
+    } else {
+        result.removedFromCache = m_pCache->remove(path);
+    }
+    return result;
+}
