@@ -1,8 +1,7 @@
 #include "folders/folderloader.h"
 
-#include "src/alphaoperators.h"
-#include "src/imageerror.h"
 #include "thumbs/thumbnailcalculator.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -27,7 +26,7 @@ struct folderLoader::fileJob {
 };
 
 folderLoader::folderLoader(tavelinCache<tavelinItems>* cache)
-    : m_pCache(cache), m_pPool(std::make_unique<QThreadPool>())
+    : m_pCache(cache), m_Decoder(&folderLoader::decodeWithChain), m_pPool(std::make_unique<QThreadPool>())
 {
 }
 
@@ -71,21 +70,9 @@ bool folderLoader::pictureMatches(const folderFilter& filter, const QImage& pict
     return true;
 }
 
-void folderLoader::pasteOnCheckerBoard(QImage& picture)
+bool folderLoader::decodeWithChain(const QString& path, unsigned int S, QImage* picture)
 {
-    if (picture.format() != QImage::Format_ARGB32 || picture.isNull())
-        return;
-    try {
-        // Four bytes per pixel in memory: blue, green, red, alpha.
-        imagev2<unsigned char> raster;
-        raster.create(unsigned(picture.width()), unsigned(picture.height()), 4, 0, 0, 0, true, picture.bits());
-        raster.setColorSpace(imagev2<unsigned char>::BGRA);
-        simpleOverCheckerBoard<unsigned char> board;
-        board.enableOpaqueAlpha(false);
-        board.run(raster);
-    } catch (const imageError&) {
-        // A picture the operator cannot take is shown as it is.
-    }
+    return picture && thumbnailLoader::load(path, S, *picture) != thumbnailLoader::Failed;
 }
 
 void folderLoader::process(fileJob& job) const
@@ -124,7 +111,7 @@ void folderLoader::process(fileJob& job) const
         record.setBaseMembers();
         thumbnailCalculator::calculateFeatureData(&record);
         if (job.decoded && record.m_Thumb.hasAlphaChannel())
-            pasteOnCheckerBoard(record.m_Thumb);
+            thumbnailLoader::overCheckerBoard(record.m_Thumb);
         // Encoded here, on the pool, rather than when the table is written: the bytes
         // are the same, but the writing thread does not encode a folder one by one.
         if (m_pCache && m_pCache->isInit() && !m_pFilter)

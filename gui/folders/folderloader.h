@@ -84,8 +84,6 @@ public:
     static QString fileKey(const QString& imagePath);
     static bool typeMatches(const QString& fileType, const QString& fileName);
     static bool pictureMatches(const folderFilter& filter, const QImage& picture);
-    // Shows the transparent pixels of a 32-bit ARGB picture as a grey checkerboard.
-    static void pasteOnCheckerBoard(QImage& picture);
     // The chain of the application: EXIF preview, scaled JPEG decode, Qt's reader.
     static bool decodeWithChain(const QString& path, unsigned int S, QImage* picture);
 
