@@ -38,17 +38,19 @@ export QT_QPA_PLATFORM=offscreen
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-find "$corpus" -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) | sort > "$work/files"
+# Names relative to the corpus: the peers run inside it (GraphicsMagick appends the
+# input path to its output folder).
+(cd "$corpus" && find . -maxdepth 1 -type f \( -iname '*.jpg' -o -iname '*.jpeg' \) | sed 's|^\./||' | sort) > "$work/files"
 count=$(wc -l < "$work/files")
 [ "$count" -gt 0 ] || { echo "no JPEG files in $corpus" >&2; exit 2; }
 # Every contender reads the files from the page cache.
-xargs -a "$work/files" cat > /dev/null
+(cd "$corpus" && xargs -a "$work/files" cat > /dev/null)
 
-# time_cmd NAME COMMAND...: appends "seconds maxRSS-KiB" of one run to $work/NAME.
+# time_cmd NAME COMMAND...: appends "seconds maxRSS-KiB" of one run to $work/time.NAME.
 time_cmd() {
     local name=$1; shift
     /usr/bin/time -f "%e %M" -o "$work/t" "$@" > "$work/out" 2>&1 || { cat "$work/out" >&2; exit 1; }
-    cat "$work/t" >> "$work/$name"
+    cat "$work/t" >> "$work/time.$name"
 }
 
 for run in $(seq "$runs"); do
@@ -59,18 +61,18 @@ for run in $(seq "$runs"); do
     tail -n 1 "$work/out" > "$work/warm.line"
     rm -rf "$work/vips" && mkdir "$work/vips"
     # One image per process and thread, every core busy, like the load.
-    time_cmd vips env VIPS_CONCURRENCY=1 xargs -a "$work/files" -P "$jobs" -n 8 \
+    time_cmd vips env -C "$corpus" VIPS_CONCURRENCY=1 xargs -a "$work/files" -P "$jobs" -n 8 \
         vipsthumbnail --size 128 -o "$work/vips/%s.jpg"
     rm -rf "$work/gm" && mkdir "$work/gm"
     # -size lets the JPEG decoder shrink while it reads, as the others do.
-    time_cmd gm env OMP_NUM_THREADS=1 xargs -a "$work/files" -P "$jobs" -n 8 \
+    time_cmd gm env -C "$corpus" OMP_NUM_THREADS=1 xargs -a "$work/files" -P "$jobs" -n 8 \
         gm mogrify -output-directory "$work/gm" -size 256x256 -thumbnail 128x128 -format jpg
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 for n in cold warm vips gm; do
-    eval "${n}_s=\$(cut -d' ' -f1 \"$work/$n\" | median)"
-    eval "${n}_kb=\$(cut -d' ' -f2 \"$work/$n\" | median)"
+    eval "${n}_s=\$(cut -d' ' -f1 \"$work/time.$n\" | median)"
+    eval "${n}_kb=\$(cut -d' ' -f2 \"$work/time.$n\" | median)"
 done
 
 echo "corpus: $count JPEG files in $corpus; $runs runs, $jobs jobs; medians"

@@ -1,9 +1,14 @@
 #include "thumbs/thumbnail.h"
 
+#include "src/imageerror.h"
+#include "src/imageio.h"
+#include "thumbs/thumbnailloader.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -37,6 +42,44 @@ void skipCounted(QDataStream& stream, qint64 count, qint64 itemSize)
         stream.setStatus(QDataStream::ReadPastEnd);
 }
 
+// Decodes stored thumbnail bytes at full size with libjpeg straight into the rows of
+// a 32-bit picture (libjpeg-turbo writes blue, green, red and an opaque fourth byte).
+// Qt's reader would do as well, but it serialises concurrent decodes, and a warm
+// folder load decodes a whole table at once on all cores.
+QImage decodeStored(const QByteArray& bytes)
+{
+    try {
+        auto loader = imageIO::jpegGetLoader(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                             std::size_t(bytes.size()));
+        jpeg_decompress_struct& d = loader->decompressor();
+        d.out_color_space = JCS_EXT_BGRX;
+        d.dct_method = JDCT_ISLOW; // the fastest with SIMD, and exact
+        d.do_fancy_upsampling = FALSE;
+        d.do_block_smoothing = FALSE;
+        d.scale_num = 1;
+        d.scale_denom = 1;
+        jpeg_calc_output_dimensions(&d);
+        const std::size_t w = d.output_width;
+        const std::size_t h = d.output_height;
+        // The header's size comes from the file: never allocate beyond the loader's limit.
+        if (w == 0 || h == 0 || w * h * 4 > thumbnailLoader::m_uMaxReadBytes || d.output_components != 4)
+            return QImage();
+        QImage picture(int(w), int(h), QImage::Format_RGB32);
+        if (picture.isNull())
+            return QImage();
+        jpeg_start_decompress(&d);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = picture.scanLine(int(d.output_scanline));
+            if (jpeg_read_scanlines(&d, &row, 1) != 1)
+                return QImage();
+        }
+        jpeg_finish_decompress(&d);
+        return picture;
+    } catch (const imageError&) {
+        return QImage();
+    }
+}
+
 } // namespace
 
 void thumbnail::setBaseMembers()
@@ -57,14 +100,7 @@ QString thumbnail::nameToSort() const
 
 void thumbnail::decodeJpegData()
 {
-    m_Thumb = QImage();
-    if (!m_JpegData.isEmpty() && m_Thumb.loadFromData(m_JpegData, "JPEG")) {
-        // The record always holds 32-bit pixels (a grey JPEG decodes to 8 bits).
-        if (m_Thumb.format() != QImage::Format_RGB32 && m_Thumb.format() != QImage::Format_ARGB32)
-            m_Thumb = m_Thumb.convertToFormat(QImage::Format_RGB32);
-    } else {
-        m_Thumb = QImage();
-    }
+    m_Thumb = m_JpegData.isEmpty() ? QImage() : decodeStored(m_JpegData);
     setBaseMembers();
 }
 

@@ -7,7 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPainter>
+#include <QImage>
 
 #include <cstdio>
 
@@ -17,12 +17,16 @@ namespace {
 // grey square with a dark cross, so that it is plainly not a picture.
 QImage failurePicture()
 {
-    QImage picture(folderLoader::m_ThumbnailSize, folderLoader::m_ThumbnailSize, QImage::Format_RGB32);
+    // Drawn pixel by pixel: a painter would load the font configuration for nothing.
+    const int n = int(folderLoader::m_ThumbnailSize);
+    QImage picture(n, n, QImage::Format_RGB32);
     picture.fill(qRgb(160, 160, 160));
-    QPainter painter(&picture);
-    painter.setPen(QPen(QColor(60, 60, 60), 6));
-    painter.drawLine(16, 16, 111, 111);
-    painter.drawLine(111, 16, 16, 111);
+    for (int i = 16; i < n - 16; ++i) {
+        for (int t = -3; t <= 3; ++t) {
+            picture.setPixel(i, qBound(0, i + t, n - 1), qRgb(60, 60, 60));
+            picture.setPixel(n - 1 - i, qBound(0, i + t, n - 1), qRgb(60, 60, 60));
+        }
+    }
     return picture;
 }
 
