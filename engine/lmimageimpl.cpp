@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -138,6 +139,20 @@ struct histogramTables {
     }
 };
 
+// The bins of a chroma coordinate after the radius clamp: it lies within 120 (and a
+// rounding error) of 130, so inside 0..259 and none of the range checks apply. The same
+// steps as interpolate(), written without branches: the fraction is noise in a photograph.
+inline axisWeights clampedChromaWeights(float coordinate)
+{
+    const float t = coordinate * kChromaBinScale;
+    const int bin = int(t);
+    const float f = t - float(bin);
+    const bool upper = f >= 0.5f;
+    const int next = bin + 1 > imageImpl::steps - 1 ? imageImpl::steps - 1 : bin + 1;
+    const int previous = bin - 1 < 0 ? 0 : bin - 1;
+    return {bin, upper ? next : previous, upper ? 1.5f - f : f + 0.5f, upper ? f - 0.5f : 0.5f - f};
+}
+
 const histogramTables& tables()
 {
     static const histogramTables t;
@@ -148,61 +163,134 @@ struct innerRegion {
     unsigned int left, top, width, height;
 };
 
+// What one pixel adds to the histogram: eight (bin, weight) pairs in the order
+// luminance x a x b, own bin before neighbour on each axis. When no axis falls back on
+// its own bin the eight bins are distinct.
+constexpr unsigned int kChunk = 256;
+struct pixelShares {
+    alignas(8) std::uint8_t bin[kChunk][8];
+    float weight[kChunk][8];
+    bool distinct[kChunk];
+};
+
+// Luminance and histogram shares of a run of pixels; no sum is carried from one pixel
+// to the next, so the divisions of saturated colours overlap.
+void computeShares(const std::uint32_t* row, unsigned int count, const layoutShifts& sh, float* plane,
+                   pixelShares& out)
+{
+    const histogramTables& t = tables();
+    for (unsigned int x = 0; x < count; ++x) {
+        const std::uint32_t v = row[x];
+        const int red = int((v >> sh.red) & 0xFFu);
+        const int green = int((v >> sh.green) & 0xFFu);
+        const int blue = int((v >> sh.blue) & 0xFFu);
+
+        const int lumaIndex = blue + red + 2 * green;
+        plane[x] = t.luminance[lumaIndex];
+        const axisWeights& wl = t.lumaBins[lumaIndex];
+
+        const int aIndex = red + green - 2 * blue + 510;
+        const int bIndex = red - green + 255;
+        const float a = t.a[aIndex];
+        const float b = t.b[bIndex];
+        axisWeights wa, wb;
+        const float radius2 = a * a + b * b;
+        if (radius2 > 14400.0f) {
+            // Keep the chroma radius at 120.
+            const double scale = 120.0 / std::sqrt(double(radius2));
+            wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
+            wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
+        } else {
+            wa = t.aBins[aIndex];
+            wb = t.bBins[bIndex];
+        }
+
+        const int l0 = 25 * wl.bin0, l1 = 25 * wl.bin1;
+        const int a0 = 5 * wa.bin0, a1 = 5 * wa.bin1;
+        std::uint8_t* bin = out.bin[x];
+        bin[0] = std::uint8_t(l0 + a0 + wb.bin0);
+        bin[1] = std::uint8_t(l0 + a0 + wb.bin1);
+        bin[2] = std::uint8_t(l0 + a1 + wb.bin0);
+        bin[3] = std::uint8_t(l0 + a1 + wb.bin1);
+        bin[4] = std::uint8_t(l1 + a0 + wb.bin0);
+        bin[5] = std::uint8_t(l1 + a0 + wb.bin1);
+        bin[6] = std::uint8_t(l1 + a1 + wb.bin0);
+        bin[7] = std::uint8_t(l1 + a1 + wb.bin1);
+
+        const float wl0a0 = wl.w0 * wa.w0, wl0a1 = wl.w0 * wa.w1;
+        const float wl1a0 = wl.w1 * wa.w0, wl1a1 = wl.w1 * wa.w1;
+        float* w = out.weight[x];
+        w[0] = wl0a0 * wb.w0;
+        w[1] = wl0a0 * wb.w1;
+        w[2] = wl0a1 * wb.w0;
+        w[3] = wl0a1 * wb.w1;
+        w[4] = wl1a0 * wb.w0;
+        w[5] = wl1a0 * wb.w1;
+        w[6] = wl1a1 * wb.w0;
+        w[7] = wl1a1 * wb.w1;
+
+        out.distinct[x] = wl.bin0 != wl.bin1 && wa.bin0 != wa.bin1 && wb.bin0 != wb.bin1;
+    }
+}
+
+std::uint64_t binsKey(const std::uint8_t* bin)
+{
+    std::uint64_t key;
+    std::memcpy(&key, bin, sizeof key);
+    return key;
+}
+
+// Adds the shares to the bins in pixel order. Neighbouring pixels mostly share their
+// eight bins; while they do, the running sums stay in registers. Each bin still sees
+// exactly the same additions in the same order.
+void addShares(const pixelShares& s, unsigned int count, float* hist)
+{
+    unsigned int x = 0;
+    while (x < count) {
+        const std::uint8_t* bin = s.bin[x];
+        if (!s.distinct[x]) {
+            for (int k = 0; k < 8; ++k)
+                hist[bin[k]] += s.weight[x][k];
+            ++x;
+            continue;
+        }
+        float acc[8];
+        for (int k = 0; k < 8; ++k)
+            acc[k] = hist[bin[k]];
+        const std::uint64_t key = binsKey(bin);
+        do {
+            for (int k = 0; k < 8; ++k)
+                acc[k] += s.weight[x][k];
+            ++x;
+        } while (x < count && s.distinct[x] && binsKey(s.bin[x]) == key);
+        for (int k = 0; k < 8; ++k)
+            hist[bin[k]] = acc[k];
+    }
+}
+
 // Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
 // histogram, summed in pixel order.
 void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
-                           float* plane, float (&hist)[3][5][5])
+                           float* plane, float* hist)
 {
-    const histogramTables& t = tables();
-    float* out = plane;
+    pixelShares shares;
     for (unsigned int y = 0; y < r.height; ++y) {
         const std::uint32_t* row = d.pPixels + std::size_t(r.top + y) * d.width + r.left;
-        for (unsigned int x = 0; x < r.width; ++x) {
-            const std::uint32_t v = row[x];
-            const int red = int((v >> sh.red) & 0xFFu);
-            const int green = int((v >> sh.green) & 0xFFu);
-            const int blue = int((v >> sh.blue) & 0xFFu);
-
-            const int lumaIndex = blue + red + 2 * green;
-            *out++ = t.luminance[lumaIndex];
-            const axisWeights& wl = t.lumaBins[lumaIndex];
-
-            const int aIndex = red + green - 2 * blue + 510;
-            const int bIndex = red - green + 255;
-            float a = t.a[aIndex];
-            float b = t.b[bIndex];
-            axisWeights wa, wb;
-            const float radius2 = a * a + b * b;
-            if (radius2 > 14400.0f) {
-                // Keep the chroma radius at 120.
-                const double scale = 120.0 / std::sqrt(double(radius2));
-                a = float(a * scale);
-                b = float(b * scale);
-                wa = chromaWeights(a + float(imageImpl::range2));
-                wb = chromaWeights(b + float(imageImpl::range2));
-            } else {
-                wa = t.aBins[aIndex];
-                wb = t.bBins[bIndex];
-            }
-
-            const float wl0a0 = wl.w0 * wa.w0, wl0a1 = wl.w0 * wa.w1;
-            const float wl1a0 = wl.w1 * wa.w0, wl1a1 = wl.w1 * wa.w1;
-            hist[wl.bin0][wa.bin0][wb.bin0] += wl0a0 * wb.w0;
-            hist[wl.bin0][wa.bin0][wb.bin1] += wl0a0 * wb.w1;
-            hist[wl.bin0][wa.bin1][wb.bin0] += wl0a1 * wb.w0;
-            hist[wl.bin0][wa.bin1][wb.bin1] += wl0a1 * wb.w1;
-            hist[wl.bin1][wa.bin0][wb.bin0] += wl1a0 * wb.w0;
-            hist[wl.bin1][wa.bin0][wb.bin1] += wl1a0 * wb.w1;
-            hist[wl.bin1][wa.bin1][wb.bin0] += wl1a1 * wb.w0;
-            hist[wl.bin1][wa.bin1][wb.bin1] += wl1a1 * wb.w1;
+        float* planeRow = plane + std::size_t(y) * r.width;
+        for (unsigned int x = 0; x < r.width; x += kChunk) {
+            const unsigned int count = r.width - x < kChunk ? r.width - x : kChunk;
+            computeShares(row + x, count, sh, planeRow + x, shares);
+            addShares(shares, count, hist);
         }
     }
 }
 
 // Step 6: the 2x2 blocks at even offsets of the inner region, classified by the
-// strongest of five filter responses. edges[0] counts weak edges, edges[1..5] the
-// non-directional, horizontal, vertical, 45 and 135 degree ones.
-void edgeBlocks(const float* plane, const innerRegion& r, float* edges)
+// strongest of five filter responses. counts[0] counts weak edges, counts[1..5] the
+// non-directional, horizontal, vertical, 45 and 135 degree ones. Counter is float, or an
+// integer where every count stays below 2^24 and a float count would be exact too.
+template <typename Counter>
+void edgeBlocks(const float* plane, const innerRegion& r, Counter* counts)
 {
     for (unsigned int y = 0; y + 1 < r.height; y += 2) {
         const float* top = plane + std::size_t(y) * r.width;
@@ -214,25 +302,42 @@ void edgeBlocks(const float* plane, const innerRegion& r, float* edges)
             const float ve = p00 + p10 - p01 - p11;
             const float d45 = 1.414f * (p00 - p11);
             const float d135 = 1.414f * (p01 - p10);
-            const float response[5] = {nd * nd, ho * ho, ve * ve, d45 * d45, d135 * d135};
+            const float n = nd * nd, h = ho * ho, v = ve * ve, d1 = d45 * d45, d2 = d135 * d135;
 
-            float m = response[0];
-            for (int k = 1; k < 5; ++k)
-                if (response[k] > m)
-                    m = response[k];
+            float m = n;
+            m = h > m ? h : m;
+            m = v > m ? v : m;
+            m = d1 > m ? d1 : m;
+            m = d2 > m ? d2 : m;
             if (m == 0.0f)
                 continue;
             if (m < imageImpl::T0) {
-                edges[0] += 1.0f;
+                counts[0] += 1;
                 continue;
             }
             const float inv = 1.0f / m;
-            if (response[0] * inv > imageImpl::T1)
-                edges[1] += 1.0f;
-            for (int k = 1; k < 5; ++k)
-                if (response[k] * inv > imageImpl::T2)
-                    edges[k + 1] += 1.0f;
+            // Near ties count in several components.
+            counts[1] += Counter(n * inv > imageImpl::T1);
+            counts[2] += Counter(h * inv > imageImpl::T2);
+            counts[3] += Counter(v * inv > imageImpl::T2);
+            counts[4] += Counter(d1 * inv > imageImpl::T2);
+            counts[5] += Counter(d2 * inv > imageImpl::T2);
         }
+    }
+}
+
+void edgeComponents(const float* plane, const innerRegion& r, float* edges)
+{
+    const std::uint64_t blocks = std::uint64_t(r.width / 2) * (r.height / 2);
+    if (blocks < (1u << 24)) {
+        std::uint32_t counts[imageImpl::nT] = {};
+        edgeBlocks(plane, r, counts);
+        for (int i = 0; i < imageImpl::nT; ++i)
+            edges[i] = float(counts[i]);
+    } else {
+        for (int i = 0; i < imageImpl::nT; ++i)
+            edges[i] = 0.0f;
+        edgeBlocks(plane, r, edges);
     }
 }
 
@@ -279,17 +384,13 @@ bool imageImpl::getEdgeAndColorHistogramm(const imageDescriptor& d)
     std::unique_ptr<float[]> plane(new (std::nothrow) float[std::size_t(inner.width) * inner.height]);
     if (!plane)
         return false;
-    float hist[3][5][5] = {};
+    float hist[75] = {}; // [l][a][b]
     luminanceAndHistogram(d, shifts, inner, plane.get(), hist);
-
-    const float* bins = &hist[0][0][0];
     for (int i = 0; i < 75; ++i)
-        feature[24 + i] = bins[i];
+        feature[24 + i] = hist[i];
 
     float* edges = feature + 18;
-    for (int i = 0; i < nT; ++i)
-        edges[i] = 0.0f;
-    edgeBlocks(plane.get(), inner, edges);
+    edgeComponents(plane.get(), inner, edges);
     for (int i = 0; i < nT; ++i)
         edges[i] *= 10.0f;
 

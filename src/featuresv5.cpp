@@ -2,6 +2,8 @@
 
 #include "src/imageerror.h"
 
+#include <cstdint>
+
 template <typename P, typename C, typename F>
 typename meanExtractorV5<P, C, F>::channelShifts
 meanExtractorV5<P, C, F>::checkedShifts(const imageV5<P, C>& raster, const arrayV5<C>& out)
@@ -30,21 +32,58 @@ C meanExtractorV5<P, C, F>::truncatedMean(F sum, F reciprocal)
     return mean >= maxValue ? imageV5<P, C>::maxChannelValue() : C(mean);
 }
 
+namespace {
+
+// A float sum of channel bytes is exact, whatever the order, as long as every partial
+// sum stays below 2^24; then an integer sum gives the same value much faster.
+bool integerSumIsExact(unsigned long long count, unsigned int maxValue)
+{
+    return count * maxValue < (1ull << 24);
+}
+
+// Sums of the three channels over the region, in pixel order, for the pixels whose
+// alpha passes the filter; S is the accumulator type (F, or an integer when exact).
+template <typename S, bool SkipTransparent, typename P>
+unsigned int channelSums(const P* p, unsigned int w, unsigned int h, unsigned int wrap, unsigned int shiftA,
+                         unsigned int shiftR, unsigned int shiftG, unsigned int shiftB, unsigned int mask,
+                         S& sumR, S& sumG, S& sumB)
+{
+    unsigned int count = 0;
+    for (unsigned int y = 0; y < h; ++y, p += wrap) {
+        for (unsigned int x = 0; x < w; ++x, ++p) {
+            const P v = *p;
+            if (SkipTransparent) {
+                if (((v >> shiftA) & mask) == 0)
+                    continue;
+                ++count;
+            }
+            sumR += S((v >> shiftR) & mask);
+            sumG += S((v >> shiftG) & mask);
+            sumB += S((v >> shiftB) & mask);
+        }
+    }
+    return SkipTransparent ? count : w * h;
+}
+
+} // namespace
+
 template <typename P, typename C, typename F>
 void meanExtractorV5<P, C, F>::extract(imageV5<P, C>& raster, arrayV5<C>& out)
 {
     const channelShifts s = checkedShifts(raster, out);
-    const C mask = imageV5<P, C>::maxChannelValue();
+    const unsigned int mask = imageV5<P, C>::maxChannelValue();
+    const unsigned int w = raster.width(), h = raster.height();
     F sumR = 0, sumG = 0, sumB = 0;
-    const P* p = raster.pcFirstPixel();
-    const unsigned int w = raster.width(), h = raster.height(), wrap = raster.lineWrap();
-    for (unsigned int y = 0; y < h; ++y, p += wrap) {
-        for (unsigned int x = 0; x < w; ++x, ++p) {
-            const P v = *p;
-            sumR += F(C((v >> s.red) & mask));
-            sumG += F(C((v >> s.green) & mask));
-            sumB += F(C((v >> s.blue) & mask));
-        }
+    if (integerSumIsExact(std::uint64_t(w) * h, mask)) {
+        std::uint32_t r = 0, g = 0, b = 0;
+        channelSums<std::uint32_t, false>(raster.pcFirstPixel(), w, h, raster.lineWrap(), s.alpha, s.red,
+                                          s.green, s.blue, mask, r, g, b);
+        sumR = F(r);
+        sumG = F(g);
+        sumB = F(b);
+    } else {
+        channelSums<F, false>(raster.pcFirstPixel(), w, h, raster.lineWrap(), s.alpha, s.red, s.green,
+                              s.blue, mask, sumR, sumG, sumB);
     }
     const F reciprocal = F(1) / F(h * w);
     out[0] = truncatedMean(sumR, reciprocal);
@@ -56,21 +95,20 @@ template <typename P, typename C, typename F>
 bool meanExtractorV5<P, C, F>::extractSkipAlpha(imageV5<P, C>& raster, arrayV5<C>& out)
 {
     const channelShifts s = checkedShifts(raster, out);
-    const C mask = imageV5<P, C>::maxChannelValue();
+    const unsigned int mask = imageV5<P, C>::maxChannelValue();
+    const unsigned int w = raster.width(), h = raster.height();
     F sumR = 0, sumG = 0, sumB = 0;
     unsigned int count = 0;
-    const P* p = raster.pcFirstPixel();
-    const unsigned int w = raster.width(), h = raster.height(), wrap = raster.lineWrap();
-    for (unsigned int y = 0; y < h; ++y, p += wrap) {
-        for (unsigned int x = 0; x < w; ++x, ++p) {
-            const P v = *p;
-            if (((v >> s.alpha) & mask) == 0)
-                continue;
-            sumR += F(C((v >> s.red) & mask));
-            sumG += F(C((v >> s.green) & mask));
-            sumB += F(C((v >> s.blue) & mask));
-            ++count;
-        }
+    if (integerSumIsExact(std::uint64_t(w) * h, mask)) {
+        std::uint32_t r = 0, g = 0, b = 0;
+        count = channelSums<std::uint32_t, true>(raster.pcFirstPixel(), w, h, raster.lineWrap(), s.alpha,
+                                                 s.red, s.green, s.blue, mask, r, g, b);
+        sumR = F(r);
+        sumG = F(g);
+        sumB = F(b);
+    } else {
+        count = channelSums<F, true>(raster.pcFirstPixel(), w, h, raster.lineWrap(), s.alpha, s.red,
+                                     s.green, s.blue, mask, sumR, sumG, sumB);
     }
     if (count == 0)
         return false;
