@@ -1,11 +1,12 @@
-// Decoding the stored JPEG bytes of a cached thumbnail: what a warm folder load spends
-// its time on. A 500x375 camera-photo thumbnail at quality 30.
-#include "src/imageio.h"
+// Decoding the stored JPEG bytes of cached thumbnails: what a warm folder load spends
+// its time on. A 500x375 thumbnail at quality 30, decoded by the record itself
+// (libjpeg into the picture's rows) and by Qt's reader for comparison, one at a time
+// and 64 at once on the global thread pool.
+#include "thumbs/thumbnail.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QList>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -22,86 +23,49 @@ QByteArray storedThumbnail()
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 30);
+    picture.save(&buffer, "JPEG", thumbnail::m_JpegQuality);
     return bytes;
 }
 
-void loadFromData(benchmark::State& state)
+void decodeOne(thumbnail& record, bool qtReader)
 {
-    const QByteArray bytes = storedThumbnail();
+    if (qtReader)
+        record.m_Thumb.loadFromData(record.m_JpegData, "JPEG");
+    else
+        record.decodeJpegData();
+}
+
+// Argument: 0 the record's decoder, 1 Qt's reader.
+void storedPicture(benchmark::State& state)
+{
+    thumbnail record;
+    record.m_JpegData = storedThumbnail();
     for (auto _ : state) {
-        QImage picture;
-        picture.loadFromData(bytes, "JPEG");
-        benchmark::DoNotOptimize(picture.constBits());
+        decodeOne(record, state.range(0) != 0);
+        benchmark::DoNotOptimize(record.m_Thumb.constBits());
     }
 }
-BENCHMARK(loadFromData);
+BENCHMARK(storedPicture)->Arg(0)->Arg(1);
 
-void readerFast(benchmark::State& state)
+// Arguments: decoder as above; 1 one thread, 0 the global pool.
+void folderTable(benchmark::State& state)
 {
+    QList<thumbnail> records(64);
     const QByteArray bytes = storedThumbnail();
+    for (thumbnail& r : records)
+        r.m_JpegData = bytes;
+    const bool qtReader = state.range(0) != 0;
     for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setQuality(int(state.range(0)));
-        QImage picture = reader.read();
-        benchmark::DoNotOptimize(picture.constBits());
-    }
-}
-BENCHMARK(readerFast)->Arg(49)->Arg(75);
-
-QImage decodeDirect(const QByteArray& bytes, bool islow)
-{
-    auto loader = imageIO::jpegGetLoader(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-    loader->setThumbnailDecoding();
-    if (islow)
-        loader->decompressor().dct_method = JDCT_ISLOW;
-    loader->scaleBelow(100000, 0);
-    QImage picture(int(loader->outputWidth()), int(loader->outputHeight()), QImage::Format_RGB32);
-    imagev2<unsigned char> raster;
-    raster.create(unsigned(picture.width()), unsigned(picture.height()), 4, 0, 0, 0, true, picture.bits());
-    raster.setPostChannels(1);
-    raster.setColorSpace(imagev2<unsigned char>::BGR);
-    imageIO::jpegLoad(std::move(loader), &raster);
-    return picture;
-}
-
-void libjpegDirect(benchmark::State& state)
-{
-    const QByteArray bytes = storedThumbnail();
-    for (auto _ : state) {
-        QImage picture = decodeDirect(bytes, state.range(0) != 0);
-        benchmark::DoNotOptimize(picture.constBits());
-    }
-}
-BENCHMARK(libjpegDirect)->Arg(0)->Arg(1);
-
-// The same 64 pictures decoded on one thread and on the global pool: how well the
-// decoding of a folder table spreads over the cores.
-void tableDecode(benchmark::State& state)
-{
-    const QByteArray bytes = storedThumbnail();
-    QList<QImage> pictures(64);
-    for (auto _ : state) {
-        const bool direct = state.range(1) != 0;
-        auto decode = [&bytes, direct](QImage& p) {
-            if (direct)
-                p = decodeDirect(bytes, true);
-            else
-                p.loadFromData(bytes, "JPEG");
-        };
-        if (state.range(0) == 1) {
-            for (QImage& p : pictures)
-                decode(p);
+        if (state.range(1) == 1) {
+            for (thumbnail& r : records)
+                decodeOne(r, qtReader);
         } else {
-            QtConcurrent::blockingMap(pictures, decode);
+            QtConcurrent::blockingMap(records, [qtReader](thumbnail& r) { decodeOne(r, qtReader); });
         }
-        benchmark::DoNotOptimize(pictures.first().constBits());
+        benchmark::DoNotOptimize(records.first().m_Thumb.constBits());
     }
 }
-BENCHMARK(tableDecode)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Args({0, 1})->UseRealTime();
+BENCHMARK(folderTable)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->UseRealTime();
 
 } // namespace
 
