@@ -145,119 +145,136 @@ void folderLoader::process(fileJob& job) const
     }
 }
 
-folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
-{
+// The state of one folder load on the calling thread.
+struct folderLoader::folderRun {
     folderLoadResult result;
     tavelinItems table;
-    result.wasCached = m_pCache && m_pCache->get(path, &table);
-    if (!result.wasCached)
-        table.m_table.clear(); // what a failed read left behind is no table
-
-    QRegularExpression keyword;
-    const bool keywordOn = m_pFilter && !m_pFilter->query.isEmpty();
-    if (keywordOn)
-        keyword = QRegularExpression(m_pFilter->query, QRegularExpression::CaseInsensitiveOption);
-    const bool typeOn = m_pFilter && !m_pFilter->fileType.isEmpty();
-
     bool tableChanged = false;
-    std::deque<std::unique_ptr<fileJob>> pending;
-    const int window = 4 * qMax(1, m_pPool->maxThreadCount());
+    std::deque<std::unique_ptr<fileJob>> pending; // planned, in list order
+    QRegularExpression keyword;
+    bool keywordOn = false;
+    bool typeOn = false;
+};
 
-    // Delivers the oldest planned file once its processing is done.
-    auto deliverOldest = [&]() {
-        std::unique_ptr<fileJob> job = std::move(pending.front());
-        pending.pop_front();
-        job->done.waitForFinished();
-        if (job->failed)
-            ++result.failed;
-        if (job->skip)
-            return;
-        deliver(lumetra::refPtr<thumbnail>(new thumbnail(job->record)));
-        if (!job->fromCache || job->recomputed) {
-            table.m_table.insert(job->key, job->record);
-            tableChanged = true;
-        }
-        ++result.counted;
-        if (job->fromCache)
-            ++result.cached;
-        else if (job->decoded)
-            ++result.decoded;
-        if (job->recomputed)
-            ++result.recomputed;
-    };
+std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const QFileInfo& entry) const
+{
+    const QString imagePath = entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath();
+    if (run.keywordOn && !run.keyword.match(entry.fileName()).hasMatch())
+        return nullptr;
+    if (run.typeOn && !typeMatches(m_pFilter->fileType, entry.fileName()))
+        return nullptr;
 
-    for (const QFileInfo& entry : files) {
-        if (aborted()) {
-            result.aborted = true;
-            break;
-        }
-        const QString imagePath = entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath();
-        if (keywordOn && !keyword.match(entry.fileName()).hasMatch())
-            continue;
-        if (typeOn && !typeMatches(m_pFilter->fileType, entry.fileName()))
-            continue;
-
-        auto job = std::make_unique<fileJob>();
-        job->key = fileKey(imagePath);
-        job->target = QFileInfo(imagePath);
-        const auto cached = result.wasCached ? table.m_table.find(job->key) : table.m_table.end();
-        if (cached != table.m_table.end()) {
-            cached->m_uFlags |= thumbnail::m_ValidFlag;
-            job->record = *cached;
-            job->fromCache = true;
-        }
-        fileJob* raw = job.get();
-        if (job->fromCache && !(job->record.m_uFlags & thumbnail::m_IsOutVersionedFlag))
-            process(*raw); // nothing slow to do
-        else if (m_pPool->maxThreadCount() <= 1)
-            process(*raw);
-        else
-            job->done = QtConcurrent::run(m_pPool.get(), [this, raw]() { process(*raw); });
-        pending.push_back(std::move(job));
-
-        while (int(pending.size()) >= window) {
-            deliverOldest();
-            if (aborted()) {
-                result.aborted = true;
-                break;
-            }
-        }
-        if (result.aborted)
-            break;
+    auto job = std::make_unique<fileJob>();
+    job->key = fileKey(imagePath);
+    job->target = QFileInfo(imagePath);
+    const auto cached = run.result.wasCached ? run.table.m_table.find(job->key) : run.table.m_table.end();
+    if (cached != run.table.m_table.end()) {
+        // Marks the entry as still in the folder for the clean-up before writing.
+        cached->m_uFlags |= thumbnail::m_ValidFlag;
+        job->record = *cached;
+        job->fromCache = true;
     }
-    while (!pending.empty()) {
-        if (!result.aborted && aborted())
-            result.aborted = true;
-        if (result.aborted) {
-            pending.front()->done.waitForFinished();
-            pending.pop_front();
-        } else {
-            deliverOldest();
-        }
-    }
-    if (result.aborted || m_pFilter)
-        return result; // the cache is written only after a complete, unfiltered load
+    return job;
+}
 
-    if (table.m_table.size() > qsizetype(result.counted)) {
+void folderLoader::start(fileJob* job)
+{
+    const bool slow = !job->fromCache || (job->record.m_uFlags & thumbnail::m_IsOutVersionedFlag);
+    if (slow && m_pPool->maxThreadCount() > 1)
+        job->done = QtConcurrent::run(m_pPool.get(), [this, job]() { process(*job); });
+    else
+        process(*job);
+}
+
+void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
+{
+    const std::unique_ptr<fileJob> job = std::move(run.pending.front());
+    run.pending.pop_front();
+    job->done.waitForFinished();
+    if (job->failed)
+        ++run.result.failed;
+    if (job->skip)
+        return;
+    deliver(lumetra::refPtr<thumbnail>(new thumbnail(job->record)));
+    if (!job->fromCache || job->recomputed) {
+        run.table.m_table.insert(job->key, job->record);
+        run.tableChanged = true;
+    }
+    ++run.result.counted;
+    if (job->fromCache)
+        ++run.result.cached;
+    else if (job->decoded)
+        ++run.result.decoded;
+    if (job->recomputed)
+        ++run.result.recomputed;
+}
+
+void folderLoader::writeBack(folderRun& run, const QString& path)
+{
+    if (run.table.m_table.size() > qsizetype(run.result.counted)) {
         // Entries of files that vanished or changed were not marked in this load.
-        for (auto it = table.m_table.begin(); it != table.m_table.end();) {
+        for (auto it = run.table.m_table.begin(); it != run.table.m_table.end();) {
             if (it->m_uFlags & thumbnail::m_ValidFlag) {
                 ++it;
             } else {
-                it = table.m_table.erase(it);
-                tableChanged = true;
+                it = run.table.m_table.erase(it);
+                run.tableChanged = true;
             }
         }
     }
     if (!m_pCache)
-        return result;
-    if (result.counted > 0) {
-        if (!result.wasCached || tableChanged) {
-            m_pCache->insert(path, table);
-            result.written = true;
-        }
-    } else {
-        result.removedFromCache = m_pCache->remove(path);
+        return;
+    if (run.result.counted == 0) {
+        run.result.removedFromCache = m_pCache->remove(path);
+    } else if (!run.result.wasCached || run.tableChanged) {
+        m_pCache->insert(path, run.table);
+        run.result.written = true;
     }
-    return result;
+}
+
+folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
+{
+    folderRun run;
+    run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
+    if (!run.result.wasCached)
+        run.table.m_table.clear(); // what a failed read left behind is no table
+    run.keywordOn = m_pFilter && !m_pFilter->query.isEmpty();
+    if (run.keywordOn)
+        run.keyword = QRegularExpression(m_pFilter->query, QRegularExpression::CaseInsensitiveOption);
+    run.typeOn = m_pFilter && !m_pFilter->fileType.isEmpty();
+
+    // Files are planned and started up to `window` ahead of delivery; the abort is
+    // asked before each file is planned and before each delivery.
+    const size_t window = size_t(4 * qMax(1, m_pPool->maxThreadCount()));
+    for (const QFileInfo& entry : files) {
+        if (aborted()) {
+            run.result.aborted = true;
+            break;
+        }
+        std::unique_ptr<fileJob> job = plan(run, entry);
+        if (!job)
+            continue;
+        start(job.get());
+        run.pending.push_back(std::move(job));
+        while (run.pending.size() >= window && !run.result.aborted) {
+            deliverOldest(run, deliver);
+            run.result.aborted = aborted();
+        }
+        if (run.result.aborted)
+            break;
+    }
+    while (!run.pending.empty()) {
+        if (!run.result.aborted)
+            run.result.aborted = aborted();
+        if (run.result.aborted) {
+            run.pending.front()->done.waitForFinished(); // it works on the job's record
+            run.pending.pop_front();
+        } else {
+            deliverOldest(run, deliver);
+        }
+    }
+    // The cache is written only after a complete, unfiltered load.
+    if (!run.result.aborted && !m_pFilter)
+        writeBack(run, path);
+    return run.result;
 }

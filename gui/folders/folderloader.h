@@ -89,7 +89,15 @@ public:
 
 private:
     struct fileJob;
+    struct folderRun;
+    // The steps of a folder load: plan a file (filters by name, key, table lookup),
+    // process it (decode, filters by picture, features; on the pool), deliver it in
+    // list order, and write the table back.
+    std::unique_ptr<fileJob> plan(folderRun& run, const QFileInfo& entry) const;
+    void start(fileJob* job);
     void process(fileJob& job) const;
+    void deliverOldest(folderRun& run, const delivery& deliver);
+    void writeBack(folderRun& run, const QString& path);
     bool aborted() const { return m_AbortCheck && m_AbortCheck(); }
 
     tavelinCache<tavelinItems>* m_pCache;
