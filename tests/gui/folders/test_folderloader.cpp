@@ -220,6 +220,16 @@ TEST(folderLoader, secondLoadComesFromTheCacheAndChangesAreNoticed)
     EXPECT_EQ(table.m_table.size(), 5);
     EXPECT_TRUE(table.m_table.contains(folderLoader::fileKey(folder.path("f1.png"))));
 
+    // A file that only went away still makes the table be written without it.
+    ASSERT_TRUE(QFile::remove(folder.path("f3.png")));
+    r = loader.loadFolder(folder.path(), folder.files(), delivered().sink());
+    EXPECT_EQ(r.cached, 4u);
+    EXPECT_EQ(r.decoded, 0u);
+    EXPECT_TRUE(r.written);
+    tavelinItems smaller;
+    ASSERT_TRUE(cache.get(folder.path(), &smaller));
+    EXPECT_EQ(smaller.m_table.size(), 4);
+
     // A folder whose files all vanished leaves the cache.
     r = loader.loadFolder(folder.path(), {}, delivered().sink());
     EXPECT_TRUE(r.removedFromCache);
