@@ -5,9 +5,9 @@
 #include "src/imageerror.h"
 #include "src/imagev5.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -71,16 +71,24 @@ bool colorLayoutFeature(const imageDescriptor& d, featureRaster::colorSpace cs, 
 
 // The two bins of one histogram axis that a coordinate's weight is shared between:
 // the own bin first, then its neighbour (the own bin again at the ends of the axis).
+// code packs both bins (3 bits each) and, in bit 6, whether they are the same bin.
 struct axisWeights {
-    int bin0, bin1;
     float w0, w1;
+    std::uint32_t code;
 };
+
+constexpr std::uint32_t kRepeatBit = 0x40;
+
+constexpr std::uint32_t binCode(int bin0, int bin1)
+{
+    return std::uint32_t(bin0) | std::uint32_t(bin1) << 3 | (bin0 == bin1 ? kRepeatBit : 0u);
+}
 
 axisWeights interpolate(int bin, float f, int lastBin)
 {
     if (f >= 0.5f)
-        return {bin, bin + 1 > lastBin ? lastBin : bin + 1, 1.5f - f, f - 0.5f};
-    return {bin, bin - 1 < 0 ? 0 : bin - 1, f + 0.5f, 0.5f - f};
+        return {1.5f - f, f - 0.5f, binCode(bin, bin + 1 > lastBin ? lastBin : bin + 1)};
+    return {f + 0.5f, 0.5f - f, binCode(bin, bin - 1 < 0 ? 0 : bin - 1)};
 }
 
 constexpr float kChromaBinScale = 0.01923077f; // 1/52
@@ -139,9 +147,23 @@ struct histogramTables {
     }
 };
 
+// Picks a or b by a condition without a branch: the condition is noise in a photograph.
+inline float select(bool condition, float a, float b)
+{
+    const std::uint32_t mask = 0u - std::uint32_t(condition);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
+                                (std::bit_cast<std::uint32_t>(b) & ~mask));
+}
+
+inline int select(bool condition, int a, int b)
+{
+    const int mask = -int(condition);
+    return (a & mask) | (b & ~mask);
+}
+
 // The bins of a chroma coordinate after the radius clamp: it lies within 120 (and a
 // rounding error) of 130, so inside 0..259 and none of the range checks apply. The same
-// steps as interpolate(), written without branches: the fraction is noise in a photograph.
+// steps as interpolate(), without branches.
 inline axisWeights clampedChromaWeights(float coordinate)
 {
     const float t = coordinate * kChromaBinScale;
@@ -150,7 +172,9 @@ inline axisWeights clampedChromaWeights(float coordinate)
     const bool upper = f >= 0.5f;
     const int next = bin + 1 > imageImpl::steps - 1 ? imageImpl::steps - 1 : bin + 1;
     const int previous = bin - 1 < 0 ? 0 : bin - 1;
-    return {bin, upper ? next : previous, upper ? 1.5f - f : f + 0.5f, upper ? f - 0.5f : 0.5f - f};
+    const int other = select(upper, next, previous);
+    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f),
+            std::uint32_t(bin) | std::uint32_t(other) << 3 | (bin == other ? kRepeatBit : 0u)};
 }
 
 const histogramTables& tables()
@@ -163,109 +187,58 @@ struct innerRegion {
     unsigned int left, top, width, height;
 };
 
-// What one pixel adds to the histogram: eight (bin, weight) pairs in the order
-// luminance x a x b, own bin before neighbour on each axis. When no axis falls back on
-// its own bin the eight bins are distinct.
-constexpr unsigned int kChunk = 256;
-struct pixelShares {
-    alignas(8) std::uint8_t bin[kChunk][8];
-    float weight[kChunk][8];
-    bool distinct[kChunk];
-};
-
-// Luminance and histogram shares of a run of pixels; no sum is carried from one pixel
-// to the next, so the divisions of saturated colours overlap.
-void computeShares(const std::uint32_t* row, unsigned int count, const layoutShifts& sh, float* plane,
-                   pixelShares& out)
+// The eight histogram bins of a pixel from the key of its three axis codes, in the order
+// luminance x a x b with the own bin before the neighbour on each axis.
+inline void unpackBins(std::uint32_t key, int* bins)
 {
-    const histogramTables& t = tables();
-    for (unsigned int x = 0; x < count; ++x) {
-        const std::uint32_t v = row[x];
-        const int red = int((v >> sh.red) & 0xFFu);
-        const int green = int((v >> sh.green) & 0xFFu);
-        const int blue = int((v >> sh.blue) & 0xFFu);
-
-        const int lumaIndex = blue + red + 2 * green;
-        plane[x] = t.luminance[lumaIndex];
-        const axisWeights& wl = t.lumaBins[lumaIndex];
-
-        const int aIndex = red + green - 2 * blue + 510;
-        const int bIndex = red - green + 255;
-        const float a = t.a[aIndex];
-        const float b = t.b[bIndex];
-        axisWeights wa, wb;
-        const float radius2 = a * a + b * b;
-        if (radius2 > 14400.0f) {
-            // Keep the chroma radius at 120.
-            const double scale = 120.0 / std::sqrt(double(radius2));
-            wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
-            wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
-        } else {
-            wa = t.aBins[aIndex];
-            wb = t.bBins[bIndex];
-        }
-
-        const int l0 = 25 * wl.bin0, l1 = 25 * wl.bin1;
-        const int a0 = 5 * wa.bin0, a1 = 5 * wa.bin1;
-        std::uint8_t* bin = out.bin[x];
-        bin[0] = std::uint8_t(l0 + a0 + wb.bin0);
-        bin[1] = std::uint8_t(l0 + a0 + wb.bin1);
-        bin[2] = std::uint8_t(l0 + a1 + wb.bin0);
-        bin[3] = std::uint8_t(l0 + a1 + wb.bin1);
-        bin[4] = std::uint8_t(l1 + a0 + wb.bin0);
-        bin[5] = std::uint8_t(l1 + a0 + wb.bin1);
-        bin[6] = std::uint8_t(l1 + a1 + wb.bin0);
-        bin[7] = std::uint8_t(l1 + a1 + wb.bin1);
-
-        const float wl0a0 = wl.w0 * wa.w0, wl0a1 = wl.w0 * wa.w1;
-        const float wl1a0 = wl.w1 * wa.w0, wl1a1 = wl.w1 * wa.w1;
-        float* w = out.weight[x];
-        w[0] = wl0a0 * wb.w0;
-        w[1] = wl0a0 * wb.w1;
-        w[2] = wl0a1 * wb.w0;
-        w[3] = wl0a1 * wb.w1;
-        w[4] = wl1a0 * wb.w0;
-        w[5] = wl1a0 * wb.w1;
-        w[6] = wl1a1 * wb.w0;
-        w[7] = wl1a1 * wb.w1;
-
-        out.distinct[x] = wl.bin0 != wl.bin1 && wa.bin0 != wa.bin1 && wb.bin0 != wb.bin1;
-    }
+    const int l0 = 25 * int(key & 7), l1 = 25 * int((key >> 3) & 7);
+    const int a0 = 5 * int((key >> 8) & 7), a1 = 5 * int((key >> 11) & 7);
+    const int b0 = int((key >> 16) & 7), b1 = int((key >> 19) & 7);
+    bins[0] = l0 + a0 + b0;
+    bins[1] = l0 + a0 + b1;
+    bins[2] = l0 + a1 + b0;
+    bins[3] = l0 + a1 + b1;
+    bins[4] = l1 + a0 + b0;
+    bins[5] = l1 + a0 + b1;
+    bins[6] = l1 + a1 + b0;
+    bins[7] = l1 + a1 + b1;
 }
 
-std::uint64_t binsKey(const std::uint8_t* bin)
+// Steps 4.1-4.7 for one pixel: its luminance, the eight weights it adds (luminance x a
+// x b, own bin before neighbour) and the key of the bins they go to.
+inline float pixelShares(std::uint32_t v, const layoutShifts& sh, const histogramTables& t, float* w,
+                         std::uint32_t& key)
 {
-    std::uint64_t key;
-    std::memcpy(&key, bin, sizeof key);
-    return key;
-}
+    const int red = int((v >> sh.red) & 0xFFu);
+    const int green = int((v >> sh.green) & 0xFFu);
+    const int blue = int((v >> sh.blue) & 0xFFu);
 
-// Adds the shares to the bins in pixel order. Neighbouring pixels mostly share their
-// eight bins; while they do, the running sums stay in registers. Each bin still sees
-// exactly the same additions in the same order.
-void addShares(const pixelShares& s, unsigned int count, float* hist)
-{
-    unsigned int x = 0;
-    while (x < count) {
-        const std::uint8_t* bin = s.bin[x];
-        if (!s.distinct[x]) {
-            for (int k = 0; k < 8; ++k)
-                hist[bin[k]] += s.weight[x][k];
-            ++x;
-            continue;
-        }
-        float acc[8];
-        for (int k = 0; k < 8; ++k)
-            acc[k] = hist[bin[k]];
-        const std::uint64_t key = binsKey(bin);
-        do {
-            for (int k = 0; k < 8; ++k)
-                acc[k] += s.weight[x][k];
-            ++x;
-        } while (x < count && s.distinct[x] && binsKey(s.bin[x]) == key);
-        for (int k = 0; k < 8; ++k)
-            hist[bin[k]] = acc[k];
+    const int lumaIndex = blue + red + 2 * green;
+    const axisWeights wl = t.lumaBins[lumaIndex];
+
+    const int aIndex = red + green - 2 * blue + 510;
+    const int bIndex = red - green + 255;
+    const float a = t.a[aIndex];
+    const float b = t.b[bIndex];
+    axisWeights wa, wb;
+    const float radius2 = a * a + b * b;
+    if (radius2 > 14400.0f) {
+        // Keep the chroma radius at 120.
+        const double scale = 120.0 / std::sqrt(double(radius2));
+        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
+        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
+    } else {
+        wa = t.aBins[aIndex];
+        wb = t.bBins[bIndex];
     }
+
+    const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
+    for (int k = 0; k < 4; ++k) {
+        w[2 * k] = la[k] * wb.w0;
+        w[2 * k + 1] = la[k] * wb.w1;
+    }
+    key = wl.code | wa.code << 8 | wb.code << 16;
+    return t.luminance[lumaIndex];
 }
 
 // Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
@@ -273,16 +246,48 @@ void addShares(const pixelShares& s, unsigned int count, float* hist)
 void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
                            float* plane, float* hist)
 {
-    pixelShares shares;
+    const histogramTables& t = tables();
+    // Neighbouring pixels often fall into the same eight bins. While they do, the
+    // running sums of those bins stay in registers instead of making a round trip
+    // through memory for every addition; each bin still receives exactly the same
+    // single-precision additions in the same order.
+    const std::uint32_t none = ~0u; // no pixel has this key
+    const std::uint32_t repeats = kRepeatBit | kRepeatBit << 8 | kRepeatBit << 16;
+    std::uint32_t current = none;
+    int bins[8] = {};
+    float sums[8] = {};
+
+    float* out = plane;
     for (unsigned int y = 0; y < r.height; ++y) {
         const std::uint32_t* row = d.pPixels + std::size_t(r.top + y) * d.width + r.left;
-        float* planeRow = plane + std::size_t(y) * r.width;
-        for (unsigned int x = 0; x < r.width; x += kChunk) {
-            const unsigned int count = r.width - x < kChunk ? r.width - x : kChunk;
-            computeShares(row + x, count, sh, planeRow + x, shares);
-            addShares(shares, count, hist);
+        for (unsigned int x = 0; x < r.width; ++x) {
+            float w[8];
+            std::uint32_t key;
+            *out++ = pixelShares(row[x], sh, t, w, key);
+            if (key != current) {
+                if (current != none)
+                    for (int k = 0; k < 8; ++k)
+                        hist[bins[k]] = sums[k];
+                unpackBins(key, bins);
+                if (key & repeats) {
+                    // An axis at its end: some of the eight bins repeat, so the
+                    // additions go to memory one after the other.
+                    for (int k = 0; k < 8; ++k)
+                        hist[bins[k]] += w[k];
+                    current = none;
+                    continue;
+                }
+                current = key;
+                for (int k = 0; k < 8; ++k)
+                    sums[k] = hist[bins[k]];
+            }
+            for (int k = 0; k < 8; ++k)
+                sums[k] += w[k];
         }
     }
+    if (current != none)
+        for (int k = 0; k < 8; ++k)
+            hist[bins[k]] = sums[k];
 }
 
 // Step 6: the 2x2 blocks at even offsets of the inner region, classified by the

@@ -328,9 +328,13 @@ vector99 referenceVector(const std::vector<std::uint32_t>& px, unsigned int w, u
 void expectMatchesReference(const vector99& actual, const vector99& expected)
 {
     for (int i = 0; i < 99; ++i) {
-        const double tolerance = i < 18 ? 1e-4 * std::max(std::fabs(expected[i]), 1e-2f)
-                                        : 1e-5 * std::max(std::fabs(expected[i]), 1e-2f);
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
+        const double tolerance = 1e-4 * std::max(std::fabs(expected[i]), 1e-2f);
+        // The edge and histogram components are the same single-precision sums in the
+        // same order, so they agree to the bit; only the DCT is factorised differently.
+        if (i < 18)
+            EXPECT_NEAR(actual[i], expected[i], tolerance) << "component " << i;
+        else
+            EXPECT_EQ(actual[i], expected[i]) << "component " << i;
     }
 }
 
@@ -349,6 +353,7 @@ TEST(FeatureVector, MatchesTheStepByStepDefinition)
         {37, 29, 3, lumetra::IGNORE_ALPHA, {}},
         {8, 8, 4, lumetra::IGNORE_ALPHA, {}},
         {500, 375, 5, lumetra::IGNORE_ALPHA, {}},
+        {1600, 1200, 12, lumetra::IGNORE_ALPHA, {}}, // float sums that round
         {101, 77, 6, lumetra::SKIP_ALPHA, {}},
         {128, 85, 7, lumetra::APPLY_ALPHA, {30, 200, 120}},
         {64, 48, 8, lumetra::APPLY_ALPHA, {}},
