@@ -25,9 +25,15 @@ QDataStream& operator>>(QDataStream& stream, masterCacheItem& item)
 
 QString fileCache::defaultFolder(const QString& folderName)
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
+    return defaultFolder(folderName, QCoreApplication::applicationDirPath());
+}
+
+QString fileCache::defaultFolder(const QString& folderName, const QString& appDir)
+{
+    const QFileInfo app(appDir);
     const QFileInfo inApp(appDir + "/" + folderName);
-    if (inApp.exists() ? (inApp.isDir() && inApp.isWritable()) : QFileInfo(appDir).isWritable())
+    const bool usable = inApp.exists() ? (inApp.isDir() && inApp.isWritable()) : (app.isDir() && app.isWritable());
+    if (!appDir.isEmpty() && usable)
         return inApp.filePath();
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/" + folderName;
 }

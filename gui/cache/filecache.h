@@ -40,6 +40,8 @@ public:
     // when that can be written, else in the per-user cache location, so that an
     // installed application still keeps its cache.
     static QString defaultFolder(const QString& folderName);
+    // The same choice for an application folder given by the caller.
+    static QString defaultFolder(const QString& folderName, const QString& appDir);
 
     // Sets up the cache in defaultFolder(folderName) and loads the index.
     bool init(const QString& folderName, const QString& suffix, const QString& masterSuffix);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,10 +231,17 @@ TEST(fileCache, unusableFolderSwitchesTheCacheOff)
     EXPECT_FALSE(cache.createEntry("a", &name));
 }
 
-TEST(fileCache, defaultFolderIsWritable)
+// The application's folder when the cache can live there, else the per-user location.
+TEST(fileCache, defaultFolder)
 {
-    const QString folder = fileCache::defaultFolder("thumbscache");
-    EXPECT_TRUE(folder.endsWith("/thumbscache"));
+    QTemporaryDir app;
+    writeFile(app.path() + "/occupied", "a file where the cache folder would go");
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/thumbscache";
+    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path()), app.path() + "/thumbscache");
+    EXPECT_EQ(fileCache::defaultFolder("occupied", app.path()), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/occupied");
+    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path() + "/missing"), perUser);
+    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path() + "/occupied"), perUser);
+
     tavelinCache<tavelinResult> cache;
-    EXPECT_TRUE(cache.initPath(folder, "tlc", "tlc"));
+    EXPECT_TRUE(cache.initPath(fileCache::defaultFolder("thumbscache"), "tlc", "tlc"));
 }
