@@ -85,6 +85,39 @@ void hide(T& image)
     image.m_uFlags &= T::m_VisibleMask;
 }
 
+// The records of a set, in its order. A layout is bound by waiting for the records,
+// which lie anywhere on the heap (sorted lists, result maps), so the walk asks for
+// each record a few steps before it is placed.
+template <typename T>
+void collect(const refPtrArray<T>& set, std::vector<T*>& out)
+{
+    out.clear();
+    out.reserve(set.size());
+    for (const refPtr<T>& image : set)
+        out.push_back(image.get());
+}
+
+template <typename T>
+void collect(const resultMap<T>& set, std::vector<T*>& out)
+{
+    out.clear();
+    out.reserve(set.size());
+    for (const auto& entry : set)
+        out.push_back(entry.second.get());
+}
+
+template <typename T, typename F>
+void placeAll(const std::vector<T*>& images, F&& place)
+{
+    constexpr std::size_t ahead = 16;
+    const std::size_t n = images.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + ahead < n)
+            __builtin_prefetch(images[i + ahead], 1);
+        place(*images[i], static_cast<unsigned int>(i));
+    }
+}
+
 template <typename T>
 bool contains(const T& image, int x, int y)
 {
@@ -256,8 +289,9 @@ void guiControllerImpl<T>::mapUpdate()
     m_MapPan.ym = ym;
 
     const int ox = truncInt(-xm * cw), oy = truncInt(-ym * ch);
-    for (refPtr<T>& image : *images)
-        placeOnMap(*image, cw, ch, ox, oy, v);
+    std::vector<T*> order;
+    collect(*images, order);
+    placeAll(order, [&](T& image, unsigned int) { placeOnMap(image, cw, ch, ox, oy, v); });
 }
 
 template <typename T>
@@ -456,14 +490,12 @@ void guiControllerImpl<T>::listUpdate()
 
     if (current == searchResultListMode || current == dynamicResultListMode)
         hideSearcherImages();
-    unsigned int index = 0;
-    if (results) {
-        for (auto& entry : *results)
-            placeInList(*entry.second, index++, v);
-    } else {
-        for (refPtr<T>& image : *set)
-            placeInList(*image, index++, v);
-    }
+    std::vector<T*> order;
+    if (results)
+        collect(*results, order);
+    else
+        collect(*set, order);
+    placeAll(order, [&](T& image, unsigned int index) { placeInList(image, index, v); });
 }
 
 template <typename T>
@@ -531,14 +563,12 @@ void guiControllerImpl<T>::pyramidUpdate()
 
     // Walk the results and the rows together.
     pyramidCursor cursor{0, 0, static_cast<double>(m_iOriginY)};
-    auto place = [&](T& image) { placeInPyramid(image, cursor, rows, v); };
-    if (current == dynamicResultPyramidMode) {
-        for (auto& entry : *m_pDynamicSearcherResults)
-            place(*entry.second);
-    } else {
-        for (refPtr<T>& image : *m_pSearcherResults)
-            place(*image);
-    }
+    std::vector<T*> order;
+    if (current == dynamicResultPyramidMode)
+        collect(*m_pDynamicSearcherResults, order);
+    else
+        collect(*m_pSearcherResults, order);
+    placeAll(order, [&](T& image, unsigned int) { placeInPyramid(image, cursor, rows, v); });
 }
 
 // --- pointer --------------------------------------------------------------------
