@@ -112,8 +112,12 @@ void placeAll(const std::vector<T*>& images, F&& place)
     constexpr std::size_t ahead = 16;
     const std::size_t n = images.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + ahead < n)
-            __builtin_prefetch(images[i + ahead], 1);
+        if (i + ahead < n) {
+            // From the flags to the shown size: the fields a layout reads and writes,
+            // which may straddle two cache lines.
+            __builtin_prefetch(&images[i + ahead]->m_uFlags, 1);
+            __builtin_prefetch(&images[i + ahead]->m_uHeight, 1);
+        }
         place(*images[i], static_cast<unsigned int>(i));
     }
 }
