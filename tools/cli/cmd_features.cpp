@@ -1,6 +1,7 @@
 #include "clicommand.h"
 
 #include "core/qimagefeatures.h"
+#include "folders/folderloader.h"
 #include "lmimage.h"
 
 #include <QFileInfo>
@@ -19,6 +20,23 @@ void printVector(const lumetra::image& record)
     for (unsigned int i = 0; i < lumetra::image::featureDataSize(); ++i)
         std::printf(i == 0 ? "%.9g" : " %.9g", double(v[i]));
     std::printf("\n");
+}
+
+// The vector of the thumbnail exactly as a folder load makes it: the same loader, on a
+// folder of this one file, without cache.
+int thumbnailFeatures(const QString& path)
+{
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    folderLoader loader(nullptr);
+    loader.setThreadCount(1);
+    lumetra::refPtr<thumbnail> record;
+    loader.loadFolder(info.absolutePath(), {info}, [&record](const lumetra::refPtr<thumbnail>& r) { record = r; });
+    if (!record || (record->m_uFlags & thumbnail::m_NotLoadedFlag) || !record->featureDataValid()) {
+        std::fprintf(stderr, "tavelin-cli: features: cannot make a thumbnail of \"%s\"\n", qPrintable(path));
+        return 1;
+    }
+    printVector(*record);
+    return 0;
 }
 
 int runFeatures(const QStringList& args)
@@ -40,7 +58,7 @@ int runFeatures(const QStringList& args)
     if (!QFileInfo(path).isFile())
         return cliUsageError(QString("features: no such file \"%1\"").arg(path));
     if (!raw)
-        return cliUsageError("features: the thumbnail mode is not available in this build; use --raw");
+        return thumbnailFeatures(path);
 
     QImageReader reader(path);
     const QImage picture = reader.read();
@@ -62,7 +80,8 @@ int runFeatures(const QStringList& args)
 const cliCommandRegistration registration({
     "features",
     "  features [--raw] IMAGE\n"
-    "            the 99 feature components of IMAGE on one line; --raw: the whole file at full size",
+    "            the 99 feature components of IMAGE on one line: of the 128-pixel thumbnail a\n"
+    "            folder load makes; --raw: of the whole file at full size",
     runFeatures,
 });
 

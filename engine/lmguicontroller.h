@@ -1,0 +1,69 @@
+#ifndef LUMETRA_LMGUICONTROLLER_H
+#define LUMETRA_LMGUICONTROLLER_H
+
+#include "lmrefptr.h"
+
+namespace lumetra {
+
+// What the view controller shows and how.
+// A fixed underlying type, so that a caller's out-of-range value can be refused.
+enum controller_mode : unsigned int {
+    sorterMapMode = 0,            // the sorter's images on their map cells, wrapping
+    sorterListMode = 1,           // the sorter's images in array order, as a list
+    searchResultListMode = 2,     // the batch searcher's results, best first, as a list
+    searchResultPyramidMode = 3,  // the same as a pyramid
+    searchImageListMode = 4,      // every image the batch searcher searches, as a list
+    dynamicResultListMode = 5,    // the dynamic searcher's results as a list
+    dynamicResultPyramidMode = 6, // the same as a pyramid
+};
+
+template <typename T>
+class guiControllerImpl;
+
+// Turns the images of a sorter or searcher into drawing rectangles on a canvas of the
+// host's size, at any zoom and pan, and answers which image lies under a point.
+// Only T = controllerImage is instantiated.
+template <typename T>
+class guiController {
+public:
+    guiController();
+    ~guiController();
+    guiController(const guiController&) = delete;
+    guiController& operator=(const guiController&) = delete;
+
+    static unsigned int majorVersion();
+    static unsigned int minorVersion();
+
+    bool setCanvasSize(int width, int height, bool update);
+    void setImageSpacing(double spacing);
+    bool setMode(controller_mode mode, bool paint);
+    controller_mode mode() const;
+    bool setMaxZoomFactor(double factor);
+    double maxZoomFactor() const;
+    bool setZoomStep(double step);
+    double zoomStep() const;
+    void calculate(bool paint);
+    void reset(bool update);
+    void resetZoom(bool update);
+
+    bool registerPaintRequestCallback(void (*fn)(void*), void* user);
+    void onMouseDown(int x, int y);
+    void onMouseMove(int x, int y);
+    refPtr<T> onMouseUp(int x, int y, bool update, bool wantHit);
+    void onMouseLeave();
+    void onZoomIn();
+    void onZoomOut();
+    void setClickSensitivity(unsigned int pixels);
+    unsigned int clickSensitivity() const;
+    refPtr<T> getImageAt(int x, int y) const;
+
+    // For the engine's sources, which connect themselves to the implementation.
+    guiControllerImpl<T>* impl() const { return m_pImpl; }
+
+private:
+    guiControllerImpl<T>* m_pImpl;
+};
+
+} // namespace lumetra
+
+#endif

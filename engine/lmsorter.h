@@ -1,0 +1,57 @@
+#ifndef LUMETRA_LMSORTER_H
+#define LUMETRA_LMSORTER_H
+
+#include "lmguicontroller.h"
+#include "lmmutex.h"
+#include "lmsearchtypes.h"
+
+namespace lumetra {
+
+template <typename T>
+class sorterImpl;
+
+// Lays a set of image records out on a map sized for the canvas (or for an aspect
+// ratio), so that every record gets a distinct cell and similar images lie close.
+// T is sortImage or controllerImage.
+template <typename T>
+class sorter {
+public:
+    sorter();
+    ~sorter();
+    sorter(const sorter&) = delete;
+    sorter& operator=(const sorter&) = delete;
+
+    static unsigned int majorVersion();
+    static unsigned int minorVersion();
+
+    // The array is not copied: it must outlive the sorter's use of it and keep its
+    // size while a sort runs.
+    bool setImages(refPtrArray<T>* images);
+    unsigned int numImages() const;
+    bool setDimFactor(double f);
+    double dimFactor() const;
+    bool setAspectRatio(double a);
+    double aspectRatio() const;
+    unsigned int mapPlacesX() const;
+    unsigned int mapPlacesY() const;
+    bool attach(guiController<T>* controller);
+    void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
+    // 0: failed or aborted; 1: sorted; 2: sorted, but an abort came during the last pass.
+    int sort(bool background);
+    // Safe from any thread while sort() runs.
+    void abort();
+
+    bool setMutex(mutex* m);
+    bool enableMutex();
+    void disableMutex();
+    void lock();
+    void unlock();
+    void enableAutoMutex(bool on);
+
+private:
+    sorterImpl<T>* m_pImpl;
+};
+
+} // namespace lumetra
+
+#endif

@@ -1,0 +1,294 @@
+#include "lmsorterimpl.h"
+
+#include "lmguicontrollerimpl.h"
+#include "lmimage.h"
+#include "src/lmassert.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace lumetra {
+
+
+template <typename T>
+bool sorterImpl<T>::setImages(refPtrArray<T>* images)
+{
+    m_pSortImages = images;
+    return images != nullptr;
+}
+
+template <typename T>
+unsigned int sorterImpl<T>::numImages() const
+{
+    return m_pSortImages ? static_cast<unsigned int>(m_pSortImages->size()) : 0;
+}
+
+template <typename T>
+bool sorterImpl<T>::setDimFactor(double f)
+{
+    if (!(f >= 1.0 && f <= 2.0)) // also refuses NaN
+        return false;
+    m_dDimFactor = f;
+    return true;
+}
+
+template <typename T>
+bool sorterImpl<T>::setAspectRatio(double a)
+{
+    // An infinite ratio would make the map size meaningless.
+    if (!(a > 0.0) || !std::isfinite(a))
+        return false;
+    m_dAspectRatio = a;
+    return true;
+}
+
+template <typename T>
+bool sorterImpl<T>::attach(guiController<T>* controller)
+{
+    if constexpr (std::is_same_v<T, controllerImage>) {
+        if (!controller || !controller->impl())
+            return false;
+        m_pGuiControllerImpl = controller->impl();
+        m_pGuiControllerImpl->m_pSorterMutex = &m_pActiveMutex;
+        m_pGuiControllerImpl->m_pSorterImages = &m_pSortImages;
+        m_pGuiControllerImpl->m_pSizeChangedCallBack = &sorterImpl::sizeChangedStaticCallback;
+        m_pGuiControllerImpl->m_pSizeChangedUser = this;
+        m_pGuiControllerImpl->m_bSorterAttached = true;
+        return true;
+    } else {
+        (void)controller;
+        return false; // the view controller exists for controllerImage only
+    }
+}
+
+template <typename T>
+void sorterImpl<T>::registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish)
+{
+    m_pCallback = interval == 0 ? nullptr : fn;
+    m_pCallbackUser = user;
+    m_uCallbackInterval = interval;
+    m_bPublishIntermediate = publish;
+}
+
+template <typename T>
+void sorterImpl<T>::abort()
+{
+    lock();
+    m_bAbort = true;
+    unlock();
+}
+
+template <typename T>
+void sorterImpl<T>::clearAbort()
+{
+    lock();
+    m_bAbort = false;
+    unlock();
+}
+
+template <typename T>
+bool sorterImpl<T>::takeAbort()
+{
+    lock();
+    const bool requested = m_bAbort;
+    m_bAbort = false;
+    unlock();
+    return requested;
+}
+
+template <typename T>
+bool sorterImpl<T>::calcMapPlaces()
+{
+    const std::uint64_t n = numImages();
+    if (n == 0)
+        return false;
+    std::uint64_t X = 0, Y = 0;
+    if (!m_pGuiControllerImpl) {
+        const double x = std::ceil(std::sqrt(m_dAspectRatio * m_dDimFactor * static_cast<double>(n)));
+        const double y = std::ceil(std::sqrt(static_cast<double>(n) * m_dDimFactor / m_dAspectRatio));
+        if (!(x * y <= static_cast<double>(std::numeric_limits<unsigned int>::max())))
+            return false;
+        X = static_cast<std::uint64_t>(x);
+        Y = static_cast<std::uint64_t>(y);
+    } else {
+        const std::uint64_t W = m_pGuiControllerImpl->m_uCanvasWidth;
+        const std::uint64_t H = m_pGuiControllerImpl->m_uCanvasHeight;
+        const std::uint64_t e = static_cast<std::uint64_t>(static_cast<double>(n) * m_dDimFactor);
+        std::uint64_t s = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(H) * static_cast<double>(W) /
+                                                               static_cast<double>(e)));
+        if (s == 0)
+            return false;
+        // Largest square cell for which the canvas holds the wanted places.
+        while ((W / s) * (H / s) < e) {
+            if (--s == 0)
+                return false;
+        }
+        X = W / s;
+        Y = H / s;
+        while (X * (Y - 1) >= e)
+            --Y;
+    }
+    m_uMapPlacesX = static_cast<unsigned int>(X);
+    m_uMapPlacesY = static_cast<unsigned int>(Y);
+    if constexpr (std::is_same_v<T, controllerImage>) {
+        if (m_pGuiControllerImpl) {
+            m_pGuiControllerImpl->m_uMapPlacesX = m_uMapPlacesX;
+            m_pGuiControllerImpl->m_uMapPlacesY = m_uMapPlacesY;
+        }
+    }
+    return true;
+}
+
+template <typename T>
+void sorterImpl<T>::prepareController()
+{
+    if constexpr (std::is_same_v<T, controllerImage>) {
+        if (!m_pGuiControllerImpl)
+            return;
+        if (m_pGuiControllerImpl->m_bCanvasSizeChanged)
+            m_pGuiControllerImpl->m_bResetPanPending = true;
+        m_pGuiControllerImpl->reset(false);
+        m_pGuiControllerImpl->setMode(sorterMapMode, false);
+    }
+}
+
+template <typename T>
+void sorterImpl<T>::updateController()
+{
+    // The controller locks the sorter's mutex itself: never call it holding the lock.
+    if constexpr (std::is_same_v<T, controllerImage>) {
+        if (m_pGuiControllerImpl)
+            m_pGuiControllerImpl->updateImagePositions(false);
+    }
+}
+
+template <typename T>
+template <typename Item>
+void sorterImpl<T>::registerProgress(hierarchicSom<float, mutex, Item>& som, void (*publisher)(void*))
+{
+    if (!m_pCallback)
+        return;
+    if (m_bPublishIntermediate)
+        som.registerCallback(publisher, this, m_uCallbackInterval);
+    else
+        som.registerCallback(m_pCallback, m_pCallbackUser, m_uCallbackInterval);
+}
+
+template <typename T>
+int sorterImpl<T>::sort(bool background)
+{
+    clearAbort();
+    if (!calcMapPlaces())
+        return m_SortFailed;
+    prepareController();
+    return background ? sortMT() : sortDirect();
+}
+
+template <typename T>
+int sorterImpl<T>::sortDirect()
+{
+    if (m_bAutoMutex)
+        disableMutex();
+    {
+        // The map writes the records' cells itself, pass by pass.
+        hierarchicSom<float, mutex, refPtr<T>> som(m_pSortImages, m_pActiveMutex, &m_bAbort, nullptr);
+        registerProgress(som, &sorterImpl::updateImagePositionsStaticCallBack);
+        if (!som.init(m_uMapPlacesX, m_uMapPlacesY) || !som.sort())
+            return m_SortFailed;
+    }
+    updateController();
+    if (m_pCallback)
+        m_pCallback(m_pCallbackUser);
+    return takeAbort() ? m_SortedAbortRequested : m_Sorted;
+}
+
+template <typename T>
+int sorterImpl<T>::sortMT()
+{
+    m_Nodes.clear();
+    if (m_bAutoMutex)
+        enableMutex();
+    // The map works on private copies, so the painting thread can go on reading the
+    // records; they are written back in one locked loop (updateDataSet).
+    m_Nodes.resize(m_pSortImages->size());
+    for (std::size_t i = 0; i < m_Nodes.size(); ++i)
+        std::memcpy(m_Nodes[i].m_Features, (*m_pSortImages)[i]->featureData(), sizeof(m_Nodes[i].m_Features));
+
+    bool sorted;
+    {
+        hierarchicSom<float, mutex, node> som(&m_Nodes, m_pActiveMutex, &m_bAbort, nullptr);
+        registerProgress(som, &sorterImpl::updateDataSetStaticCallBack);
+        sorted = som.init(m_uMapPlacesX, m_uMapPlacesY) && som.sort();
+    }
+    if (sorted) {
+        updateDataSet();
+        if (m_pCallback)
+            m_pCallback(m_pCallbackUser);
+    }
+    m_Nodes.clear();
+    // Switched on for the duration of this sort only, also when it failed.
+    if (m_bAutoMutex)
+        disableMutex();
+    if (!sorted)
+        return m_SortFailed;
+    return takeAbort() ? m_SortedAbortRequested : m_Sorted;
+}
+
+template <typename T>
+void sorterImpl<T>::updateDataSet()
+{
+    LM_ASSERT(m_pSortImages->size()==m_Nodes.size());
+    lock();
+    for (std::size_t i = 0; i < m_Nodes.size(); ++i) {
+        T& record = *(*m_pSortImages)[i];
+        record.m_uMapXPos = m_Nodes[i].m_uMapXPos;
+        record.m_uMapYPos = m_Nodes[i].m_uMapYPos;
+    }
+    unlock();
+    updateController();
+}
+
+template <typename T>
+void sorterImpl<T>::sizeChangedStaticCallback(void* pThis, int, int, bool)
+{
+    LM_ASSERT(pThis);
+    auto* self = static_cast<sorterImpl*>(pThis);
+    LM_ASSERT(self->m_pGuiControllerImpl);
+    if constexpr (std::is_same_v<T, controllerImage>) {
+        self->m_dAspectRatio = static_cast<double>(self->m_pGuiControllerImpl->m_uCanvasWidth) /
+                               static_cast<double>(self->m_pGuiControllerImpl->m_uCanvasHeight);
+    }
+}
+
+template <typename T>
+void sorterImpl<T>::updateImagePositionsStaticCallBack(void* pThis)
+{
+    LM_ASSERT(pThis);
+    auto* self = static_cast<sorterImpl*>(pThis);
+    if (!self->m_pCallback)
+        return;
+    if constexpr (std::is_same_v<T, controllerImage>) {
+        if (self->m_pGuiControllerImpl)
+            self->m_pGuiControllerImpl->updateImagePositions(true);
+    }
+    self->m_pCallback(self->m_pCallbackUser);
+}
+
+template <typename T>
+void sorterImpl<T>::updateDataSetStaticCallBack(void* pThis)
+{
+    LM_ASSERT(pThis);
+    auto* self = static_cast<sorterImpl*>(pThis);
+    if (!self->m_pCallback)
+        return;
+    self->updateDataSet();
+    self->m_pCallback(self->m_pCallbackUser);
+}
+
+template class sorterImpl<sortImage>;
+template class sorterImpl<controllerImage>;
+
+} // namespace lumetra

@@ -1,0 +1,80 @@
+#ifndef LUMETRA_LMSORTERIMPL_H
+#define LUMETRA_LMSORTERIMPL_H
+
+#include "lmguicontroller.h"
+#include "lmmutex.h"
+#include "lmsearchtypes.h"
+#include "src/hierarchicsom.h"
+
+#include <vector>
+
+namespace lumetra {
+
+template <typename T>
+class guiControllerImpl;
+
+// Sizes the map, runs the self-organising map over the records (direct) or over node
+// copies (background), reports progress, honours abort and hands the arrangement to
+// an attached view controller.
+template <typename T>
+class sorterImpl : public mutexHandler {
+public:
+    static constexpr unsigned int m_uMajorVersion = 2;
+    static constexpr unsigned int m_uMinorVersion = 0;
+
+    // Results of sort().
+    static constexpr int m_SortFailed = 0;
+    static constexpr int m_Sorted = 1;
+    static constexpr int m_SortedAbortRequested = 2;
+
+    sorterImpl() = default;
+    sorterImpl(const sorterImpl&) = delete;
+    sorterImpl& operator=(const sorterImpl&) = delete;
+
+    bool setImages(refPtrArray<T>* images);
+    unsigned int numImages() const;
+    bool setDimFactor(double f);
+    double dimFactor() const { return m_dDimFactor; }
+    bool setAspectRatio(double a);
+    double aspectRatio() const { return m_dAspectRatio; }
+    unsigned int mapPlacesX() const { return m_uMapPlacesX; }
+    unsigned int mapPlacesY() const { return m_uMapPlacesY; }
+    bool attach(guiController<T>* controller);
+    void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
+    int sort(bool background);
+    void abort();
+
+    bool calcMapPlaces();
+    void updateDataSet();
+
+    static void sizeChangedStaticCallback(void* pThis, int width, int height, bool paint);
+    static void updateImagePositionsStaticCallBack(void* pThis);
+    static void updateDataSetStaticCallBack(void* pThis);
+
+private:
+    int sortDirect();
+    int sortMT();
+    void prepareController();
+    void updateController();
+    template <typename Item>
+    void registerProgress(hierarchicSom<float, mutex, Item>& som, void (*publisher)(void*));
+    void clearAbort();
+    bool takeAbort();
+
+    refPtrArray<T>* m_pSortImages = nullptr;
+    std::vector<node> m_Nodes;
+    unsigned int m_uMapPlacesX = 0;
+    unsigned int m_uMapPlacesY = 0;
+    double m_dAspectRatio = 1.0;
+    double m_dDimFactor = 1.2;
+    bool m_bAbort = false;
+    void (*m_pCallback)(void*) = nullptr;
+    unsigned int m_uCallbackInterval = 0;
+    void* m_pCallbackUser = nullptr;
+    bool m_bPublishIntermediate = false;
+    guiControllerImpl<T>* m_pGuiControllerImpl = nullptr;
+};
+
+} // namespace lumetra
+
+#endif

@@ -1,0 +1,173 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct run {
+    int status;
+    QString out;
+    QString err;
+};
+
+run cli(const QStringList& args)
+{
+    // Without a runtime folder Qt warns on stderr, which would hide what the tool says.
+    static QTemporaryDir runtime;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    p.setProcessEnvironment(env);
+    p.start(TAVELIN_CLI, args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// Two families of pictures: reds and blues, each with its own shading, so that a
+// good arrangement puts each family together.
+struct photoFolder {
+    QTemporaryDir root;
+    QString images = root.filePath("images");
+    QString cache = root.filePath("cache");
+
+    photoFolder()
+    {
+        QDir().mkpath(images);
+        for (int i = 0; i < 16; ++i) {
+            for (const char* family : {"red", "blue"}) {
+                const bool red = family[0] == 'r';
+                QImage picture(64, 48, QImage::Format_RGB32);
+                for (int y = 0; y < 48; ++y)
+                    for (int x = 0; x < 64; ++x) {
+                        const int shade = (x * 2 + y + i * 9) % 80;
+                        picture.setPixel(x, y, red ? qRgb(170 + shade, 20 + shade / 2, 30) : qRgb(20, 40 + shade / 2, 170 + shade));
+                    }
+                picture.save(QString("%1/%2_%3.png").arg(images, family).arg(i, 2, 10, QChar('0')));
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST(CliSort, WritesTheMapThePositionsAndTheSummary)
+{
+    photoFolder f;
+    const QString tsv = f.root.filePath("pos.tsv"), png = f.root.filePath("map.png");
+    const run r = cli({"sort", "--cache", f.cache, "--canvas", "400x300", "--positions", tsv, "--out", png, f.images});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QStringList lines = r.out.trimmed().split('\n');
+    static const QRegularExpression summary("^map (\\d+)x(\\d+) images 32 seconds [0-9.]+ quality ([0-9.]+)$");
+    const QRegularExpressionMatch m = summary.match(lines.last());
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(lines.last());
+    const int px = m.captured(1).toInt(), py = m.captured(2).toInt();
+    EXPECT_GE(px * py, 38) << "1.2 places per image";
+    EXPECT_LT(m.captured(3).toDouble(), 0.9) << "reds and blues gathered, better than chance";
+
+    QFile file(tsv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList rows = QString::fromUtf8(file.readAll()).trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 32);
+    QSet<QString> cells;
+    for (const QString& row : rows) {
+        const QStringList parts = row.split('\t');
+        ASSERT_EQ(parts.size(), 3) << qPrintable(row);
+        EXPECT_TRUE(QFileInfo(parts[0]).isAbsolute());
+        EXPECT_LT(parts[1].toInt(), px);
+        EXPECT_LT(parts[2].toInt(), py);
+        cells.insert(parts[1] + "," + parts[2]);
+    }
+    EXPECT_EQ(cells.size(), 32) << "one image per cell";
+
+    const QImage map(png);
+    ASSERT_EQ(map.size(), QSize(400, 300));
+    int background = 0, drawn = 0;
+    for (int y = 0; y < 300; y += 3)
+        for (int x = 0; x < 400; x += 3)
+            (map.pixel(x, y) == qRgb(64, 64, 64) ? background : drawn)++;
+    EXPECT_GT(background, 0);
+    EXPECT_GT(drawn * 4, background + drawn) << "thumbnails cover a good part of the canvas";
+}
+
+TEST(CliSort, RefusesBadInput)
+{
+    photoFolder f;
+    const struct {
+        QStringList args;
+        int status;
+    } cases[] = {
+        {{"--dim", "2.5"}, 2},
+        {{"--dim", "x"}, 2},
+        {{"--canvas", "0x300"}, 2},
+        {{"--canvas", "400"}, 2},
+        {{"--canvas", "99999x2"}, 2},
+        {{"--bogus"}, 2},
+        {{"--canvas", "4x4"}, 1}, // 38 places wanted, 16 pixels
+    };
+    for (const auto& c : cases) {
+        const run r = cli(QStringList{"sort", "--cache", f.cache} + c.args + QStringList{f.images});
+        EXPECT_EQ(r.status, c.status) << qPrintable(c.args.join(' '));
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+    EXPECT_EQ(cli({"sort", f.root.filePath("missing")}).status, 2);
+}
+
+TEST(CliSearch, RanksByTheVisualTarget)
+{
+    photoFolder f;
+    const struct {
+        QStringList target;
+        const char* family;
+    } cases[] = {
+        {{"--colors", "E02010"}, "red_"},
+        {{"--colors", "1020E0,2040C0"}, "blue_"},
+        {{"--sketch", "red_03.png"}, "red_"},
+        {{"--example", "blue_07.png"}, "blue_"},
+    };
+    for (const auto& c : cases) {
+        QStringList target = c.target;
+        target.last() = target.last().endsWith(".png") ? f.images + "/" + target.last() : target.last();
+        const run r = cli(QStringList{"search"} + target + QStringList{"--top", "10", "--cache", f.cache, f.images});
+        ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+        const QStringList lines = r.out.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 10) << qPrintable(c.target.join(' '));
+        double last = -1.0;
+        for (const QString& line : lines) {
+            const QStringList parts = line.split('\t');
+            ASSERT_EQ(parts.size(), 2);
+            EXPECT_GE(parts[0].toDouble(), last) << "best first";
+            last = parts[0].toDouble();
+            EXPECT_TRUE(QFileInfo(parts[1]).fileName().startsWith(c.family)) << qPrintable(line);
+        }
+        if (c.target[0] == "--example") {
+            EXPECT_TRUE(lines[0].startsWith("0\t") && lines[0].endsWith("blue_07.png")) << qPrintable(lines[0]);
+        }
+    }
+}
+
+TEST(CliSearch, RefusesBadInput)
+{
+    photoFolder f;
+    const QString red = f.images + "/red_00.png";
+    const QStringList cases[] = {
+        {"--colors", "FF0000", "--sketch", red},
+        {"--colors", "FF0000,00FF00,0000FF,FFFFFF,000000"},
+        {"--colors", "red"},
+        {"--top", "0", "--colors", "FF0000"},
+        {"--example"},
+        {"--sketch", f.root.filePath("none.png")},
+        {},
+    };
+    for (const QStringList& c : cases) {
+        const run r = cli(QStringList{"search"} + c + QStringList{f.images});
+        EXPECT_EQ(r.status, 2) << qPrintable(c.join(' '));
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}

@@ -1,0 +1,223 @@
+#include "clicommand.h"
+#include "cliimages.h"
+
+#include "lmguicontroller.h"
+#include "lmsorter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using lumetra::controllerImage;
+using lumetra::refPtr;
+
+// Large enough for any screen, small enough that the canvas picture stays bounded.
+constexpr int m_MaxCanvasSide = 16384;
+
+struct sortOptions {
+    cliFolderOptions folders;
+    double dim = 1.2;
+    int width = 1600;
+    int height = 1000;
+    QString out;
+    QString positions;
+};
+
+int parse(const QStringList& args, sortOptions& options)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        QString error;
+        if (arg == "--dim") {
+            bool ok = false;
+            options.dim = hasValue ? args[++i].toDouble(&ok) : 0.0;
+            if (!ok || !(options.dim >= 1.0 && options.dim <= 2.0))
+                return cliUsageError("sort: --dim needs a number from 1.0 to 2.0");
+        } else if (arg == "--canvas") {
+            static const QRegularExpression size("^(\\d{1,5})x(\\d{1,5})$");
+            const QRegularExpressionMatch m = size.match(hasValue ? args[++i] : QString());
+            options.width = m.hasMatch() ? m.captured(1).toInt() : 0;
+            options.height = m.hasMatch() ? m.captured(2).toInt() : 0;
+            if (options.width < 1 || options.height < 1 || options.width > m_MaxCanvasSide ||
+                options.height > m_MaxCanvasSide)
+                return cliUsageError(QString("sort: --canvas needs WIDTHxHEIGHT, each from 1 to %1").arg(m_MaxCanvasSide));
+        } else if (arg == "--out" || arg == "--positions") {
+            if (!hasValue)
+                return cliUsageError(QString("sort: %1 needs a file name").arg(arg));
+            (arg == "--out" ? options.out : options.positions) = args[++i];
+        } else if (!takeFolderOption(args, i, options.folders, error)) {
+            return cliUsageError(QString("sort: unknown option \"%1\"").arg(arg));
+        } else if (!error.isEmpty()) {
+            return cliUsageError("sort: " + error);
+        }
+    }
+    const QString problem = checkFolders(options.folders);
+    if (!problem.isEmpty())
+        return cliUsageError("sort: " + problem);
+    return -1;
+}
+
+// Mean over all images of the mean Euclidean distance (all components) to the images
+// in the occupied 4-neighbour cells on the torus; images without an occupied
+// neighbour do not count. cell holds, per map place, an image index or -1.
+double neighbourDistance(const std::vector<int>& cell, const std::vector<const float*>& features, unsigned int px,
+                         unsigned int py)
+{
+    double total = 0.0;
+    unsigned int counted = 0;
+    for (unsigned int y = 0; y < py; ++y) {
+        for (unsigned int x = 0; x < px; ++x) {
+            const int self = cell[y * px + x];
+            if (self < 0)
+                continue;
+            const unsigned int around[4] = {y * px + (x + px - 1) % px, y * px + (x + 1) % px,
+                                            ((y + py - 1) % py) * px + x, ((y + 1) % py) * px + x};
+            std::vector<unsigned int> seen;
+            double sum = 0.0;
+            for (unsigned int place : around) {
+                const int other = cell[place];
+                if (other < 0 || other == self || std::find(seen.begin(), seen.end(), place) != seen.end())
+                    continue;
+                seen.push_back(place);
+                double d = 0.0;
+                for (unsigned int k = 0; k < lumetra::image::featureDataSize(); ++k) {
+                    const double t = double(features[self][k]) - double(features[other][k]);
+                    d += t * t;
+                }
+                sum += std::sqrt(d);
+            }
+            if (!seen.empty()) {
+                total += sum / double(seen.size());
+                ++counted;
+            }
+        }
+    }
+    return counted ? total / counted : NAN;
+}
+
+// The arrangement's neighbour distance against that of random placements of the same
+// images on the same cells (mean of 10, fixed seed): below 1 is better than chance.
+double sortQuality(const lumetra::refPtrArray<controllerImage>& images, unsigned int px, unsigned int py)
+{
+    std::vector<int> cell(std::size_t(px) * py, -1);
+    std::vector<const float*> features;
+    std::vector<unsigned int> occupied;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const unsigned int place = images[i]->mapYPos() * px + images[i]->mapXPos();
+        cell[place] = int(i);
+        occupied.push_back(place);
+        features.push_back(images[i]->featureData());
+    }
+    const double sorted = neighbourDistance(cell, features, px, py);
+    std::mt19937 random(20240601u);
+    std::vector<int> order(images.size());
+    double randomTotal = 0.0;
+    for (int round = 0; round < 10; ++round) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<int> shuffled(cell.size(), -1);
+        for (std::size_t i = 0; i < occupied.size(); ++i)
+            shuffled[occupied[i]] = order[i];
+        randomTotal += neighbourDistance(shuffled, features, px, py);
+    }
+    return sorted / (randomTotal / 10.0);
+}
+
+// The canvas as the application paints it: dark grey, every visible thumbnail at its
+// drawing rectangle.
+QImage renderCanvas(const lumetra::refPtrArray<controllerImage>& images, int width, int height)
+{
+    QImage canvas(width, height, QImage::Format_RGB32);
+    canvas.fill(qRgb(64, 64, 64));
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& p : images) {
+        if (!p->visible())
+            continue;
+        const auto* record = static_cast<const thumbnail*>(p.get());
+        painter.drawImage(QRect(p->m_iLeft, p->m_iTop, p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop),
+                          record->m_Thumb);
+    }
+    return canvas;
+}
+
+bool writePositions(const QString& path, const lumetra::refPtrArray<controllerImage>& images)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const auto& p : images)
+        out << static_cast<const thumbnail*>(p.get())->m_FileInfo.absoluteFilePath() << '\t' << p->mapXPos() << '\t'
+            << p->mapYPos() << '\n';
+    out.flush();
+    return file.error() == QFile::NoError;
+}
+
+void noPaint(void*) {}
+
+int runSort(const QStringList& args)
+{
+    sortOptions options;
+    const int status = parse(args, options);
+    if (status >= 0)
+        return status;
+
+    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, false, "sort");
+    lumetra::refPtrArray<controllerImage> images(records.begin(), records.end());
+    if (images.empty()) {
+        std::fprintf(stderr, "tavelin-cli: sort: no image with a feature vector in the folders\n");
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    lumetra::guiController<controllerImage> view;
+    view.registerPaintRequestCallback(noPaint, nullptr);
+    view.reset(false);
+    lumetra::sorter<controllerImage> sorter;
+    sorter.attach(&view);
+    view.setCanvasSize(options.width, options.height, false);
+    sorter.setDimFactor(options.dim);
+    sorter.setImages(&images);
+    if (sorter.sort(false) == 0) {
+        std::fprintf(stderr, "tavelin-cli: sort: a %dx%d canvas is too small for %zu images\n", options.width,
+                     options.height, images.size());
+        return 1;
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const unsigned int px = sorter.mapPlacesX(), py = sorter.mapPlacesY();
+
+    if (!options.out.isEmpty() && !renderCanvas(images, options.width, options.height).save(options.out, "PNG"))
+        return cliUsageError(QString("sort: cannot write \"%1\"").arg(options.out));
+    if (!options.positions.isEmpty() && !writePositions(options.positions, images))
+        return cliUsageError(QString("sort: cannot write \"%1\"").arg(options.positions));
+    std::printf("map %ux%u images %zu seconds %.3f quality %.3f\n", px, py, images.size(), seconds,
+                sortQuality(images, px, py));
+    return 0;
+}
+
+const cliCommandRegistration registration({
+    "sort",
+    "  sort [--recursive] [--cache DIR] [--dim F] [--canvas WxH] [--out MAP.png]\n"
+    "       [--positions FILE.tsv] DIR...\n"
+    "            loads and sorts the images on the similarity map of a WxH canvas (default\n"
+    "            1600x1000); --out writes the canvas, --positions \"PATH<TAB>X<TAB>Y\" lines;\n"
+    "            last line \"map XxY images N seconds S quality Q\" (S: the sort alone)",
+    runSort,
+});
+
+} // namespace
