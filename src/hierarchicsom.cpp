@@ -8,6 +8,10 @@
 #include <stdexcept>
 #include <type_traits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lumetra {
 
 namespace {
@@ -52,20 +56,121 @@ bool isNull(const refPtr<R>& p)
     return !p;
 }
 
-// Squared distance over the first dims components, summed in index order. It stops
-// once the partial sum exceeds best: the sum can only grow, so such a candidate
-// could never win, and the winner is the same as with the full sum.
-inline float partialDistance(const float* a, const float* b, unsigned int dims, float best)
+constexpr unsigned int lanes = 4;
+constexpr unsigned int topBatch = 4;
+constexpr unsigned int firstBatch = 4;
+
+using v4f = float __attribute__((vector_size(16)));
+using v4fUnaligned = float __attribute__((vector_size(16), aligned(4)));
+
+inline v4f load4(const float* p)
 {
-    float sum = 0.0f;
-    for (unsigned int k = 0; k < dims; ++k) {
-        const float d = a[k] - b[k];
-        sum += d * d;
-        if (sum > best)
-            return sum;
-    }
-    return sum;
+    return *reinterpret_cast<const v4fUnaligned*>(p);
 }
+
+template <int G>
+inline bool allAbove(const v4f* sums, v4f threshold)
+{
+#ifdef __SSE2__
+    __m128 above = _mm_cmpgt_ps(sums[0], threshold);
+#pragma GCC unroll 16
+    for (int g = 1; g < G; ++g)
+        above = _mm_and_ps(above, _mm_cmpgt_ps(sums[g], threshold));
+    return _mm_movemask_ps(above) == 0xF;
+#else
+    for (int g = 0; g < G; ++g)
+        for (unsigned int s = 0; s < lanes; ++s)
+            if (!(sums[g][s] > threshold[s]))
+                return false;
+    return true;
+#endif
+}
+
+// Squared distances of G blocks of four candidates over the first dims components,
+// each lane summed in index order. The loop stops once every lane exceeds the
+// threshold, which is never below the best distance at the time a lane is judged:
+// a sum only grows, so such a lane could never win and the winner is the same as
+// with full sums.
+template <int G>
+inline void blockSums(const float* item, const float* const* blocks, unsigned int dims, float threshold, v4f* sums)
+{
+    const v4f limit = {threshold, threshold, threshold, threshold};
+    // Local copies, fully unrolled, so that the sums stay in registers.
+    v4f s[G];
+    const float* b[G];
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g) {
+        s[g] = sums[g];
+        b[g] = blocks[g];
+    }
+    for (unsigned int k = 0; k < dims; ++k) {
+        const v4f a = {item[k], item[k], item[k], item[k]};
+#pragma GCC unroll 16
+        for (int g = 0; g < G; ++g) {
+            const v4f d = a - load4(b[g] + std::size_t(k) * lanes);
+            s[g] += d * d;
+        }
+        // Checking every other component halves the cost of the test; the stop
+        // stays exact because the sums only grow.
+        if ((k & 1) && allAbove<G>(s, limit))
+            break;
+    }
+#pragma GCC unroll 16
+    for (int g = 0; g < G; ++g)
+        sums[g] = s[g];
+}
+
+// Lanes without a node or without room start at infinity, so they never hold up the
+// early stop. Indexed by the room bits of a block.
+struct startTable {
+    v4f sums[16];
+    startTable()
+    {
+        for (unsigned int m = 0; m < 16; ++m)
+            for (unsigned int s = 0; s < lanes; ++s)
+                sums[m][s] = (m & (1u << s)) ? 0.0f : std::numeric_limits<float>::infinity();
+    }
+};
+const startTable startSums;
+
+// The running choice of one search; candidates are taken in visiting order and
+// ties go to the later one.
+struct laneSelection {
+    float bestDistance = std::numeric_limits<float>::max();
+    unsigned int best = noNode;
+    unsigned int bestBlock = 0, bestSlot = 0;
+    unsigned int lastFree = noNode;
+    unsigned int lastBlock = 0, lastSlot = 0;
+
+    void take(const unsigned int* nodes, v4f sums, unsigned int room, unsigned int block)
+    {
+        for (unsigned int s = 0; s < lanes; ++s) {
+            if (!(room & (1u << s)))
+                continue;
+            lastFree = nodes[s];
+            lastBlock = block;
+            lastSlot = s;
+            if (sums[s] <= bestDistance) {
+                bestDistance = sums[s];
+                best = nodes[s];
+                bestBlock = block;
+                bestSlot = s;
+            }
+        }
+    }
+
+    // An item whose distances are all NaN is equally far from every node.
+    unsigned int result()
+    {
+        if (best == noNode) {
+            best = lastFree;
+            bestBlock = lastBlock;
+            bestSlot = lastSlot;
+        }
+        LM_ASSERT(best != noNode);
+        return best;
+    }
+};
 
 // (v mod m) for a possibly negative v.
 inline unsigned int wrap(std::int64_t v, unsigned int m)
@@ -148,6 +253,13 @@ void hierarchicSom<F, M, T>::dealloc()
     std::vector<int>().swap(m_pWeight);
     std::vector<F>().swap(m_ppFeatureIntegral);
     std::vector<std::int64_t>().swap(m_pWeightIntegral);
+    std::vector<float>().swap(m_BlockNet);
+    std::vector<unsigned int>().swap(m_BlockNodes);
+    std::vector<std::size_t>().swap(m_BlockOffset);
+    std::vector<std::size_t>().swap(m_BlockNodeOffset);
+    std::vector<unsigned int>().swap(m_BlockCount);
+    std::vector<std::uint8_t>().swap(m_BlockRoom);
+    std::vector<std::uint8_t>().swap(m_BlockRoomEmpty);
 }
 
 template <typename F, typename M, typename T>
@@ -219,6 +331,7 @@ void hierarchicSom<F, M, T>::allocate(unsigned int placesX, unsigned int placesY
         }
     }
     m_pWeight.assign(m_pSize[0], 0);
+    allocateBlocks();
 
     for (unsigned int y = 0; y < placesY; ++y)
         for (unsigned int x = 0; x < placesX; ++x)
@@ -230,6 +343,56 @@ void hierarchicSom<F, M, T>::allocate(unsigned int placesX, unsigned int placesY
         for (unsigned int r = 0; r < m_pHeight[l]; ++r)
             ++m_ppRowsUnder[l + 1][r / 2];
     }
+}
+
+// Block b of level l < top holds the children of node b of level l+1; the top level
+// is cut into blocks of four consecutive nodes, padded to whole batches.
+template <typename F, typename M, typename T>
+void hierarchicSom<F, M, T>::allocateBlocks()
+{
+    const unsigned int count = m_uLevels + 1;
+    m_BlockCount.assign(count, 0);
+    m_BlockOffset.assign(count, 0);
+    m_BlockNodeOffset.assign(count, 0);
+    std::size_t floats = 0, nodes = 0;
+    for (unsigned int l = 0; l < count; ++l) {
+        if (l < m_uLevels) {
+            m_BlockCount[l] = m_pSize[l + 1];
+        } else {
+            const unsigned int blocks = (m_pSize[l] + lanes - 1) / lanes;
+            m_BlockCount[l] = (blocks + topBatch - 1) / topBatch * topBatch;
+        }
+        m_BlockOffset[l] = floats;
+        m_BlockNodeOffset[l] = nodes;
+        floats += std::size_t(m_BlockCount[l]) * lanes * m_uFeatureSize;
+        nodes += std::size_t(m_BlockCount[l]) * lanes;
+    }
+    m_BlockNet.assign(floats, 0.0f);
+    m_BlockNodes.assign(nodes, noNode);
+    m_BlockRoomEmpty.assign(nodes / lanes, 0);
+    for (unsigned int l = 0; l < count; ++l) {
+        unsigned int* out = m_BlockNodes.data() + m_BlockNodeOffset[l];
+        if (l == m_uLevels) {
+            for (unsigned int n = 0; n < m_pSize[l]; ++n)
+                out[n] = n;
+            continue;
+        }
+        const unsigned int width = m_pWidth[l], height = m_pHeight[l];
+        for (unsigned int r = 0; r < m_pHeight[l + 1]; ++r)
+            for (unsigned int c = 0; c < m_pWidth[l + 1]; ++c) {
+                unsigned int* block = out + (std::size_t(r) * m_pWidth[l + 1] + c) * lanes;
+                for (unsigned int s = 0; s < lanes; ++s) {
+                    const unsigned int cr = 2 * r + s / 2, cc = 2 * c + s % 2;
+                    if (cr < height && cc < width)
+                        block[s] = cr * width + cc;
+                }
+            }
+    }
+    for (std::size_t b = 0; b < m_BlockRoomEmpty.size(); ++b)
+        for (unsigned int s = 0; s < lanes; ++s)
+            if (m_BlockNodes[b * lanes + s] != noNode)
+                m_BlockRoomEmpty[b] |= std::uint8_t(1u << s);
+    m_BlockRoom = m_BlockRoomEmpty;
 }
 
 template <typename F, typename M, typename T>
@@ -267,6 +430,7 @@ bool hierarchicSom<F, M, T>::sort()
             return false;
         }
         updateUpperLevels();
+        updateBlocks();
     }
     return true;
 }
@@ -277,6 +441,7 @@ void hierarchicSom<F, M, T>::resetPass()
     std::fill(m_pWeight.begin(), m_pWeight.end(), 1);
     for (std::vector<int>& counts : m_ppCount)
         std::fill(counts.begin(), counts.end(), 0);
+    m_BlockRoom = m_BlockRoomEmpty;
 }
 
 template <typename F, typename M, typename T>
@@ -297,83 +462,122 @@ void hierarchicSom<F, M, T>::assignItems(unsigned int pass)
 template <typename F, typename M, typename T>
 unsigned int hierarchicSom<F, M, T>::findPlace(const F* features) const
 {
-    unsigned int best = searchTop(features);
+    const unsigned int topNode = searchTop(features);
+    unsigned int row = topNode / m_pWidth[m_uLevels];
+    unsigned int col = topNode % m_pWidth[m_uLevels];
     for (unsigned int l = m_uLevels; l-- > 0;)
-        best = searchChildren(l, best, features);
-    return best;
+        searchChildren(l, row, col, features);
+    return row * m_pWidth[0] + col;
 }
 
+// Candidates are compared four at a time, one lane per node, each lane summing its
+// own components in index order exactly like a scalar loop would.
 template <typename F, typename M, typename T>
 unsigned int hierarchicSom<F, M, T>::searchTop(const F* features) const
 {
     const unsigned int top = m_uLevels;
-    const F* net = m_pppNet[top];
-    const std::vector<int>& counts = m_ppCount[top];
-    const std::vector<unsigned int>& capacities = m_ppCapacity[top];
-    F bestDistance = std::numeric_limits<F>::max();
-    unsigned int best = noNode;
-    unsigned int lastFree = noNode;
-    for (unsigned int k = 0; k < m_pSize[top]; ++k) {
-        if (static_cast<unsigned int>(counts[k]) >= capacities[k])
-            continue;
-        lastFree = k;
-        const F d = partialDistance(features, net + std::size_t(k) * m_uFeatureSize, m_uDims, bestDistance);
-        if (d <= bestDistance) { // ties go to the later node
-            bestDistance = d;
-            best = k;
+    const float* blocks = m_BlockNet.data() + m_BlockOffset[top];
+    const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[top];
+    const unsigned int blockCount = m_BlockCount[top];
+    const std::size_t stride = std::size_t(lanes) * m_uDims;
+    const std::uint8_t* rooms = m_BlockRoom.data() + m_BlockNodeOffset[top] / lanes;
+
+    laneSelection selection;
+    for (unsigned int b = 0; b < blockCount; b += topBatch) {
+        const float* batch[topBatch];
+        v4f sums[topBatch];
+        unsigned int room[topBatch];
+        for (unsigned int g = 0; g < topBatch; ++g) {
+            batch[g] = blocks + (b + g) * stride;
+            room[g] = rooms[b + g];
+            sums[g] = startSums.sums[room[g]];
         }
+        blockSums<topBatch>(features, batch, m_uDims, selection.bestDistance, sums);
+        for (unsigned int g = 0; g < topBatch; ++g)
+            selection.take(nodes + (b + g) * lanes, sums[g], room[g], b + g);
     }
-    // An item whose distances are all NaN or infinite is equally far from every node.
-    if (best == noNode)
-        best = lastFree;
-    LM_ASSERT(best != noNode);
-    return best;
+    return selection.result();
 }
 
+// Replaces (row, col) of the node chosen on level+1 by the node chosen among the
+// children of its 3x3 neighbourhood on level.
 template <typename F, typename M, typename T>
-unsigned int hierarchicSom<F, M, T>::searchChildren(unsigned int level, unsigned int upperNode,
-                                                    const F* features) const
+void hierarchicSom<F, M, T>::searchChildren(unsigned int level, unsigned int& row, unsigned int& col,
+                                            const F* features) const
 {
-    const unsigned int upperWidth = m_pWidth[level + 1];
-    const unsigned int upperHeight = m_pHeight[level + 1];
-    const unsigned int width = m_pWidth[level];
-    const unsigned int height = m_pHeight[level];
-    const F* net = m_pppNet[level];
-    const std::vector<int>& counts = m_ppCount[level];
-    const std::vector<unsigned int>& capacities = m_ppCapacity[level];
-    const std::int64_t upperRow = upperNode / upperWidth;
-    const std::int64_t upperCol = upperNode % upperWidth;
+    const int upperWidth = static_cast<int>(m_pWidth[level + 1]);
+    const int upperHeight = static_cast<int>(m_pHeight[level + 1]);
+    const float* blocks = m_BlockNet.data() + m_BlockOffset[level];
+    const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[level];
+    const std::size_t stride = std::size_t(lanes) * m_uDims;
+    const std::uint8_t* rooms = m_BlockRoom.data() + m_BlockNodeOffset[level] / lanes;
 
-    F bestDistance = std::numeric_limits<F>::max();
-    unsigned int best = noNode;
-    unsigned int lastFree = noNode;
+    // One block per upper neighbour: its (up to) four children, rows top to bottom,
+    // columns left to right.
+    const float* batch[9];
+    const unsigned int* children[9];
+    v4f sums[9];
+    unsigned int room[9];
+    int neighbourRow[9], neighbourCol[9];
     for (int j = 0; j < 9; ++j) {
-        const std::int64_t bestY_ = (upperRow + upperHeight + m_dy[j]) % upperHeight;
-        const std::int64_t bestX_ = (upperCol + upperWidth + m_dx[j]) % upperWidth;
+        // (r + height + dy) mod height without a division: |dy| <= 1.
+        int bestY_ = static_cast<int>(row) + m_dy[j];
+        int bestX_ = static_cast<int>(col) + m_dx[j];
+        bestY_ += bestY_ < 0 ? upperHeight : 0;
+        bestY_ -= bestY_ >= upperHeight ? upperHeight : 0;
+        bestX_ += bestX_ < 0 ? upperWidth : 0;
+        bestX_ -= bestX_ >= upperWidth ? upperWidth : 0;
         LM_ASSERT(bestY_ >= 0);
         LM_ASSERT(bestX_ >= 0);
-        const unsigned int rowEnd = std::min<unsigned int>(2 * bestY_ + 2, height);
-        const unsigned int colEnd = std::min<unsigned int>(2 * bestX_ + 2, width);
-        for (unsigned int r = 2 * bestY_; r < rowEnd; ++r) {
-            for (unsigned int c = 2 * bestX_; c < colEnd; ++c) {
-                const unsigned int k = r * width + c;
-                if (static_cast<unsigned int>(counts[k]) >= capacities[k])
-                    continue;
-                lastFree = k;
-                const F d =
-                    partialDistance(features, net + std::size_t(k) * m_uFeatureSize, m_uDims, bestDistance);
-                if (d <= bestDistance) {
-                    bestDistance = d;
-                    best = k;
-                }
+        neighbourRow[j] = bestY_;
+        neighbourCol[j] = bestX_;
+        const std::size_t neighbour = std::size_t(bestY_) * upperWidth + std::size_t(bestX_);
+        batch[j] = blocks + neighbour * stride;
+        children[j] = nodes + neighbour * lanes;
+        room[j] = rooms[neighbour];
+        sums[j] = startSums.sums[room[j]];
+    }
+
+    // The first blocks cannot stop early; computing four of them side by side costs
+    // about as much as one (the time goes into the chain of additions), and the best
+    // distance among them lets the remaining five stop early.
+    laneSelection selection;
+    blockSums<firstBatch>(features, batch, m_uDims, selection.bestDistance, sums);
+    for (unsigned int j = 0; j < firstBatch; ++j)
+        selection.take(children[j], sums[j], room[j], j);
+    blockSums<9 - firstBatch>(features, batch + firstBatch, m_uDims, selection.bestDistance, sums + firstBatch);
+    for (unsigned int j = firstBatch; j < 9; ++j)
+        selection.take(children[j], sums[j], room[j], j);
+    // The node chosen above has room, so at least one of its children has.
+    selection.result();
+    const unsigned int slot = selection.bestSlot;
+    row = 2 * neighbourRow[selection.bestBlock] + slot / 2;
+    col = 2 * neighbourCol[selection.bestBlock] + slot % 2;
+}
+
+// Lays the prototypes out for the searches of the next pass: per level a block of
+// four nodes, component by component, so that one vector load gives the same
+// component of four candidates. Below the top a block holds the children of one
+// upper node; on the top level four consecutive nodes.
+template <typename F, typename M, typename T>
+void hierarchicSom<F, M, T>::updateBlocks()
+{
+    const unsigned int dims = m_uDims;
+    const std::size_t stride = std::size_t(lanes) * dims;
+    for (unsigned int l = 0; l <= m_uLevels; ++l) {
+        const F* net = m_pppNet[l];
+        float* blocks = m_BlockNet.data() + m_BlockOffset[l];
+        const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[l];
+        for (unsigned int b = 0; b < m_BlockCount[l]; ++b) {
+            float* out = blocks + b * stride;
+            for (unsigned int s = 0; s < lanes; ++s) {
+                const unsigned int n = nodes[b * lanes + s];
+                const F* proto = n == noNode ? nullptr : net + std::size_t(n) * m_uFeatureSize;
+                for (unsigned int k = 0; k < dims; ++k)
+                    out[k * lanes + s] = proto ? proto[k] : F(0);
             }
         }
     }
-    if (best == noNode)
-        best = lastFree;
-    // The node chosen above has room, so at least one of its children has.
-    LM_ASSERT(best != noNode);
-    return best;
 }
 
 template <typename F, typename M, typename T>
@@ -385,8 +589,18 @@ void hierarchicSom<F, M, T>::putItem(unsigned int place, const F* features, unsi
     m_pWeight[place] = m_Weigth;
     const unsigned int x = place % m_pWidth[0];
     const unsigned int y = place / m_pWidth[0];
-    for (unsigned int l = 0; l <= m_uLevels; ++l)
-        ++m_ppCount[l][(y >> l) * m_pWidth[l] + (x >> l)];
+    for (unsigned int l = 0; l <= m_uLevels; ++l) {
+        const unsigned int r = y >> l, c = x >> l;
+        const unsigned int n = r * m_pWidth[l] + c;
+        if (static_cast<unsigned int>(++m_ppCount[l][n]) < m_ppCapacity[l][n])
+            continue;
+        // Full now: the searches skip it from here on.
+        std::uint8_t* rooms = m_BlockRoom.data() + m_BlockNodeOffset[l] / lanes;
+        if (l < m_uLevels)
+            rooms[(r >> 1) * m_pWidth[l + 1] + (c >> 1)] &= ~std::uint8_t(1u << ((r & 1) * 2 + (c & 1)));
+        else
+            rooms[n / lanes] &= ~std::uint8_t(1u << (n % lanes));
+    }
 }
 
 template <typename F, typename M, typename T>
