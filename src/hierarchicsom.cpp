@@ -2,6 +2,9 @@
 
 #include "src/lmassert.h"
 
+#include <algorithm>
+
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -13,6 +16,9 @@
 #endif
 
 namespace lumetra {
+
+// Vectors of 32 bytes are passed between inlined helpers only.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -63,13 +69,13 @@ constexpr unsigned int firstBatch = 4;
 using v4f = float __attribute__((vector_size(16)));
 using v4fUnaligned = float __attribute__((vector_size(16), aligned(4)));
 
-inline v4f load4(const float* p)
+[[gnu::always_inline]] inline v4f load4(const float* p)
 {
     return *reinterpret_cast<const v4fUnaligned*>(p);
 }
 
 template <int G>
-inline bool allAbove(const v4f* sums, v4f threshold)
+[[gnu::always_inline]] inline bool allAbove(const v4f* sums, v4f threshold)
 {
 #ifdef __SSE2__
     __m128 above = _mm_cmpgt_ps(sums[0], threshold);
@@ -92,7 +98,8 @@ inline bool allAbove(const v4f* sums, v4f threshold)
 // a sum only grows, so such a lane could never win and the winner is the same as
 // with full sums.
 template <int G>
-inline void blockSums(const float* item, const float* const* blocks, unsigned int dims, float threshold, v4f* sums)
+[[gnu::always_inline]] inline void blockSums(const float* item, const float* const* blocks, unsigned int dims,
+                                             float threshold, v4f* sums)
 {
     const v4f limit = {threshold, threshold, threshold, threshold};
     // Local copies, fully unrolled, so that the sums stay in registers.
@@ -120,6 +127,91 @@ inline void blockSums(const float* item, const float* const* blocks, unsigned in
         sums[g] = s[g];
 }
 
+// The same sums with eight lanes per vector (two blocks side by side), for code
+// compiled for AVX2. Every lane still does exactly the operations of the portable
+// kernel, so both give the same map.
+using v8f = float __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline v8f load8(const float* low, const float* high)
+{
+    return __builtin_shufflevector(load4(low), load4(high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+template <int P, bool Tail>
+[[gnu::always_inline]] inline bool allAboveWide(const v8f* sums, v4f tail, v8f limit8, v4f limit4)
+{
+    using v8i = int __attribute__((vector_size(32)));
+    using v4i = int __attribute__((vector_size(16)));
+    v4i above = Tail ? v4i(tail > limit4) : v4i{-1, -1, -1, -1};
+    if constexpr (P > 0) {
+        v8i wide = sums[0] > limit8;
+#pragma GCC unroll 16
+        for (int p = 1; p < P; ++p)
+            wide &= sums[p] > limit8;
+        above &= __builtin_shufflevector(wide, wide, 0, 1, 2, 3) & __builtin_shufflevector(wide, wide, 4, 5, 6, 7);
+    }
+#ifdef __SSE2__
+    return _mm_movemask_ps(reinterpret_cast<__m128>(above)) == 0xF;
+#else
+    return above[0] && above[1] && above[2] && above[3];
+#endif
+}
+
+template <int G>
+[[gnu::always_inline]] inline void blockSumsWide(const float* item, const float* const* blocks, unsigned int dims,
+                                                 float threshold, v4f* sums)
+{
+    constexpr int P = G / 2;
+    constexpr bool tail = G % 2 != 0;
+    const v8f limit8 = {threshold, threshold, threshold, threshold, threshold, threshold, threshold, threshold};
+    const v4f limit4 = {threshold, threshold, threshold, threshold};
+    v8f s[P > 0 ? P : 1];
+    const float* low[P > 0 ? P : 1];
+    const float* high[P > 0 ? P : 1];
+#pragma GCC unroll 16
+    for (int p = 0; p < P; ++p) {
+        s[p] = __builtin_shufflevector(sums[2 * p], sums[2 * p + 1], 0, 1, 2, 3, 4, 5, 6, 7);
+        low[p] = blocks[2 * p];
+        high[p] = blocks[2 * p + 1];
+    }
+    v4f t = tail ? sums[G - 1] : v4f{};
+    const float* tailBlock = blocks[G - 1];
+    for (unsigned int k = 0; k < dims; ++k) {
+        const float x = item[k];
+        const std::size_t offset = std::size_t(k) * lanes;
+        const v8f a8 = {x, x, x, x, x, x, x, x};
+#pragma GCC unroll 16
+        for (int p = 0; p < P; ++p) {
+            const v8f d = a8 - load8(low[p] + offset, high[p] + offset);
+            s[p] += d * d;
+        }
+        if constexpr (tail) {
+            const v4f a4 = {x, x, x, x};
+            const v4f d = a4 - load4(tailBlock + offset);
+            t += d * d;
+        }
+        if ((k & 1) && allAboveWide<P, tail>(s, t, limit8, limit4))
+            break;
+    }
+#pragma GCC unroll 16
+    for (int p = 0; p < P; ++p) {
+        sums[2 * p] = __builtin_shufflevector(s[p], s[p], 0, 1, 2, 3);
+        sums[2 * p + 1] = __builtin_shufflevector(s[p], s[p], 4, 5, 6, 7);
+    }
+    if constexpr (tail)
+        sums[G - 1] = t;
+}
+
+template <bool Wide, int G>
+[[gnu::always_inline]] inline void candidateSums(const float* item, const float* const* blocks, unsigned int dims,
+                                                 float threshold, v4f* sums)
+{
+    if constexpr (Wide)
+        blockSumsWide<G>(item, blocks, dims, threshold, sums);
+    else
+        blockSums<G>(item, blocks, dims, threshold, sums);
+}
+
 // Lanes without a node or without room start at infinity, so they never hold up the
 // early stop. Indexed by the room bits of a block.
 struct startTable {
@@ -133,44 +225,202 @@ struct startTable {
 };
 const startTable startSums;
 
-// The running choice of one search; candidates are taken in visiting order and
-// ties go to the later one.
+[[gnu::always_inline]] inline unsigned int laneMask(v4f a, v4f b)
+{
+#ifdef __SSE2__
+    return static_cast<unsigned int>(_mm_movemask_ps(_mm_cmpeq_ps(a, b)));
+#else
+    unsigned int m = 0;
+    for (unsigned int s = 0; s < lanes; ++s)
+        m |= unsigned(a[s] == b[s]) << s;
+    return m;
+#endif
+}
+
+// The running choice of one search over candidate lanes numbered in visiting order.
+// The sequential rule (a free candidate wins when its distance is <= the best so
+// far) picks the last free lane with the smallest distance; a batch is judged at once
+// without a branch per lane. NaN never wins.
 struct laneSelection {
     float bestDistance = std::numeric_limits<float>::max();
-    unsigned int best = noNode;
-    unsigned int bestBlock = 0, bestSlot = 0;
-    unsigned int lastFree = noNode;
-    unsigned int lastBlock = 0, lastSlot = 0;
+    unsigned int best = noNode;     // lane
+    unsigned int lastFree = noNode; // lane
 
-    void take(const unsigned int* nodes, v4f sums, unsigned int room, unsigned int block)
+    template <unsigned int N>
+    [[gnu::always_inline]] inline void take(const v4f* sums, const unsigned int* room, unsigned int firstBlock)
     {
-        for (unsigned int s = 0; s < lanes; ++s) {
-            if (!(room & (1u << s)))
-                continue;
-            lastFree = nodes[s];
-            lastBlock = block;
-            lastSlot = s;
-            if (sums[s] <= bestDistance) {
-                bestDistance = sums[s];
-                best = nodes[s];
-                bestBlock = block;
-                bestSlot = s;
-            }
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        const v4f infinite = {inf, inf, inf, inf};
+        v4f clean[N];
+        v4f low = infinite;
+        std::uint64_t freeBits = 0;
+#pragma GCC unroll 16
+        for (unsigned int j = 0; j < N; ++j) {
+            // Lanes without room started at infinity; NaN becomes infinity too.
+            clean[j] = sums[j] == sums[j] ? sums[j] : infinite;
+            low = clean[j] < low ? clean[j] : low;
+            freeBits |= std::uint64_t(room[j]) << (lanes * j);
         }
+        if (freeBits)
+            lastFree = firstBlock * lanes + 63 - unsigned(__builtin_clzll(freeBits));
+        low = __builtin_shufflevector(low, low, 2, 3, 0, 1) < low ? __builtin_shufflevector(low, low, 2, 3, 0, 1) : low;
+        low = __builtin_shufflevector(low, low, 1, 0, 3, 2) < low ? __builtin_shufflevector(low, low, 1, 0, 3, 2) : low;
+        const float batchBest = low[0];
+        if (!(batchBest <= bestDistance))
+            return;
+        std::uint64_t bestBits = 0;
+#pragma GCC unroll 16
+        for (unsigned int j = 0; j < N; ++j)
+            bestBits |= std::uint64_t(laneMask(clean[j], low) & room[j]) << (lanes * j);
+        bestDistance = batchBest;
+        best = firstBlock * lanes + 63 - unsigned(__builtin_clzll(bestBits));
     }
 
-    // An item whose distances are all NaN is equally far from every node.
-    unsigned int result()
+    // An item whose distances are all NaN or infinite is equally far from every node.
+    [[gnu::always_inline]] inline unsigned int result() const
     {
-        if (best == noNode) {
-            best = lastFree;
-            bestBlock = lastBlock;
-            bestSlot = lastSlot;
-        }
-        LM_ASSERT(best != noNode);
-        return best;
+        const unsigned int lane = best != noNode ? best : lastFree;
+        LM_ASSERT(lane != noNode);
+        return lane;
     }
 };
+
+
+// What the searches of one pass read: sizes and the blocked copy of the prototypes.
+struct searchView {
+    unsigned int levels;
+    unsigned int dims;
+    const unsigned int* width;
+    const unsigned int* height;
+    const float* blockNet;
+    const std::size_t* blockOffset;
+    const unsigned int* blockNodes;
+    const std::size_t* blockNodeOffset;
+    const unsigned int* blockCount;
+    const std::uint8_t* blockRoom;
+};
+
+constexpr int neighbourDx[9] = {0, 0, -1, 1, 0, -1, 1, -1, 1};
+constexpr int neighbourDy[9] = {0, -1, 0, 0, 1, 1, 1, -1, -1};
+
+// The whole top level, four nodes per block, a batch of blocks at a time.
+template <bool Wide>
+[[gnu::always_inline]] inline unsigned int searchTop(const searchView& v, const float* features)
+{
+    const unsigned int top = v.levels;
+    const float* blocks = v.blockNet + v.blockOffset[top];
+    const unsigned int* nodes = v.blockNodes + v.blockNodeOffset[top];
+    const std::uint8_t* rooms = v.blockRoom + v.blockNodeOffset[top] / lanes;
+    const std::size_t stride = std::size_t(lanes) * v.dims;
+
+    laneSelection selection;
+    for (unsigned int b = 0; b < v.blockCount[top]; b += topBatch) {
+        const float* batch[topBatch];
+        v4f sums[topBatch];
+        unsigned int room[topBatch];
+        for (unsigned int g = 0; g < topBatch; ++g) {
+            batch[g] = blocks + (b + g) * stride;
+            room[g] = rooms[b + g];
+            sums[g] = startSums.sums[room[g]];
+        }
+        candidateSums<Wide, topBatch>(features, batch, v.dims, selection.bestDistance, sums);
+        selection.take<topBatch>(sums, room, b);
+    }
+    return nodes[selection.result()];
+}
+
+// Replaces (row, col) of the node chosen on level+1 by the node chosen among the
+// children of its 3x3 neighbourhood on level.
+template <bool Wide>
+[[gnu::always_inline]] inline void searchChildren(const searchView& v, unsigned int level, unsigned int& row,
+                                                  unsigned int& col, const float* features)
+{
+    const int upperWidth = static_cast<int>(v.width[level + 1]);
+    const int upperHeight = static_cast<int>(v.height[level + 1]);
+    const float* blocks = v.blockNet + v.blockOffset[level];
+    const std::uint8_t* rooms = v.blockRoom + v.blockNodeOffset[level] / lanes;
+    const std::size_t stride = std::size_t(lanes) * v.dims;
+
+    // One block per upper neighbour: its (up to) four children, rows top to bottom,
+    // columns left to right.
+    const float* batch[9];
+    v4f sums[9];
+    unsigned int room[9];
+    int neighbourRow[9], neighbourCol[9];
+    for (int j = 0; j < 9; ++j) {
+        // (r + height + dy) mod height without a division: |dy| <= 1.
+        int bestY_ = static_cast<int>(row) + neighbourDy[j];
+        int bestX_ = static_cast<int>(col) + neighbourDx[j];
+        bestY_ += bestY_ < 0 ? upperHeight : 0;
+        bestY_ -= bestY_ >= upperHeight ? upperHeight : 0;
+        bestX_ += bestX_ < 0 ? upperWidth : 0;
+        bestX_ -= bestX_ >= upperWidth ? upperWidth : 0;
+        LM_ASSERT(bestY_ >= 0);
+        LM_ASSERT(bestX_ >= 0);
+        neighbourRow[j] = bestY_;
+        neighbourCol[j] = bestX_;
+        const std::size_t neighbour = std::size_t(bestY_) * upperWidth + std::size_t(bestX_);
+        batch[j] = blocks + neighbour * stride;
+        room[j] = rooms[neighbour];
+        sums[j] = startSums.sums[room[j]];
+    }
+
+    // The first blocks cannot stop early; computing four of them side by side costs
+    // about as much as one (the time goes into the chain of additions), and the best
+    // distance among them lets the remaining five stop early.
+    laneSelection selection;
+    candidateSums<Wide, firstBatch>(features, batch, v.dims, selection.bestDistance, sums);
+    selection.take<firstBatch>(sums, room, 0);
+    candidateSums<Wide, 9 - firstBatch>(features, batch + firstBatch, v.dims, selection.bestDistance,
+                                        sums + firstBatch);
+    selection.take<9 - firstBatch>(sums + firstBatch, room + firstBatch, firstBatch);
+    // The node chosen above has room, so at least one of its children has.
+    const unsigned int lane = selection.result();
+    const unsigned int block = lane / lanes, slot = lane % lanes;
+    row = 2 * neighbourRow[block] + slot / 2;
+    col = 2 * neighbourCol[block] + slot % 2;
+}
+
+template <bool Wide>
+[[gnu::always_inline]] inline unsigned int findPlace(const searchView& v, const float* features)
+{
+    const unsigned int topNode = searchTop<Wide>(v, features);
+    unsigned int row = topNode / v.width[v.levels];
+    unsigned int col = topNode % v.width[v.levels];
+    for (unsigned int l = v.levels; l-- > 0;)
+        searchChildren<Wide>(v, l, row, col, features);
+    return row * v.width[0] + col;
+}
+
+unsigned int findPlacePortable(const searchView& v, const float* features)
+{
+    return findPlace<false>(v, features);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+__attribute__((target("avx2"))) unsigned int findPlaceWide(const searchView& v, const float* features)
+{
+    return findPlace<true>(v, features);
+}
+
+bool wideAvailable()
+{
+    return __builtin_cpu_supports("avx2");
+}
+#else
+unsigned int findPlaceWide(const searchView& v, const float* features)
+{
+    return findPlace<true>(v, features);
+}
+
+bool wideAvailable()
+{
+    return false;
+}
+#endif
+
+std::atomic<bool> wideSearch{wideAvailable()};
+
 
 // (v mod m) for a possibly negative v.
 inline unsigned int wrap(std::int64_t v, unsigned int m)
@@ -180,6 +430,13 @@ inline unsigned int wrap(std::int64_t v, unsigned int m)
 }
 
 } // namespace
+
+template <typename F, typename M, typename T>
+bool hierarchicSom<F, M, T>::useWideSearch(bool on)
+{
+    wideSearch.store(on && wideAvailable(), std::memory_order_relaxed);
+    return wideSearch.load(std::memory_order_relaxed);
+}
 
 template <typename F, typename M, typename T>
 hierarchicSom<F, M, T>::hierarchicSom(std::vector<T>* data, M* mutex, bool* abort, bool* pause)
@@ -450,109 +707,18 @@ void hierarchicSom<F, M, T>::assignItems(unsigned int pass)
     const unsigned int width = m_pWidth[0];
     const unsigned int putDims = m_Dims[pass + 1];
     std::vector<T>& items = *m_pData;
+    const searchView view{m_uLevels,           m_uDims,           m_pWidth.data(),       m_pHeight.data(),
+                          m_BlockNet.data(),   m_BlockOffset.data(), m_BlockNodes.data(), m_BlockNodeOffset.data(),
+                          m_BlockCount.data(), m_BlockRoom.data()};
+    unsigned int (*const search)(const searchView&, const float*) =
+        wideSearch.load(std::memory_order_relaxed) ? findPlaceWide : findPlacePortable;
     for (std::size_t n = 0; n < items.size(); ++n) {
         const float* features = itemFeatures(items[n]);
         // The first pass lays the items out in array order.
-        const unsigned int place = pass == 0 ? static_cast<unsigned int>(n) : findPlace(features);
+        const unsigned int place = pass == 0 ? static_cast<unsigned int>(n) : search(view, features);
         setItemPlace(items[n], place % width, place / width);
         putItem(place, features, putDims);
     }
-}
-
-template <typename F, typename M, typename T>
-unsigned int hierarchicSom<F, M, T>::findPlace(const F* features) const
-{
-    const unsigned int topNode = searchTop(features);
-    unsigned int row = topNode / m_pWidth[m_uLevels];
-    unsigned int col = topNode % m_pWidth[m_uLevels];
-    for (unsigned int l = m_uLevels; l-- > 0;)
-        searchChildren(l, row, col, features);
-    return row * m_pWidth[0] + col;
-}
-
-// Candidates are compared four at a time, one lane per node, each lane summing its
-// own components in index order exactly like a scalar loop would.
-template <typename F, typename M, typename T>
-unsigned int hierarchicSom<F, M, T>::searchTop(const F* features) const
-{
-    const unsigned int top = m_uLevels;
-    const float* blocks = m_BlockNet.data() + m_BlockOffset[top];
-    const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[top];
-    const unsigned int blockCount = m_BlockCount[top];
-    const std::size_t stride = std::size_t(lanes) * m_uDims;
-    const std::uint8_t* rooms = m_BlockRoom.data() + m_BlockNodeOffset[top] / lanes;
-
-    laneSelection selection;
-    for (unsigned int b = 0; b < blockCount; b += topBatch) {
-        const float* batch[topBatch];
-        v4f sums[topBatch];
-        unsigned int room[topBatch];
-        for (unsigned int g = 0; g < topBatch; ++g) {
-            batch[g] = blocks + (b + g) * stride;
-            room[g] = rooms[b + g];
-            sums[g] = startSums.sums[room[g]];
-        }
-        blockSums<topBatch>(features, batch, m_uDims, selection.bestDistance, sums);
-        for (unsigned int g = 0; g < topBatch; ++g)
-            selection.take(nodes + (b + g) * lanes, sums[g], room[g], b + g);
-    }
-    return selection.result();
-}
-
-// Replaces (row, col) of the node chosen on level+1 by the node chosen among the
-// children of its 3x3 neighbourhood on level.
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::searchChildren(unsigned int level, unsigned int& row, unsigned int& col,
-                                            const F* features) const
-{
-    const int upperWidth = static_cast<int>(m_pWidth[level + 1]);
-    const int upperHeight = static_cast<int>(m_pHeight[level + 1]);
-    const float* blocks = m_BlockNet.data() + m_BlockOffset[level];
-    const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[level];
-    const std::size_t stride = std::size_t(lanes) * m_uDims;
-    const std::uint8_t* rooms = m_BlockRoom.data() + m_BlockNodeOffset[level] / lanes;
-
-    // One block per upper neighbour: its (up to) four children, rows top to bottom,
-    // columns left to right.
-    const float* batch[9];
-    const unsigned int* children[9];
-    v4f sums[9];
-    unsigned int room[9];
-    int neighbourRow[9], neighbourCol[9];
-    for (int j = 0; j < 9; ++j) {
-        // (r + height + dy) mod height without a division: |dy| <= 1.
-        int bestY_ = static_cast<int>(row) + m_dy[j];
-        int bestX_ = static_cast<int>(col) + m_dx[j];
-        bestY_ += bestY_ < 0 ? upperHeight : 0;
-        bestY_ -= bestY_ >= upperHeight ? upperHeight : 0;
-        bestX_ += bestX_ < 0 ? upperWidth : 0;
-        bestX_ -= bestX_ >= upperWidth ? upperWidth : 0;
-        LM_ASSERT(bestY_ >= 0);
-        LM_ASSERT(bestX_ >= 0);
-        neighbourRow[j] = bestY_;
-        neighbourCol[j] = bestX_;
-        const std::size_t neighbour = std::size_t(bestY_) * upperWidth + std::size_t(bestX_);
-        batch[j] = blocks + neighbour * stride;
-        children[j] = nodes + neighbour * lanes;
-        room[j] = rooms[neighbour];
-        sums[j] = startSums.sums[room[j]];
-    }
-
-    // The first blocks cannot stop early; computing four of them side by side costs
-    // about as much as one (the time goes into the chain of additions), and the best
-    // distance among them lets the remaining five stop early.
-    laneSelection selection;
-    blockSums<firstBatch>(features, batch, m_uDims, selection.bestDistance, sums);
-    for (unsigned int j = 0; j < firstBatch; ++j)
-        selection.take(children[j], sums[j], room[j], j);
-    blockSums<9 - firstBatch>(features, batch + firstBatch, m_uDims, selection.bestDistance, sums + firstBatch);
-    for (unsigned int j = firstBatch; j < 9; ++j)
-        selection.take(children[j], sums[j], room[j], j);
-    // The node chosen above has room, so at least one of its children has.
-    selection.result();
-    const unsigned int slot = selection.bestSlot;
-    row = 2 * neighbourRow[selection.bestBlock] + slot / 2;
-    col = 2 * neighbourCol[selection.bestBlock] + slot % 2;
 }
 
 // Lays the prototypes out for the searches of the next pass: per level a block of

@@ -72,6 +72,11 @@ public:
     // Number of levels above level 0 for a map of this many places.
     static unsigned int levelsFor(std::uint64_t places);
 
+    // Chooses between the AVX2 search and the portable one, which give the same map;
+    // returns whether the AVX2 search is in use (only where the processor has it).
+    // For tests and benchmarks; the default is the fastest available.
+    static bool useWideSearch(bool on);
+
 private:
     void dealloc();
     void allocate(unsigned int placesX, unsigned int placesY);
@@ -79,9 +84,6 @@ private:
     bool abortRequested();
     void resetPass();
     void assignItems(unsigned int pass);
-    unsigned int findPlace(const F* features) const;
-    unsigned int searchTop(const F* features) const;
-    void searchChildren(unsigned int level, unsigned int& row, unsigned int& col, const F* features) const;
     void putItem(unsigned int place, const F* features, unsigned int dims);
     void updateRadius(unsigned int pass);
     bool smooth();
