@@ -97,7 +97,7 @@ template <int G>
 // threshold, which is never below the best distance at the time a lane is judged:
 // a sum only grows, so such a lane could never win and the winner is the same as
 // with full sums.
-template <int G>
+template <int G, bool Stop>
 [[gnu::always_inline]] inline void blockSums(const float* item, const float* const* blocks, unsigned int dims,
                                              float threshold, v4f* sums)
 {
@@ -117,9 +117,9 @@ template <int G>
             const v4f d = a - load4(b[g] + std::size_t(k) * lanes);
             s[g] += d * d;
         }
-        // Checking every other component halves the cost of the test; the stop
-        // stays exact because the sums only grow.
-        if ((k & 1) && allAbove<G>(s, limit))
+        // Testing every fourth component keeps the test cheap; the stop stays exact
+        // because the sums only grow.
+        if (Stop && (k & 3) == 3 && allAbove<G>(s, limit))
             break;
     }
 #pragma GCC unroll 16
@@ -157,7 +157,7 @@ template <int P, bool Tail>
 #endif
 }
 
-template <int G>
+template <int G, bool Stop>
 [[gnu::always_inline]] inline void blockSumsWide(const float* item, const float* const* blocks, unsigned int dims,
                                                  float threshold, v4f* sums)
 {
@@ -190,7 +190,7 @@ template <int G>
             const v4f d = a4 - load4(tailBlock + offset);
             t += d * d;
         }
-        if ((k & 1) && allAboveWide<P, tail>(s, t, limit8, limit4))
+        if (Stop && (k & 3) == 3 && allAboveWide<P, tail>(s, t, limit8, limit4))
             break;
     }
 #pragma GCC unroll 16
@@ -202,14 +202,16 @@ template <int G>
         sums[G - 1] = t;
 }
 
-template <bool Wide, int G>
+// Stop: whether an early stop is possible at all; it is not while the threshold is
+// still the initial maximum.
+template <bool Wide, int G, bool Stop>
 [[gnu::always_inline]] inline void candidateSums(const float* item, const float* const* blocks, unsigned int dims,
                                                  float threshold, v4f* sums)
 {
     if constexpr (Wide)
-        blockSumsWide<G>(item, blocks, dims, threshold, sums);
+        blockSumsWide<G, Stop>(item, blocks, dims, threshold, sums);
     else
-        blockSums<G>(item, blocks, dims, threshold, sums);
+        blockSums<G, Stop>(item, blocks, dims, threshold, sums);
 }
 
 // Lanes without a node or without room start at infinity, so they never hold up the
@@ -323,7 +325,10 @@ template <bool Wide>
             room[g] = rooms[b + g];
             sums[g] = startSums.sums[room[g]];
         }
-        candidateSums<Wide, topBatch>(features, batch, v.dims, selection.bestDistance, sums);
+        if (b == 0)
+            candidateSums<Wide, topBatch, false>(features, batch, v.dims, selection.bestDistance, sums);
+        else
+            candidateSums<Wide, topBatch, true>(features, batch, v.dims, selection.bestDistance, sums);
         selection.take<topBatch>(sums, room, b);
     }
     return nodes[selection.result()];
@@ -369,10 +374,10 @@ template <bool Wide>
     // about as much as one (the time goes into the chain of additions), and the best
     // distance among them lets the remaining five stop early.
     laneSelection selection;
-    candidateSums<Wide, firstBatch>(features, batch, v.dims, selection.bestDistance, sums);
+    candidateSums<Wide, firstBatch, false>(features, batch, v.dims, selection.bestDistance, sums);
     selection.take<firstBatch>(sums, room, 0);
-    candidateSums<Wide, 9 - firstBatch>(features, batch + firstBatch, v.dims, selection.bestDistance,
-                                        sums + firstBatch);
+    candidateSums<Wide, 9 - firstBatch, true>(features, batch + firstBatch, v.dims, selection.bestDistance,
+                                              sums + firstBatch);
     selection.take<9 - firstBatch>(sums + firstBatch, room + firstBatch, firstBatch);
     // The node chosen above has room, so at least one of its children has.
     const unsigned int lane = selection.result();
