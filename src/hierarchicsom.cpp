@@ -253,14 +253,13 @@ struct laneSelection {
     {
         constexpr float inf = std::numeric_limits<float>::infinity();
         const v4f infinite = {inf, inf, inf, inf};
-        v4f clean[N];
         v4f low = infinite;
         std::uint64_t freeBits = 0;
 #pragma GCC unroll 16
         for (unsigned int j = 0; j < N; ++j) {
-            // Lanes without room started at infinity; NaN becomes infinity too.
-            clean[j] = sums[j] == sums[j] ? sums[j] : infinite;
-            low = clean[j] < low ? clean[j] : low;
+            // Lanes without room started at infinity; a NaN lane fails the comparison
+            // and so never becomes the minimum.
+            low = sums[j] < low ? sums[j] : low;
             freeBits |= std::uint64_t(room[j]) << (lanes * j);
         }
         if (freeBits)
@@ -273,7 +272,7 @@ struct laneSelection {
         std::uint64_t bestBits = 0;
 #pragma GCC unroll 16
         for (unsigned int j = 0; j < N; ++j)
-            bestBits |= std::uint64_t(laneMask(clean[j], low) & room[j]) << (lanes * j);
+            bestBits |= std::uint64_t(laneMask(sums[j], low) & room[j]) << (lanes * j);
         bestDistance = batchBest;
         best = firstBlock * lanes + 63 - unsigned(__builtin_clzll(bestBits));
     }
