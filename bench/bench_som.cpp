@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,23 +63,101 @@ std::vector<lumetra::node> featureLikeNodes(unsigned int count)
     return nodes;
 }
 
+// Mean Euclidean distance from every image to the images of its occupied
+// 4-neighbour places on the torus.
+double neighbourDistance(const std::vector<lumetra::node>& nodes, const std::vector<unsigned int>& placeOf,
+                         unsigned int side)
+{
+    std::vector<int> at(std::size_t(side) * side, -1);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        at[placeOf[i]] = int(i);
+    double total = 0.0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const unsigned int x = placeOf[i] % side, y = placeOf[i] / side;
+        const unsigned int around[4] = {y * side + (x + 1) % side, y * side + (x + side - 1) % side,
+                                        ((y + 1) % side) * side + x, ((y + side - 1) % side) * side + x};
+        double sum = 0.0;
+        int neighbours = 0;
+        for (unsigned int p : around) {
+            if (at[p] < 0)
+                continue;
+            double d = 0.0;
+            for (int k = 0; k < 99; ++k) {
+                const double c = double(nodes[i].m_Features[k]) - nodes[at[p]].m_Features[k];
+                d += c * c;
+            }
+            sum += std::sqrt(d);
+            ++neighbours;
+        }
+        if (neighbours) {
+            total += sum / neighbours;
+            ++count;
+        }
+    }
+    return count ? total / double(count) : 0.0;
+}
+
+// Sorted neighbour distance over that of random placements (mean of 10); 1.0 is no
+// better than random.
+double quality(const std::vector<lumetra::node>& nodes, unsigned int side)
+{
+    std::vector<unsigned int> sorted(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        sorted[i] = nodes[i].m_uMapYPos * side + nodes[i].m_uMapXPos;
+    generator g(7);
+    std::vector<unsigned int> cells(std::size_t(side) * side);
+    double random = 0.0;
+    for (int run = 0; run < 10; ++run) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = unsigned(i);
+        for (std::size_t i = cells.size() - 1; i > 0; --i)
+            std::swap(cells[i], cells[std::size_t(g.unit() * float(i + 1)) % (i + 1)]);
+        random += neighbourDistance(nodes, {cells.begin(), cells.begin() + nodes.size()}, side) / 10.0;
+    }
+    return neighbourDistance(nodes, sorted, side) / random;
+}
+
 void BM_SomSort(benchmark::State& state)
 {
     const unsigned int count = static_cast<unsigned int>(state.range(0));
     const unsigned int side = static_cast<unsigned int>(std::ceil(std::sqrt(1.2 * count)));
     std::vector<lumetra::node> nodes = featureLikeNodes(count);
+    using som = lumetra::hierarchicSom<float, lumetra::mutex, lumetra::node>;
+    // Second argument 0: the portable search, for comparison with the AVX2 one.
+    const bool wide = som::useWideSearch(state.range(1) != 0);
+    if (state.range(1) != 0 && !wide) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
     for (auto _ : state) {
-        lumetra::hierarchicSom<float, lumetra::mutex, lumetra::node> som(&nodes, nullptr, nullptr, nullptr);
-        if (!som.init(side, side) || !som.sort()) {
+        som map(&nodes, nullptr, nullptr, nullptr);
+        if (!map.init(side, side) || !map.sort()) {
             state.SkipWithError("map sort failed");
             break;
         }
         benchmark::DoNotOptimize(nodes.data());
     }
     state.counters["places"] = double(side) * side;
+    state.counters["quality"] = quality(nodes, side);
+    som::useWideSearch(true);
 }
 
 } // namespace
 
-BENCHMARK(BM_SomSort)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SomSort)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SomSort)
+    ->ArgNames({"n", "wide"})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SomSort)
+    ->ArgNames({"n", "wide"})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
