@@ -65,6 +65,7 @@ bool isNull(const refPtr<R>& p)
 constexpr unsigned int lanes = 4;
 constexpr unsigned int topBatch = 4;
 constexpr unsigned int firstBatch = 4;
+constexpr std::size_t farLevelBytes = std::size_t(2) << 20;
 
 using v4f = float __attribute__((vector_size(16)));
 using v4fUnaligned = float __attribute__((vector_size(16), aligned(4)));
@@ -344,6 +345,9 @@ template <bool Wide>
     const float* blocks = v.blockNet + v.blockOffset[level];
     const std::uint8_t* rooms = v.blockRoom + v.blockNodeOffset[level] / lanes;
     const std::size_t stride = std::size_t(lanes) * v.dims;
+    // The blocks of a large level come from memory rather than a near cache; asking
+    // for all their lines at once overlaps the waits.
+    const bool farLevel = std::size_t(v.blockCount[level]) * stride * sizeof(float) > farLevelBytes;
 
     // One block per upper neighbour: its (up to) four children, rows top to bottom,
     // columns left to right.
@@ -365,6 +369,9 @@ template <bool Wide>
         neighbourCol[j] = bestX_;
         const std::size_t neighbour = std::size_t(bestY_) * upperWidth + std::size_t(bestX_);
         batch[j] = blocks + neighbour * stride;
+        if (farLevel)
+            for (std::size_t line = 0; line < stride; line += 16)
+                __builtin_prefetch(batch[j] + line, 0, 2);
         room[j] = rooms[neighbour];
         sums[j] = startSums.sums[room[j]];
     }
