@@ -1,3 +1,8 @@
+// The same input must give the same map on every machine: no multiply-add fusing,
+// which some processors would do and others not. Set before any declaration so that
+// it holds for the class's members too.
+#pragma GCC optimize("fp-contract=off")
+
 #include "src/hierarchicsom.h"
 
 #include "src/lmassert.h"
@@ -139,7 +144,7 @@ using v8f = float __attribute__((vector_size(32)));
 }
 
 template <int P, bool Tail>
-[[gnu::always_inline]] inline bool allAboveWide(const v8f* sums, v4f tail, v8f limit8, v4f limit4)
+[[gnu::always_inline]] inline bool allAboveWide(const v8f* sums, v4f tail, const v8f& limit8, v4f limit4)
 {
     using v8i = int __attribute__((vector_size(32)));
     using v4i = int __attribute__((vector_size(16)));
@@ -416,6 +421,8 @@ __attribute__((target("avx2"))) unsigned int findPlaceWide(const searchView& v, 
 
 bool wideAvailable()
 {
+    // Also called during static initialisation, before the library's own detection.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
 #else
