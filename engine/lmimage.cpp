@@ -56,6 +56,11 @@ bool image::setFeatureData(unsigned int version, void* data)
     return true;
 }
 
+bool image::calculateFeatureData(const imageDescriptor& descriptor)
+{
+    return imageImpl::calculateFeatureData(descriptor);
+}
+
 unsigned int image::majorVersion()
 {
     return imageImpl::m_uMajorVersion;

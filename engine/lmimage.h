@@ -1,6 +1,8 @@
 #ifndef LUMETRA_LMIMAGE_H
 #define LUMETRA_LMIMAGE_H
 
+#include "lmimagedescriptor.h"
+
 #include <cstdint>
 
 namespace lumetra {
@@ -23,6 +25,11 @@ public:
     const float* featureData() const;
     bool setFeatureData(unsigned int version, void* data);
 
+    // Computes the vector of descriptor.pImage from the described pixels. A descriptor
+    // without record or pixels, or with a side below 8, is refused before anything is
+    // touched; otherwise the valid bit is cleared first and set again only on success.
+    static bool calculateFeatureData(const imageDescriptor& descriptor);
+
     static unsigned int majorVersion();
     static unsigned int minorVersion();
     static unsigned int featureDataSize();
@@ -32,6 +39,9 @@ public:
 
 protected:
     float* mutableFeatureData();
+
+    // The feature computation writes the vector of the record it is given.
+    friend class imageImpl;
 
     imageImpl* m_pImpl;
 };

@@ -1,0 +1,408 @@
+#include "lmimageimpl.h"
+
+#include "lmimage.h"
+#include "src/colorlayoutextractorv5.h"
+#include "src/imageerror.h"
+#include "src/imagev5.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace lumetra {
+
+namespace {
+
+using featureRaster = imageV5<unsigned int, unsigned char>;
+using layoutExtractor = byteColorLayoutExtractorV5<float>;
+
+// Bit positions of red, green and blue for a pixel layout.
+struct layoutShifts {
+    unsigned int red, green, blue;
+};
+
+bool shiftsOf(std::int32_t layout, layoutShifts& shifts)
+{
+    switch (layout) {
+    case PIXEL_ARGB: shifts = {16, 8, 0}; return true;
+    case PIXEL_RGBA: shifts = {24, 16, 8}; return true;
+    case PIXEL_BGRA: shifts = {8, 16, 24}; return true;
+    case PIXEL_ABGR: shifts = {0, 8, 16}; return true;
+    default: return false;
+    }
+}
+
+bool colorSpaceOf(std::int32_t layout, featureRaster::colorSpace& cs)
+{
+    switch (layout) {
+    case PIXEL_ARGB: cs = featureRaster::ARGB; return true;
+    case PIXEL_RGBA: cs = featureRaster::RGBA; return true;
+    case PIXEL_BGRA: cs = featureRaster::BGRA; return true;
+    case PIXEL_ABGR: cs = featureRaster::ABGR; return true;
+    default: return false;
+    }
+}
+
+// Components 0-17 from the colour layout extractor over the caller's pixels (wrapped,
+// not copied). Every raster or extractor error ends here as false.
+bool colorLayoutFeature(const imageDescriptor& d, featureRaster::colorSpace cs, float* out)
+{
+    try {
+        featureRaster raster;
+        // The raster only reads through this pointer.
+        raster.create(d.width, d.height, 0, true, const_cast<unsigned int*>(d.pPixels));
+        raster.setColorSpace(cs);
+        layoutExtractor extractor;
+        extractor.setNumYCoeffs(64);
+        extractor.setNumCbCrCoeffs(64);
+        extractor.setAlphaMode(static_cast<layoutExtractor::alpha_mode>(d.alphaMode));
+        extractor.setBgColor(d.bgColor);
+        extractor.init(raster);
+        extractor.extractLumetraFeature(out);
+        return true;
+    } catch (const imageError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// The two bins of one histogram axis that a coordinate's weight is shared between:
+// the own bin first, then its neighbour (the own bin again at the ends of the axis).
+// code packs both bins (3 bits each) and, in bit 6, whether they are the same bin.
+struct axisWeights {
+    float w0, w1;
+    std::uint32_t code;
+};
+
+constexpr std::uint32_t kRepeatBit = 0x40;
+
+constexpr std::uint32_t binCode(int bin0, int bin1)
+{
+    return std::uint32_t(bin0) | std::uint32_t(bin1) << 3 | (bin0 == bin1 ? kRepeatBit : 0u);
+}
+
+axisWeights interpolate(int bin, float f, int lastBin)
+{
+    if (f >= 0.5f)
+        return {1.5f - f, f - 0.5f, binCode(bin, bin + 1 > lastBin ? lastBin : bin + 1)};
+    return {f + 0.5f, 0.5f - f, binCode(bin, bin - 1 < 0 ? 0 : bin - 1)};
+}
+
+constexpr float kChromaBinScale = 0.01923077f; // 1/52
+constexpr float kLumaBinScale = 0.011627907f;  // 1/86
+
+axisWeights chromaWeights(float coordinate)
+{
+    const int lastBin = imageImpl::steps - 1;
+    // Coordinate 259 is the last one inside the range; anything beyond takes its place.
+    const float lastFraction = 259.0f * kChromaBinScale - float(lastBin);
+    if (coordinate >= float(imageImpl::range))
+        return interpolate(lastBin, lastFraction, lastBin);
+    if (coordinate < 0.0f)
+        coordinate = 0.0f;
+    const float t = coordinate * kChromaBinScale;
+    const int bin = int(t);
+    if (bin > lastBin)
+        return interpolate(lastBin, lastFraction, lastBin);
+    return interpolate(bin, t - float(bin), lastBin);
+}
+
+axisWeights lumaWeights(float luminance)
+{
+    const float t = luminance * kLumaBinScale;
+    const int bin = int(t);
+    return interpolate(bin, t - float(bin), imageImpl::stepsL - 1);
+}
+
+// Weights that depend on one integer of the pixel alone are looked up; they are
+// computed with the same single-precision steps as at run time, so they are the same.
+struct histogramTables {
+    // Indexed by B + R + 2G (0-1020).
+    float luminance[1021];
+    axisWeights lumaBins[1021];
+    // Chroma a = (R + G - 2B) * 0.8 indexed by R + G - 2B + 510, b = (R - G) * 1.6 by R - G + 255,
+    // with the bins they get when the colour needs no radius clamp.
+    float a[1021];
+    axisWeights aBins[1021];
+    float b[511];
+    axisWeights bBins[511];
+
+    histogramTables()
+    {
+        for (int s = 0; s <= 1020; ++s) {
+            luminance[s] = float(s) * 0.25f + 1.0f;
+            lumaBins[s] = lumaWeights(luminance[s]);
+        }
+        for (int i = 0; i <= 1020; ++i) {
+            a[i] = float(i - 510) * 0.8f;
+            aBins[i] = chromaWeights(a[i] + float(imageImpl::range2));
+        }
+        for (int i = 0; i <= 510; ++i) {
+            b[i] = float(i - 255) * 1.6f;
+            bBins[i] = chromaWeights(b[i] + float(imageImpl::range2));
+        }
+    }
+};
+
+// Picks a or b by a condition without a branch: the condition is noise in a photograph.
+inline float select(bool condition, float a, float b)
+{
+    const std::uint32_t mask = 0u - std::uint32_t(condition);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
+                                (std::bit_cast<std::uint32_t>(b) & ~mask));
+}
+
+inline int select(bool condition, int a, int b)
+{
+    const int mask = -int(condition);
+    return (a & mask) | (b & ~mask);
+}
+
+// The bins of a chroma coordinate after the radius clamp: it lies within 120 (and a
+// rounding error) of 130, so inside 0..259 and none of the range checks apply. The same
+// steps as interpolate(), without branches.
+inline axisWeights clampedChromaWeights(float coordinate)
+{
+    const float t = coordinate * kChromaBinScale;
+    const int bin = int(t);
+    const float f = t - float(bin);
+    const bool upper = f >= 0.5f;
+    const int next = bin + 1 > imageImpl::steps - 1 ? imageImpl::steps - 1 : bin + 1;
+    const int previous = bin - 1 < 0 ? 0 : bin - 1;
+    const int other = select(upper, next, previous);
+    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f),
+            std::uint32_t(bin) | std::uint32_t(other) << 3 | (bin == other ? kRepeatBit : 0u)};
+}
+
+const histogramTables& tables()
+{
+    static const histogramTables t;
+    return t;
+}
+
+struct innerRegion {
+    unsigned int left, top, width, height;
+};
+
+// The eight histogram bins of a pixel from the key of its three axis codes, in the order
+// luminance x a x b with the own bin before the neighbour on each axis.
+inline void unpackBins(std::uint32_t key, int* bins)
+{
+    const int l0 = 25 * int(key & 7), l1 = 25 * int((key >> 3) & 7);
+    const int a0 = 5 * int((key >> 8) & 7), a1 = 5 * int((key >> 11) & 7);
+    const int b0 = int((key >> 16) & 7), b1 = int((key >> 19) & 7);
+    bins[0] = l0 + a0 + b0;
+    bins[1] = l0 + a0 + b1;
+    bins[2] = l0 + a1 + b0;
+    bins[3] = l0 + a1 + b1;
+    bins[4] = l1 + a0 + b0;
+    bins[5] = l1 + a0 + b1;
+    bins[6] = l1 + a1 + b0;
+    bins[7] = l1 + a1 + b1;
+}
+
+// Steps 4.1-4.7 for one pixel: its luminance, the eight weights it adds (luminance x a
+// x b, own bin before neighbour) and the key of the bins they go to.
+inline float pixelShares(std::uint32_t v, const layoutShifts& sh, const histogramTables& t, float* w,
+                         std::uint32_t& key)
+{
+    const int red = int((v >> sh.red) & 0xFFu);
+    const int green = int((v >> sh.green) & 0xFFu);
+    const int blue = int((v >> sh.blue) & 0xFFu);
+
+    const int lumaIndex = blue + red + 2 * green;
+    const axisWeights wl = t.lumaBins[lumaIndex];
+
+    const int aIndex = red + green - 2 * blue + 510;
+    const int bIndex = red - green + 255;
+    const float a = t.a[aIndex];
+    const float b = t.b[bIndex];
+    axisWeights wa, wb;
+    const float radius2 = a * a + b * b;
+    if (radius2 > 14400.0f) {
+        // Keep the chroma radius at 120.
+        const double scale = 120.0 / std::sqrt(double(radius2));
+        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
+        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
+    } else {
+        wa = t.aBins[aIndex];
+        wb = t.bBins[bIndex];
+    }
+
+    const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
+    for (int k = 0; k < 4; ++k) {
+        w[2 * k] = la[k] * wb.w0;
+        w[2 * k + 1] = la[k] * wb.w1;
+    }
+    key = wl.code | wa.code << 8 | wb.code << 16;
+    return t.luminance[lumaIndex];
+}
+
+// Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
+// histogram, summed in pixel order.
+void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
+                           float* plane, float* hist)
+{
+    const histogramTables& t = tables();
+    // Neighbouring pixels often fall into the same eight bins. While they do, the
+    // running sums of those bins stay in registers instead of making a round trip
+    // through memory for every addition; each bin still receives exactly the same
+    // single-precision additions in the same order.
+    const std::uint32_t none = ~0u; // no pixel has this key
+    const std::uint32_t repeats = kRepeatBit | kRepeatBit << 8 | kRepeatBit << 16;
+    std::uint32_t current = none;
+    int bins[8] = {};
+    float sums[8] = {};
+
+    float* out = plane;
+    for (unsigned int y = 0; y < r.height; ++y) {
+        const std::uint32_t* row = d.pPixels + std::size_t(r.top + y) * d.width + r.left;
+        for (unsigned int x = 0; x < r.width; ++x) {
+            float w[8];
+            std::uint32_t key;
+            *out++ = pixelShares(row[x], sh, t, w, key);
+            if (key != current) {
+                if (current != none)
+                    for (int k = 0; k < 8; ++k)
+                        hist[bins[k]] = sums[k];
+                unpackBins(key, bins);
+                if (key & repeats) {
+                    // An axis at its end: some of the eight bins repeat, so the
+                    // additions go to memory one after the other.
+                    for (int k = 0; k < 8; ++k)
+                        hist[bins[k]] += w[k];
+                    current = none;
+                    continue;
+                }
+                current = key;
+                for (int k = 0; k < 8; ++k)
+                    sums[k] = hist[bins[k]];
+            }
+            for (int k = 0; k < 8; ++k)
+                sums[k] += w[k];
+        }
+    }
+    if (current != none)
+        for (int k = 0; k < 8; ++k)
+            hist[bins[k]] = sums[k];
+}
+
+// Step 6: the 2x2 blocks at even offsets of the inner region, classified by the
+// strongest of five filter responses. counts[0] counts weak edges, counts[1..5] the
+// non-directional, horizontal, vertical, 45 and 135 degree ones. Counter is float, or an
+// integer where every count stays below 2^24 and a float count would be exact too.
+template <typename Counter>
+void edgeBlocks(const float* plane, const innerRegion& r, Counter* counts)
+{
+    for (unsigned int y = 0; y + 1 < r.height; y += 2) {
+        const float* top = plane + std::size_t(y) * r.width;
+        const float* bottom = top + r.width;
+        for (unsigned int x = 0; x + 1 < r.width; x += 2) {
+            const float p00 = top[x], p01 = top[x + 1], p10 = bottom[x], p11 = bottom[x + 1];
+            const float nd = 2.0f * (p00 - p01 - p10 + p11);
+            const float ho = p00 + p01 - p10 - p11;
+            const float ve = p00 + p10 - p01 - p11;
+            const float d45 = 1.414f * (p00 - p11);
+            const float d135 = 1.414f * (p01 - p10);
+            const float n = nd * nd, h = ho * ho, v = ve * ve, d1 = d45 * d45, d2 = d135 * d135;
+
+            float m = n;
+            m = h > m ? h : m;
+            m = v > m ? v : m;
+            m = d1 > m ? d1 : m;
+            m = d2 > m ? d2 : m;
+            if (m == 0.0f)
+                continue;
+            if (m < imageImpl::T0) {
+                counts[0] += 1;
+                continue;
+            }
+            const float inv = 1.0f / m;
+            // Near ties count in several components.
+            counts[1] += Counter(n * inv > imageImpl::T1);
+            counts[2] += Counter(h * inv > imageImpl::T2);
+            counts[3] += Counter(v * inv > imageImpl::T2);
+            counts[4] += Counter(d1 * inv > imageImpl::T2);
+            counts[5] += Counter(d2 * inv > imageImpl::T2);
+        }
+    }
+}
+
+void edgeComponents(const float* plane, const innerRegion& r, float* edges)
+{
+    const std::uint64_t blocks = std::uint64_t(r.width / 2) * (r.height / 2);
+    if (blocks < (1u << 24)) {
+        std::uint32_t counts[imageImpl::nT] = {};
+        edgeBlocks(plane, r, counts);
+        for (int i = 0; i < imageImpl::nT; ++i)
+            edges[i] = float(counts[i]);
+    } else {
+        for (int i = 0; i < imageImpl::nT; ++i)
+            edges[i] = 0.0f;
+        edgeBlocks(plane, r, edges);
+    }
+}
+
+} // namespace
+
+bool imageImpl::calculateFeatureData(const imageDescriptor& d)
+{
+    if (!d.pImage || !d.pPixels || d.width < 8 || d.height < 8)
+        return false;
+    image& record = *d.pImage;
+    record.m_uFlags &= image::m_ValidFeatureDataMask;
+    if (!record.m_pImpl)
+        return false;
+
+    featureRaster::colorSpace cs;
+    if (!colorSpaceOf(d.pixelLayout, cs))
+        return false;
+    // Other alpha modes would measure no cells at all; refuse them rather than
+    // produce a vector from whatever the measuring array held.
+    if (d.alphaMode > APPLY_ALPHA)
+        return false;
+    if (!colorLayoutFeature(d, cs, record.m_pImpl->m_FeatureData))
+        return false;
+    if (!getEdgeAndColorHistogramm(d))
+        return false;
+    record.m_uFlags |= image::m_ValidFeatureDataFlag;
+    return true;
+}
+
+bool imageImpl::getEdgeAndColorHistogramm(const imageDescriptor& d)
+{
+    layoutShifts shifts;
+    if (!d.pImage || !d.pPixels || !d.pImage->m_pImpl || !shiftsOf(d.pixelLayout, shifts) ||
+        d.width <= 2 || d.height <= 2)
+        return false;
+    float* feature = d.pImage->m_pImpl->m_FeatureData;
+
+    // A border of a tenth of each side (plus one) is left out of the analysis.
+    const unsigned int bx = unsigned(0.1 * d.width + 1.0);
+    const unsigned int by = unsigned(0.1 * d.height + 1.0);
+    const innerRegion inner{bx, by, d.width - 2 * bx, d.height - 2 * by};
+
+    // Only the inner region is ever read back, so only it is stored.
+    std::unique_ptr<float[]> plane(new (std::nothrow) float[std::size_t(inner.width) * inner.height]);
+    if (!plane)
+        return false;
+    float hist[75] = {}; // [l][a][b]
+    luminanceAndHistogram(d, shifts, inner, plane.get(), hist);
+    for (int i = 0; i < 75; ++i)
+        feature[24 + i] = hist[i];
+
+    float* edges = feature + 18;
+    edgeComponents(plane.get(), inner, edges);
+    for (int i = 0; i < nT; ++i)
+        edges[i] *= 10.0f;
+
+    const float s = 1.0f / float(double(inner.width) * double(inner.height));
+    for (int c = 18; c < 99; ++c)
+        feature[c] = float(std::pow(double(feature[c] * s), 0.4000000059604645));
+    return true;
+}
+
+} // namespace lumetra

@@ -1,0 +1,30 @@
+#ifndef TAVELIN_TAVELINITEMS_H
+#define TAVELIN_TAVELINITEMS_H
+
+#include "thumbs/thumbnail.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+
+class QDataStream;
+
+// A folder's thumbnail table: file key -> record, with a magic number and a version.
+class tavelinItems {
+public:
+    static constexpr std::int32_t m_Magic = 1234567;
+    static constexpr std::int32_t m_Version = 1;
+    // After the version the stream runs at data-stream version 8 (Qt 4.2), where a
+    // float is a 32-bit IEEE value whatever Qt release writes or reads the file.
+    static constexpr int m_StreamVersion = 8;
+
+    bool save(QDataStream& stream) const;
+    bool load(QDataStream& stream);
+    bool saveVersion1(QDataStream& stream) const;
+    bool loadVersion1(QDataStream& stream);
+
+    QHash<QString, thumbnail> m_table;
+};
+
+#endif

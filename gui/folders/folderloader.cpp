@@ -1,0 +1,280 @@
+#include "folders/folderloader.h"
+
+#include "thumbs/thumbnailcalculator.h"
+#include "thumbs/thumbnailloader.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QRegularExpression>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <deque>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+// One file on its way through the load. Planned on the calling thread, processed on
+// the pool, delivered on the calling thread.
+struct folderLoader::fileJob {
+    QString key;
+    QFileInfo target; // the file itself, for a link its target
+    bool fromCache = false;
+    bool skip = false;      // left out (filters, or undecodable in a similarity load)
+    bool decoded = false;   // a new picture from the file
+    bool failed = false;    // no decoder could read the file
+    bool recomputed = false;
+    thumbnail record;
+    QFuture<void> done;
+};
+
+namespace {
+
+// A load allocates thousands of thumbnail-size pictures (a few hundred KiB each) that
+// live as long as the canvas. By default glibc maps each of them separately, and the
+// map calls and page faults of all pool threads queue on the process's one memory-map
+// lock; taken from the heap they cost no system call. Measured side by side: a warm
+// load of 600 photographs in less than half the time.
+void tuneAllocator()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    });
+#endif
+}
+
+} // namespace
+
+folderLoader::folderLoader(tavelinCache<tavelinItems>* cache)
+    : m_pCache(cache), m_Decoder(&folderLoader::decodeWithChain), m_pPool(std::make_unique<QThreadPool>())
+{
+    tuneAllocator();
+}
+
+folderLoader::~folderLoader() = default;
+
+void folderLoader::setThreadCount(int threads)
+{
+    m_pPool->setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
+}
+
+QString folderLoader::fileKey(const QString& imagePath)
+{
+    const QFileInfo info(imagePath);
+    return imagePath + info.lastModified().toString(Qt::TextDate) + QString::number(info.size());
+}
+
+bool folderLoader::typeMatches(const QString& fileType, const QString& fileName)
+{
+    const QString suffix = QFileInfo(fileName).completeSuffix().toLower();
+    if (fileType == QLatin1String("jpeg"))
+        return suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
+    if (fileType == QLatin1String("tif"))
+        return suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
+    return suffix == fileType;
+}
+
+bool folderLoader::pictureMatches(const folderFilter& filter, const QImage& picture)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    if ((filter.orientation == 1 && !(w < h)) || (filter.orientation == 2 && !(h < w)))
+        return false;
+    if ((filter.size == 1 && w + h > 400) || (filter.size == 2 && (w + h < 401 || w + h > 1400)) ||
+        (filter.size == 3 && w + h < 1400))
+        return false;
+    if (filter.colors == 1 || filter.colors == 2) {
+        const bool grey = picture.allGray();
+        if ((filter.colors == 1 && grey) || (filter.colors == 2 && !grey))
+            return false;
+    }
+    return true;
+}
+
+bool folderLoader::decodeWithChain(const QString& path, unsigned int S, QImage* picture)
+{
+    return picture && thumbnailLoader::load(path, S, *picture) != thumbnailLoader::Failed;
+}
+
+void folderLoader::process(fileJob& job) const
+{
+    thumbnail& record = job.record;
+    if (job.fromCache) {
+        if (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) {
+            thumbnailCalculator::calculateFeatureData(&record);
+            record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
+            job.recomputed = true;
+        }
+    } else {
+        QImage picture;
+        job.decoded = m_Decoder && m_Decoder(job.target.filePath(), m_uThumbnailSize, &picture) && !picture.isNull();
+        if (job.decoded) {
+            record.m_Thumb = picture;
+        } else {
+            job.failed = true;
+            if (m_bSimilar) {
+                job.skip = true;
+                return;
+            }
+            record.m_Thumb = m_Placeholder;
+            record.m_uFlags |= thumbnail::m_NotLoadedFlag;
+        }
+    }
+
+    if (m_pFilter && (job.fromCache || job.decoded) && !pictureMatches(*m_pFilter, record.m_Thumb)) {
+        job.skip = true;
+        return;
+    }
+
+    record.m_FileInfo = job.target;
+    record.m_uFlags |= thumbnail::m_ValidFlag;
+    if (!job.fromCache) {
+        record.setBaseMembers();
+        thumbnailCalculator::calculateFeatureData(&record);
+        if (job.decoded && record.m_Thumb.hasAlphaChannel())
+            thumbnailLoader::overCheckerBoard(record.m_Thumb);
+        // Encoded here, on the pool, rather than when the table is written: the bytes
+        // are the same, but the writing thread does not encode a folder one by one.
+        if (m_pCache && m_pCache->isInit() && !m_pFilter)
+            record.encodeJpegData();
+    }
+}
+
+// The state of one folder load on the calling thread.
+struct folderLoader::folderRun {
+    folderLoadResult result;
+    tavelinItems table;
+    bool tableChanged = false;
+    std::deque<std::unique_ptr<fileJob>> pending; // planned, in list order
+    QRegularExpression keyword;
+    bool keywordOn = false;
+    bool typeOn = false;
+};
+
+std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const QFileInfo& entry) const
+{
+    const QString imagePath = entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath();
+    if (run.keywordOn && !run.keyword.match(entry.fileName()).hasMatch())
+        return nullptr;
+    if (run.typeOn && !typeMatches(m_pFilter->fileType, entry.fileName()))
+        return nullptr;
+
+    auto job = std::make_unique<fileJob>();
+    job->key = fileKey(imagePath);
+    job->target = QFileInfo(imagePath);
+    const auto cached = run.result.wasCached ? run.table.m_table.find(job->key) : run.table.m_table.end();
+    if (cached != run.table.m_table.end()) {
+        // Marks the entry as still in the folder for the clean-up before writing.
+        cached->m_uFlags |= thumbnail::m_ValidFlag;
+        job->record = *cached;
+        job->fromCache = true;
+    }
+    return job;
+}
+
+void folderLoader::start(fileJob* job)
+{
+    const bool slow = !job->fromCache || (job->record.m_uFlags & thumbnail::m_IsOutVersionedFlag);
+    if (slow && m_pPool->maxThreadCount() > 1)
+        job->done = QtConcurrent::run(m_pPool.get(), [this, job]() { process(*job); });
+    else
+        process(*job);
+}
+
+void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
+{
+    const std::unique_ptr<fileJob> job = std::move(run.pending.front());
+    run.pending.pop_front();
+    job->done.waitForFinished();
+    if (job->failed)
+        ++run.result.failed;
+    if (job->skip)
+        return;
+    deliver(lumetra::refPtr<thumbnail>(new thumbnail(job->record)));
+    if (!job->fromCache || job->recomputed) {
+        run.table.m_table.insert(job->key, job->record);
+        run.tableChanged = true;
+    }
+    ++run.result.counted;
+    if (job->fromCache)
+        ++run.result.cached;
+    else if (job->decoded)
+        ++run.result.decoded;
+    if (job->recomputed)
+        ++run.result.recomputed;
+}
+
+void folderLoader::writeBack(folderRun& run, const QString& path)
+{
+    if (run.table.m_table.size() > qsizetype(run.result.counted)) {
+        // Entries of files that vanished or changed were not marked in this load.
+        for (auto it = run.table.m_table.begin(); it != run.table.m_table.end();) {
+            if (it->m_uFlags & thumbnail::m_ValidFlag) {
+                ++it;
+            } else {
+                it = run.table.m_table.erase(it);
+                run.tableChanged = true;
+            }
+        }
+    }
+    if (!m_pCache)
+        return;
+    if (run.result.counted == 0) {
+        run.result.removedFromCache = m_pCache->remove(path);
+    } else if (!run.result.wasCached || run.tableChanged) {
+        m_pCache->insert(path, run.table);
+        run.result.written = true;
+    }
+}
+
+folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
+{
+    folderRun run;
+    run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
+    if (!run.result.wasCached)
+        run.table.m_table.clear(); // what a failed read left behind is no table
+    run.keywordOn = m_pFilter && !m_pFilter->query.isEmpty();
+    if (run.keywordOn)
+        run.keyword = QRegularExpression(m_pFilter->query, QRegularExpression::CaseInsensitiveOption);
+    run.typeOn = m_pFilter && !m_pFilter->fileType.isEmpty();
+
+    // Files are planned and started up to `window` ahead of delivery; the abort is
+    // asked before each file is planned and before each delivery.
+    const size_t window = size_t(4 * qMax(1, m_pPool->maxThreadCount()));
+    for (const QFileInfo& entry : files) {
+        if (aborted()) {
+            run.result.aborted = true;
+            break;
+        }
+        std::unique_ptr<fileJob> job = plan(run, entry);
+        if (!job)
+            continue;
+        start(job.get());
+        run.pending.push_back(std::move(job));
+        while (run.pending.size() >= window && !run.result.aborted) {
+            deliverOldest(run, deliver);
+            run.result.aborted = aborted();
+        }
+        if (run.result.aborted)
+            break;
+    }
+    while (!run.pending.empty()) {
+        if (!run.result.aborted)
+            run.result.aborted = aborted();
+        if (run.result.aborted) {
+            run.pending.front()->done.waitForFinished(); // it works on the job's record
+            run.pending.pop_front();
+        } else {
+            deliverOldest(run, deliver);
+        }
+    }
+    // The cache is written only after a complete, unfiltered load.
+    if (!run.result.aborted && !m_pFilter)
+        writeBack(run, path);
+    return run.result;
+}

@@ -1,0 +1,113 @@
+#ifndef TAVELIN_FOLDERLOADER_H
+#define TAVELIN_FOLDERLOADER_H
+
+#include "cache/tavelincache.h"
+#include "cache/tavelinitems.h"
+#include "lmrefptr.h"
+#include "thumbs/thumbnail.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QThreadPool;
+
+// The search filters a folder load applies (taken from the search options of a disk
+// search). Values other than those listed accept every image.
+struct folderFilter {
+    QString query;       // regular expression, matched case-insensitively in the file name
+    QString fileType;    // "jpeg" (.jpeg/.jpg), "tif" (.tif/.tiff) or a suffix; empty: all
+    int size = 0;        // by width + height of the thumbnail: 1 up to 400, 2 401-1400, 3 from 1400
+    int orientation = 0; // 1 higher than wide, 2 wider than high
+    int colors = 0;      // 1 colour pictures only, 2 grey-scale only
+};
+
+// What one folder load did.
+struct folderLoadResult {
+    bool aborted = false;
+    bool wasCached = false;        // the folder's table came from the cache
+    bool written = false;          // the table was written back
+    bool removedFromCache = false; // no file was counted, so the folder left the cache
+    unsigned int counted = 0;      // records delivered
+    unsigned int cached = 0;       // ... of them taken from the table
+    unsigned int decoded = 0;      // ... decoded from their files
+    unsigned int failed = 0;       // files no decoder could read
+    unsigned int recomputed = 0;   // cached records whose feature vector was out of version
+};
+
+// Loads the image files of one folder: each file's record comes from the folder's
+// cached table when its file key is there, otherwise from the decoding chain, and is
+// delivered in list order; the table is written back when something changed. The
+// worker thread and tavelin-cli both load folders through this class.
+//
+// Decoding and feature computation run on a pool of threads a bounded number of files
+// ahead of delivery; delivery, the table and the cache stay on the calling thread, so
+// the records and the table are exactly those of a sequential load.
+class folderLoader {
+public:
+    // Decodes the file at path at thumbnail size S into a 32-bit picture; false when
+    // it cannot. Called on pool threads, so it must be thread-safe.
+    using decoder = std::function<bool(const QString& path, unsigned int S, QImage* picture)>;
+    // Receives each record in list order on the calling thread.
+    using delivery = std::function<void(const lumetra::refPtr<thumbnail>& record)>;
+    // Asked between files; true stops the load.
+    using abortCheck = std::function<bool()>;
+
+    static constexpr unsigned int m_ThumbnailSize = 128;
+
+    // cache may be null: every file is decoded and nothing is written.
+    explicit folderLoader(tavelinCache<tavelinItems>* cache);
+    ~folderLoader();
+    folderLoader(const folderLoader&) = delete;
+    folderLoader& operator=(const folderLoader&) = delete;
+
+    void setThumbnailSize(unsigned int S) { m_uThumbnailSize = S; }
+    // Null switches the filters off; the filter object must outlive the loads.
+    void setFilter(const folderFilter* filter) { m_pFilter = filter; }
+    // A similarity load leaves out files that cannot be decoded.
+    void setSimilar(bool similar) { m_bSimilar = similar; }
+    // Stands in for files that no decoder can read.
+    void setPlaceholder(const QImage& picture) { m_Placeholder = picture; }
+    void setDecoder(decoder d) { m_Decoder = std::move(d); }
+    void setAbortCheck(abortCheck check) { m_AbortCheck = std::move(check); }
+    // 1 decodes on the calling thread; 0 (the default) uses every core.
+    void setThreadCount(int threads);
+
+    folderLoadResult loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver);
+
+    // The table key of a file: its path, last-modified time (text date) and size, so
+    // that a changed file gets a new key.
+    static QString fileKey(const QString& imagePath);
+    static bool typeMatches(const QString& fileType, const QString& fileName);
+    static bool pictureMatches(const folderFilter& filter, const QImage& picture);
+    // The chain of the application: EXIF preview, scaled JPEG decode, Qt's reader.
+    static bool decodeWithChain(const QString& path, unsigned int S, QImage* picture);
+
+private:
+    struct fileJob;
+    struct folderRun;
+    // The steps of a folder load: plan a file (filters by name, key, table lookup),
+    // process it (decode, filters by picture, features; on the pool), deliver it in
+    // list order, and write the table back.
+    std::unique_ptr<fileJob> plan(folderRun& run, const QFileInfo& entry) const;
+    void start(fileJob* job);
+    void process(fileJob& job) const;
+    void deliverOldest(folderRun& run, const delivery& deliver);
+    void writeBack(folderRun& run, const QString& path);
+    bool aborted() const { return m_AbortCheck && m_AbortCheck(); }
+
+    tavelinCache<tavelinItems>* m_pCache;
+    unsigned int m_uThumbnailSize = m_ThumbnailSize;
+    const folderFilter* m_pFilter = nullptr;
+    bool m_bSimilar = false;
+    QImage m_Placeholder;
+    decoder m_Decoder;
+    abortCheck m_AbortCheck;
+    std::unique_ptr<QThreadPool> m_pPool;
+};
+
+#endif

@@ -1,0 +1,46 @@
+#ifndef TAVELIN_TAVELINDIRS_H
+#define TAVELIN_TAVELINDIRS_H
+
+#include <QFileInfo>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class TLMutex;
+
+// The folders whose images the canvas shows, with the image files found in each.
+// A plain value type: the worker keeps a copy to undo an aborted change.
+class tavelinDirs {
+public:
+    tavelinDirs();
+
+    // False only when the scan was aborted through abortFlag (read under lock).
+    bool addDir(const QString& path, bool recursive, bool topLevel, bool* abortFlag, TLMutex* lock);
+    void removeDir(const QString& path);
+    void updateDir(const QString& path);
+
+    std::uint32_t numFiles() const { return m_uNumFiles; }
+    QString firstDir() const;
+    QString symLinkName(const QString& key) const;
+    bool dirty() const;
+    void clear();
+
+    QStringList m_lstNameFilters;
+    QMap<QString, QList<QFileInfo>> m_mapDirs;
+    QSet<QString> m_setRecursiveRoots;
+    QSet<QString> m_setRecursedDirs;
+    QMap<QString, QString> m_mapSymLinks;
+    QSet<QString> m_setLoaded;
+    std::uint32_t m_uNumFiles = 0;
+
+private:
+    // The folder key of path: the link target for a link to an existing folder.
+    static QString dirKey(const QString& path, bool* linked);
+    static QStringList subDirs(const QString& key);
+};
+
+#endif

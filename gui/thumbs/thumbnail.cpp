@@ -1,0 +1,198 @@
+#include "thumbs/thumbnail.h"
+
+#include "src/imageerror.h"
+#include "src/imageio.h"
+#include "thumbs/thumbnailloader.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QIODevice>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::int32_t g_FeatureCount = 99;
+
+QByteArray encodeJpeg(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPEG", thumbnail::m_JpegQuality))
+        return QByteArray();
+    return bytes;
+}
+
+// Skips a block whose length comes from the stream itself. A length larger than what
+// the device still holds is corrupt data: refusing it at once keeps a hostile count
+// from turning into billions of failed reads.
+void skipCounted(QDataStream& stream, qint64 count, qint64 itemSize)
+{
+    if (stream.status() != QDataStream::Ok)
+        return;
+    const qint64 bytes = count * itemSize;
+    QIODevice* device = stream.device();
+    if (count < 0 || (device && !device->isSequential() && bytes > device->bytesAvailable())) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    if (stream.skipRawData(int(qMin<qint64>(bytes, INT_MAX))) != bytes)
+        stream.setStatus(QDataStream::ReadPastEnd);
+}
+
+// Decodes stored thumbnail bytes at full size with libjpeg straight into the rows of
+// a 32-bit picture (libjpeg-turbo writes blue, green, red and an opaque fourth byte).
+// Qt's reader would do as well, but it serialises concurrent decodes, and a warm
+// folder load decodes a whole table at once on all cores.
+QImage decodeStored(const QByteArray& bytes)
+{
+    try {
+        auto loader = imageIO::jpegGetLoader(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                             std::size_t(bytes.size()));
+        jpeg_decompress_struct& d = loader->decompressor();
+        d.out_color_space = JCS_EXT_BGRX;
+        d.dct_method = JDCT_ISLOW; // the fastest with SIMD, and exact
+        d.do_fancy_upsampling = FALSE;
+        d.do_block_smoothing = FALSE;
+        d.scale_num = 1;
+        d.scale_denom = 1;
+        jpeg_calc_output_dimensions(&d);
+        const std::size_t w = d.output_width;
+        const std::size_t h = d.output_height;
+        // The header's size comes from the file: never allocate beyond the loader's limit.
+        if (w == 0 || h == 0 || w * h * 4 > thumbnailLoader::m_uMaxReadBytes || d.output_components != 4)
+            return QImage();
+        QImage picture(int(w), int(h), QImage::Format_RGB32);
+        if (picture.isNull())
+            return QImage();
+        jpeg_start_decompress(&d);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = picture.scanLine(int(d.output_scanline));
+            if (jpeg_read_scanlines(&d, &row, 1) != 1)
+                return QImage();
+        }
+        jpeg_finish_decompress(&d);
+        return picture;
+    } catch (const imageError&) {
+        return QImage();
+    }
+}
+
+} // namespace
+
+void thumbnail::setBaseMembers()
+{
+    setWidth(std::uint32_t(m_Thumb.width()));
+    setHeight(std::uint32_t(m_Thumb.height()));
+}
+
+QString thumbnail::nameToSort() const
+{
+    if (m_uFlags & m_INetFlag) {
+        if (m_uFlags & m_IsFromYahooFlag)
+            return m_YahooResult.clickUrl;
+        return m_FlickrResult.photoPageURL();
+    }
+    return m_FileInfo.fileName();
+}
+
+void thumbnail::decodeJpegData()
+{
+    m_Thumb = m_JpegData.isEmpty() ? QImage() : decodeStored(m_JpegData);
+    setBaseMembers();
+}
+
+void thumbnail::encodeJpegData()
+{
+    if (m_JpegData.isEmpty() && !m_Thumb.isNull())
+        m_JpegData = encodeJpeg(m_Thumb);
+}
+
+void thumbnail::read(QDataStream& stream, bool decodePicture)
+{
+    std::int32_t version = 0;
+    stream >> version;
+    if (stream.status() != QDataStream::Ok)
+        return;
+    if (version < 1 || version > m_Version) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+
+    std::int32_t noPicture = 0;
+    stream >> noPicture;
+    m_JpegData.clear();
+    m_Thumb = QImage();
+    if (noPicture == 0) {
+        stream >> m_JpegData;
+        if (decodePicture)
+            decodeJpegData();
+    }
+
+    std::uint32_t flags = 0;
+    stream >> flags;
+    m_uFlags = flags & m_ValidMask;
+
+    if (version <= 2) {
+        skipCounted(stream, 16, 8);
+        m_uFlags |= m_IsOutVersionedFlag;
+    } else if (version == 3) {
+        skipCounted(stream, 24, 8);
+        m_uFlags |= m_IsOutVersionedFlag;
+    } else {
+        std::int32_t featureVersion = 0;
+        std::int32_t featureCount = 0;
+        stream >> featureVersion >> featureCount;
+        if (featureVersion == std::int32_t(majorVersion()) && featureCount == g_FeatureCount) {
+            std::array<float, g_FeatureCount> features{};
+            for (float& f : features)
+                stream >> f;
+            if (stream.status() != QDataStream::Ok || !setFeatureData(std::uint32_t(featureVersion), features.data()))
+                m_uFlags |= m_IsOutVersionedFlag;
+        } else {
+            skipCounted(stream, featureCount, 4);
+            m_uFlags |= m_IsOutVersionedFlag;
+        }
+    }
+
+    m_YahooResult.url.clear();
+    m_YahooResult.clickUrl.clear();
+    m_YahooResult.refererUrl.clear();
+    m_YahooResult.thumbnailUrl.clear();
+    m_YahooResult.width = 0;
+    m_YahooResult.height = 0;
+    if (version > 1 && (m_uFlags & m_INetFlag))
+        stream >> m_YahooResult;
+
+    // A vector that was not read is not valid, whatever the stored flags say.
+    if (m_uFlags & m_IsOutVersionedFlag)
+        m_uFlags &= m_ValidFeatureDataMask;
+
+    if (decodePicture)
+        setBaseMembers();
+}
+
+QDataStream& operator<<(QDataStream& stream, const thumbnail& record)
+{
+    stream << thumbnail::m_Version;
+    const bool noPicture = record.m_Thumb.isNull();
+    stream << std::int32_t(noPicture ? 1 : 0);
+    if (!noPicture)
+        stream << (record.m_JpegData.isEmpty() ? encodeJpeg(record.m_Thumb) : record.m_JpegData);
+    stream << std::uint32_t(record.m_uFlags);
+    stream << std::int32_t(thumbnail::majorVersion()) << g_FeatureCount;
+    const float* features = record.featureData();
+    for (std::int32_t i = 0; i < g_FeatureCount; ++i)
+        stream << features[i];
+    if (record.m_uFlags & thumbnail::m_INetFlag)
+        stream << record.m_YahooResult;
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, thumbnail& record)
+{
+    record.read(stream, true);
+    return stream;
+}

@@ -1,0 +1,106 @@
+#include "core/qimagefeatures.h"
+
+#include "lmimage.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct result {
+    int status;
+    std::string out;
+};
+
+result runCli(const std::string& args)
+{
+    const std::string command = std::string(TAVELIN_CLI) + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    result r{-1, {}};
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string quoted(const QString& path)
+{
+    return "'" + path.toStdString() + "'";
+}
+
+} // namespace
+
+TEST(CliFeatures, RawPrintsTheVectorOfTheDecodedFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage img(50, 40, QImage::Format_ARGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x)
+            img.setPixel(x, y, qRgba(x * 5, y * 6, (x + y) % 256, 128 + x));
+    const QString path = dir.filePath("picture.png");
+    ASSERT_TRUE(img.save(path));
+
+    const result r = runCli("features --raw " + quoted(path));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.out.find("  "), std::string::npos);
+
+    lumetra::image record;
+    ASSERT_TRUE(calculateQImageFeatureData(QImage(path), record));
+    std::istringstream in(r.out);
+    float value;
+    int count = 0;
+    while (in >> value) {
+        ASSERT_LT(count, 99);
+        // %.9g gives every float back exactly.
+        EXPECT_EQ(value, record.featureData()[count]) << "component " << count;
+        ++count;
+    }
+    EXPECT_EQ(count, 99);
+}
+
+TEST(CliFeatures, ExitStatusOfFailures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString notAnImage = dir.filePath("notes.png");
+    {
+        FILE* f = std::fopen(notAnImage.toLocal8Bit().constData(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a picture", f);
+        std::fclose(f);
+    }
+    const QString tiny = dir.filePath("tiny.png");
+    ASSERT_TRUE(QImage(7, 7, QImage::Format_ARGB32).save(tiny));
+
+    struct Case {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"features --raw " + quoted(notAnImage), 1},          // cannot be decoded
+        {"features --raw " + quoted(tiny), 1},                // too small for a vector
+        {"features --raw " + quoted(dir.filePath("none.png")), 2}, // missing file
+        {"features --raw", 2},
+        {"features --bogus " + quoted(tiny), 2},
+    };
+    for (const Case& c : cases) {
+        const result r = runCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+    }
+}

@@ -1,0 +1,154 @@
+#include "folders/folderloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+run runCli(const QString& args, const QString& errFile)
+{
+    const std::string command = std::string(TAVELIN_CLI) + " " + args.toStdString() + " 2>'" + errFile.toStdString() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    run r{-1, {}, {}};
+    if (!pipe)
+        return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        r.out.append(buffer, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    QFile err(errFile);
+    if (err.open(QIODevice::ReadOnly))
+        r.err = err.readAll().toStdString();
+    return r;
+}
+
+QString q(const QString& path)
+{
+    return "'" + path + "'";
+}
+
+QImage pattern(int w, int h, int seed)
+{
+    QImage p(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.setPixel(x, y, qRgb((x * 3 + seed * 40) % 256, (y * 2 + seed) % 256, (x ^ y) % 256));
+    return p;
+}
+
+// "folders F images N cached C decoded D failed X" of the summary line; seconds dropped.
+std::string summary(const std::string& out)
+{
+    const QString last = QString::fromStdString(out).trimmed().split('\n').last();
+    const QRegularExpressionMatch m = QRegularExpression("^(folders \\d+ images \\d+ cached \\d+ decoded \\d+ failed \\d+) seconds \\d+\\.\\d+$").match(last);
+    return m.hasMatch() ? m.captured(1).toStdString() : "bad line: " + last.toStdString();
+}
+
+} // namespace
+
+TEST(CliLoad, secondRunIsServedFromTheCache)
+{
+    QTemporaryDir dir;
+    const QString photos = dir.filePath("photos");
+    QDir().mkpath(photos + "/sub");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(pattern(300 + 10 * i, 200, i).save(photos + QString("/p%1.png").arg(i)));
+    ASSERT_TRUE(pattern(640, 480, 9).save(photos + "/photo.jpg", "JPEG"));
+    ASSERT_TRUE(pattern(64, 64, 7).save(photos + "/sub/inner.png"));
+    {
+        QFile broken(photos + "/broken.jpg");
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(1000, '\x33'));
+    }
+    const QString cache = dir.filePath("cache");
+    const QString err = dir.filePath("err");
+
+    struct step {
+        QString args;
+        std::string expected;
+    };
+    const step steps[] = {
+        {"load --cache " + q(cache) + " " + q(photos), "folders 1 images 7 cached 0 decoded 6 failed 1"},
+        // The placeholder of the broken file is cached like any record.
+        {"load --cache " + q(cache) + " " + q(photos), "folders 1 images 7 cached 7 decoded 0 failed 0"},
+        {"load --recursive --cache " + q(cache) + " " + q(photos), "folders 2 images 8 cached 7 decoded 1 failed 0"},
+        {"load --cache " + q(dir.filePath("other")) + " " + q(photos + "/sub") + " " + q(photos + "/sub"),
+         "folders 1 images 1 cached 0 decoded 1 failed 0"},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.args.toStdString());
+        const run r = runCli(s.args, err);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(summary(r.out), s.expected);
+    }
+    EXPECT_TRUE(QFile::exists(cache + "/mastercache.tlc"));
+    EXPECT_EQ(QDir(cache).entryList({"cs*.tlc"}, QDir::Files).size(), 2);
+}
+
+TEST(CliLoad, usageErrors)
+{
+    QTemporaryDir dir;
+    const QString err = dir.filePath("err");
+    const QString file = dir.filePath("file.png");
+    ASSERT_TRUE(pattern(10, 10, 1).save(file));
+    for (const QString& args : {QString("load"), "load " + q(dir.filePath("missing")), "load " + q(file),
+                                "load --bogus " + q(dir.path()), QString("load --cache")}) {
+        const run r = runCli(args, err);
+        EXPECT_EQ(r.status, 2) << args.toStdString();
+        EXPECT_TRUE(r.out.empty());
+        // One line of ours (the platform may add its own notices).
+        EXPECT_EQ(QString::fromStdString(r.err).count("tavelin-cli: load: "), 1) << r.err;
+    }
+}
+
+// Without --raw the vector is that of the thumbnail a folder load makes.
+TEST(CliFeatures, thumbnailModeMatchesTheFolderLoad)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.jpg");
+    ASSERT_TRUE(pattern(1200, 900, 3).save(path, "JPEG", 90));
+
+    folderLoader loader(nullptr);
+    loader.setThreadCount(1);
+    lumetra::refPtr<thumbnail> record;
+    loader.loadFolder(dir.path(), {QFileInfo(path)}, [&record](const lumetra::refPtr<thumbnail>& r) { record = r; });
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->featureDataValid());
+
+    const QString err = dir.filePath("err");
+    const run thumb = runCli("features " + q(path), err);
+    ASSERT_EQ(thumb.status, 0) << thumb.err;
+    std::istringstream in(thumb.out);
+    float value;
+    int count = 0;
+    while (in >> value && count < 99) {
+        EXPECT_EQ(value, record->featureData()[count]) << "component " << count;
+        ++count;
+    }
+    EXPECT_EQ(count, 99);
+    EXPECT_NE(runCli("features --raw " + q(path), err).out, thumb.out);
+
+    QFile broken(dir.filePath("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    EXPECT_EQ(runCli("features " + q(broken.fileName()), err).status, 1);
+}

@@ -1,0 +1,247 @@
+#include "cache/tavelincache.h"
+#include "cache/tavelinitems.h"
+#include "cache/tavelinresult.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Opens the index for tests that need to set entry times.
+class openCache : public tavelinCache<tavelinResult> {
+public:
+    using fileCache::m_index;
+    using fileCache::m_usedNumbers;
+};
+
+tavelinResult resultWith(int x)
+{
+    tavelinResult r;
+    r.m_hash.insert("k", tavelinCoor{x, -x, true});
+    return r;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList cacheFiles(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(fileCache, entryFileNames)
+{
+    fileCache cache;
+    QTemporaryDir dir;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    EXPECT_EQ(cache.fileName(42u), "cs0000002a.tlc");
+    EXPECT_EQ(cache.fileName(4294967295u), "csffffffff.tlc");
+    EXPECT_EQ(cache.fileName(0u), "cs00000000.tlc");
+}
+
+TEST(fileCache, entriesSurviveARestart)
+{
+    QTemporaryDir dir;
+    {
+        tavelinCache<tavelinResult> cache;
+        ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+        cache.insert("/photos/a", resultWith(1));
+        cache.insert("/photos/b", resultWith(2));
+        EXPECT_TRUE(QFile::exists(dir.path() + "/mastercache.tlc"));
+    }
+    tavelinCache<tavelinResult> cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    EXPECT_EQ(cache.count(), 2);
+    tavelinResult out;
+    ASSERT_TRUE(cache.get("/photos/b", &out));
+    EXPECT_EQ(out.m_hash.value("k"), (tavelinCoor{2, -2, true}));
+    EXPECT_FALSE(cache.get("/photos/c", &out));
+    EXPECT_FALSE(cache.get("/photos/a", nullptr));
+    // Three files: the index and two entries, no temporary files left behind.
+    EXPECT_EQ(cacheFiles(dir.path()).size(), 3);
+}
+
+TEST(fileCache, reinsertKeepsTheNumberAndRefreshesTheTime)
+{
+    QTemporaryDir dir;
+    openCache cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    cache.insert("a", resultWith(1));
+    const std::uint32_t number = cache.m_index.value("a").number;
+    cache.m_index["a"].time = QDateTime::currentDateTime().addDays(-3);
+    cache.insert("a", resultWith(5));
+    EXPECT_EQ(cache.m_index.value("a").number, number);
+    EXPECT_GT(cache.m_index.value("a").time, QDateTime::currentDateTime().addSecs(-60));
+    tavelinResult out;
+    ASSERT_TRUE(cache.get("a", &out));
+    EXPECT_EQ(out.m_hash.value("k").x, 5);
+}
+
+TEST(fileCache, evictsTheTwentyOldestWhenFull)
+{
+    QTemporaryDir dir;
+    openCache cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+    for (int i = 0; i < fileCache::m_Capacity; ++i) {
+        const QString key = QString("k%1").arg(i);
+        cache.insert(key, resultWith(i));
+        // Entry i was written i minutes after the base time; k0 is the oldest.
+        cache.m_index[key].time = base.addSecs(60 * i);
+        if (i == fileCache::m_Capacity - 2)
+            EXPECT_EQ(cache.count(), 253);
+    }
+    EXPECT_EQ(cache.count(), 254); // the 254th key did not evict
+    cache.insert("new", resultWith(-1));
+    EXPECT_EQ(cache.count(), 235);
+    for (int i = 0; i < fileCache::m_Capacity; ++i)
+        EXPECT_EQ(cache.contains(QString("k%1").arg(i)), i >= 20) << i;
+    EXPECT_TRUE(cache.contains("new"));
+    EXPECT_EQ(cache.m_usedNumbers.size(), 235);
+    EXPECT_EQ(cacheFiles(dir.path()).size(), 236);
+}
+
+TEST(fileCache, entryFileDeletedByHandIsDropped)
+{
+    QTemporaryDir dir;
+    tavelinCache<tavelinResult> cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    cache.insert("a", resultWith(1));
+    cache.insert("b", resultWith(2));
+    QString name;
+    ASSERT_TRUE(cache.fileName("a", &name));
+    ASSERT_TRUE(QFile::remove(dir.path() + "/" + name));
+    EXPECT_FALSE(cache.contains("a"));
+    EXPECT_EQ(cache.count(), 1);
+
+    // The same is noticed when the index is read at start-up.
+    ASSERT_TRUE(cache.fileName("b", &name));
+    ASSERT_TRUE(QFile::remove(dir.path() + "/" + name));
+    tavelinCache<tavelinResult> again;
+    ASSERT_TRUE(again.initPath(dir.path(), "tlc", "tlc"));
+    EXPECT_EQ(again.count(), 0);
+}
+
+TEST(fileCache, removeAndCreateEntry)
+{
+    QTemporaryDir dir;
+    tavelinCache<tavelinResult> cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    EXPECT_FALSE(cache.remove("a"));
+    cache.insert("a", resultWith(1));
+    QString name;
+    ASSERT_TRUE(cache.fileName("a", &name));
+    EXPECT_TRUE(cache.remove("a"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/" + name));
+    EXPECT_FALSE(cache.contains("a"));
+
+    QString created;
+    EXPECT_FALSE(cache.createEntry("c", nullptr));
+    ASSERT_TRUE(cache.createEntry("c", &created));
+    EXPECT_TRUE(created.startsWith("cs") && created.endsWith(".tlc"));
+}
+
+// A broken index empties the cache folder and the cache starts afresh; files that the
+// cache did not write stay where they are.
+TEST(fileCache, recoversFromABrokenIndex)
+{
+    const QByteArray garbage = QByteArray::fromHex("ffffffff0000");
+    for (const char* damage : {"truncated", "garbage", "empty"}) {
+        SCOPED_TRACE(damage);
+        QTemporaryDir dir;
+        {
+            tavelinCache<tavelinResult> cache;
+            ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+            for (int i = 0; i < 5; ++i)
+                cache.insert(QString("k%1").arg(i), resultWith(i));
+        }
+        writeFile(dir.path() + "/notes.txt", "the user's own file");
+        QFile master(dir.path() + "/mastercache.tlc");
+        if (QByteArray(damage) == "truncated") {
+            ASSERT_TRUE(master.resize(master.size() - 5));
+        } else {
+            writeFile(master.fileName(), QByteArray(damage) == "garbage" ? garbage : QByteArray());
+        }
+        tavelinCache<tavelinResult> cache;
+        ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+        EXPECT_EQ(cache.count(), 0);
+        EXPECT_EQ(cacheFiles(dir.path()), QStringList{"notes.txt"});
+        cache.insert("fresh", resultWith(9));
+        tavelinResult out;
+        EXPECT_TRUE(cache.get("fresh", &out));
+    }
+}
+
+TEST(fileCache, brokenEntryIsAMissAndIsOverwritten)
+{
+    QTemporaryDir dir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    tavelinItems table;
+    table.m_table.insert("key", thumbnail());
+    cache.insert("/photos", table);
+    QString name;
+    ASSERT_TRUE(cache.fileName("/photos", &name));
+
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("random bytes, no table"),
+                                    QByteArray::fromHex("0012d68700000001ffffffff")}) {
+        writeFile(dir.path() + "/" + name, bytes);
+        tavelinItems out;
+        EXPECT_FALSE(cache.get("/photos", &out)) << bytes.toHex().constData();
+    }
+    cache.insert("/photos", table);
+    tavelinItems out;
+    EXPECT_TRUE(cache.get("/photos", &out));
+    EXPECT_EQ(out.m_table.size(), 1);
+}
+
+TEST(fileCache, emptyIndexSavesAsNoFiles)
+{
+    QTemporaryDir dir;
+    tavelinCache<tavelinResult> cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    cache.insert("a", resultWith(1));
+    ASSERT_TRUE(cache.remove("a"));
+    EXPECT_TRUE(cache.saveCache());
+    EXPECT_TRUE(cacheFiles(dir.path()).isEmpty());
+}
+
+TEST(fileCache, unusableFolderSwitchesTheCacheOff)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/plainfile", "x");
+    tavelinCache<tavelinResult> cache;
+    EXPECT_FALSE(cache.initPath(dir.path() + "/plainfile/sub", "tlc", "tlc"));
+    EXPECT_FALSE(cache.isInit());
+    cache.insert("a", resultWith(1));
+    tavelinResult out;
+    EXPECT_FALSE(cache.get("a", &out));
+    EXPECT_FALSE(cache.contains("a"));
+    QString name;
+    EXPECT_FALSE(cache.createEntry("a", &name));
+}
+
+// The application's folder when the cache can live there, else the per-user location.
+TEST(fileCache, defaultFolder)
+{
+    QTemporaryDir app;
+    writeFile(app.path() + "/occupied", "a file where the cache folder would go");
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/thumbscache";
+    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path()), app.path() + "/thumbscache");
+    EXPECT_EQ(fileCache::defaultFolder("occupied", app.path()), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/occupied");
+    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path() + "/missing"), perUser);
+    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path() + "/occupied"), perUser);
+
+    tavelinCache<tavelinResult> cache;
+    EXPECT_TRUE(cache.initPath(fileCache::defaultFolder("thumbscache"), "tlc", "tlc"));
+}

@@ -1,0 +1,387 @@
+#include "folders/folderloader.h"
+
+#include "core/qimagefeatures.h"
+#include "thumbs/thumbnailcalculator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A stand-in for the decoding chain: Qt's reader at the fitted size. Counts its calls.
+struct readerDecoder {
+    std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+    bool operator()(const QString& path, unsigned int S, QImage* picture) const
+    {
+        ++*calls;
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return false;
+        reader.setScaledSize(thumbnailCalculator::fittedSize(size, S));
+        *picture = reader.read();
+        if (picture->isNull())
+            return false;
+        if (picture->depth() != 32)
+            *picture = picture->convertToFormat(QImage::Format_ARGB32);
+        return true;
+    }
+};
+
+QImage pattern(int w, int h, int seed, bool grey = false)
+{
+    QImage p(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int r = (x * 7 + seed * 31) % 256;
+            const int g = grey ? r : (y * 5 + seed * 17) % 256;
+            const int b = grey ? r : ((x + y) * 3 + seed) % 256;
+            p.setPixel(x, y, qRgb(r, g, b));
+        }
+    return p;
+}
+
+class photoFolder {
+public:
+    void add(const QString& name, const QImage& picture, const char* format = "PNG")
+    {
+        ASSERT_TRUE(picture.save(path(name), format)) << qPrintable(name);
+    }
+    void addBytes(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString path(const QString& name = QString()) const { return name.isEmpty() ? m_dir.path() : m_dir.path() + "/" + name; }
+    QList<QFileInfo> files() const { return QDir(m_dir.path()).entryInfoList(QDir::Files, QDir::Name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct delivered {
+    std::vector<lumetra::refPtr<thumbnail>> records;
+    folderLoader::delivery sink()
+    {
+        return [this](const lumetra::refPtr<thumbnail>& r) { records.push_back(r); };
+    }
+    QStringList names() const
+    {
+        QStringList n;
+        for (const auto& r : records)
+            n.append(r->m_FileInfo.fileName());
+        return n;
+    }
+};
+
+QImage placeholder()
+{
+    QImage p(32, 32, QImage::Format_RGB32);
+    p.fill(qRgb(200, 0, 0));
+    return p;
+}
+
+// Decoding fixtures named after what they show.
+void fillMixedFolder(photoFolder& folder)
+{
+    for (int i = 0; i < 20; ++i)
+        folder.add(QString("p%1.png").arg(i, 2, 10, QChar('0')), pattern(60 + 13 * i, 40 + 7 * (i % 5), i));
+    folder.add("grey.png", pattern(90, 60, 3, true));
+    folder.addBytes("random.png", QByteArray(300, '\x5a'));
+    folder.addBytes("empty.png", QByteArray());
+    folder.add("tiny.png", pattern(3, 600, 4));
+}
+
+} // namespace
+
+TEST(folderLoader, parallelLoadEqualsSequentialLoadInListOrder)
+{
+    photoFolder folder;
+    fillMixedFolder(folder);
+    const QList<QFileInfo> files = folder.files();
+
+    delivered seq;
+    delivered par;
+    for (int threads : {1, 8}) {
+        folderLoader loader(nullptr);
+        loader.setDecoder(readerDecoder());
+        loader.setPlaceholder(placeholder());
+        loader.setThreadCount(threads);
+        const folderLoadResult r = loader.loadFolder(folder.path(), files, (threads == 1 ? seq : par).sink());
+        EXPECT_EQ(r.counted, unsigned(files.size()));
+        EXPECT_EQ(r.failed, 2u);
+        EXPECT_EQ(r.decoded, unsigned(files.size()) - 2);
+    }
+
+    QStringList listOrder;
+    for (const QFileInfo& f : files)
+        listOrder.append(f.fileName());
+    EXPECT_EQ(seq.names(), listOrder);
+    ASSERT_EQ(par.names(), listOrder);
+    for (size_t i = 0; i < seq.records.size(); ++i) {
+        const thumbnail& a = *seq.records[i];
+        const thumbnail& b = *par.records[i];
+        SCOPED_TRACE(qPrintable(a.m_FileInfo.fileName()));
+        EXPECT_EQ(a.m_uFlags, b.m_uFlags);
+        EXPECT_EQ(a.m_Thumb, b.m_Thumb);
+        EXPECT_EQ(a.width(), b.width());
+        EXPECT_TRUE(a.featureDataValid());
+        EXPECT_EQ(std::memcmp(a.featureData(), b.featureData(), 99 * sizeof(float)), 0);
+        EXPECT_NE(a.m_uFlags & thumbnail::m_ValidFlag, 0u);
+    }
+}
+
+TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
+{
+    photoFolder folder;
+    fillMixedFolder(folder);
+    delivered out;
+    folderLoader loader(nullptr);
+    loader.setDecoder(readerDecoder());
+    loader.setPlaceholder(placeholder());
+    loader.loadFolder(folder.path(), folder.files(), out.sink());
+    for (const auto& r : out.records) {
+        const QString name = r->m_FileInfo.fileName();
+        SCOPED_TRACE(qPrintable(name));
+        const bool broken = name == "random.png" || name == "empty.png";
+        EXPECT_EQ((r->m_uFlags & thumbnail::m_NotLoadedFlag) != 0, broken);
+        EXPECT_EQ(r->width(), unsigned(r->m_Thumb.width()));
+        EXPECT_EQ(r->height(), unsigned(r->m_Thumb.height()));
+        if (broken)
+            EXPECT_EQ(r->m_Thumb, placeholder());
+        // The same vector the application computes for any picture.
+        lumetra::image reference;
+        ASSERT_TRUE(calculateQImageFeatureData(r->m_Thumb, reference));
+        EXPECT_EQ(std::memcmp(reference.featureData(), r->featureData(), 99 * sizeof(float)), 0);
+    }
+    EXPECT_EQ(out.records[size_t(folder.files().indexOf(QFileInfo(folder.path("tiny.png"))))]->m_Thumb.size(), QSize(8, 1600));
+
+    // A similarity load leaves undecodable files out.
+    delivered similar;
+    loader.setSimilar(true);
+    const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), similar.sink());
+    EXPECT_EQ(r.failed, 2u);
+    EXPECT_EQ(similar.records.size(), out.records.size() - 2);
+    EXPECT_FALSE(similar.names().contains("random.png"));
+}
+
+TEST(folderLoader, secondLoadComesFromTheCacheAndChangesAreNoticed)
+{
+    photoFolder folder;
+    for (int i = 0; i < 6; ++i)
+        folder.add(QString("f%1.png").arg(i), pattern(200, 150, i));
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    readerDecoder decoder;
+    folderLoader loader(&cache);
+    loader.setDecoder(decoder);
+
+    delivered first;
+    folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), first.sink());
+    EXPECT_FALSE(r.wasCached);
+    EXPECT_TRUE(r.written);
+    EXPECT_EQ(r.decoded, 6u);
+    EXPECT_EQ(*decoder.calls, 6);
+
+    delivered second;
+    r = loader.loadFolder(folder.path(), folder.files(), second.sink());
+    EXPECT_TRUE(r.wasCached);
+    EXPECT_EQ(r.cached, 6u);
+    EXPECT_EQ(r.decoded, 0u);
+    EXPECT_FALSE(r.written); // nothing changed, nothing written
+    EXPECT_EQ(*decoder.calls, 6);
+    ASSERT_EQ(second.names(), first.names());
+    for (size_t i = 0; i < first.records.size(); ++i) {
+        EXPECT_EQ(second.records[i]->m_Thumb.size(), first.records[i]->m_Thumb.size());
+        EXPECT_EQ(std::memcmp(second.records[i]->featureData(), first.records[i]->featureData(), 396), 0);
+        EXPECT_NE(second.records[i]->m_uFlags & thumbnail::m_ValidFlag, 0u);
+    }
+
+    // f1 changes size (a new key), f2 goes away: one decode, the old entries dropped.
+    folder.add("f1.png", pattern(300, 100, 9));
+    ASSERT_TRUE(QFile::remove(folder.path("f2.png")));
+    r = loader.loadFolder(folder.path(), folder.files(), delivered().sink());
+    EXPECT_EQ(r.cached, 4u);
+    EXPECT_EQ(r.decoded, 1u);
+    EXPECT_TRUE(r.written);
+    EXPECT_EQ(*decoder.calls, 7);
+    tavelinItems table;
+    ASSERT_TRUE(cache.get(folder.path(), &table));
+    EXPECT_EQ(table.m_table.size(), 5);
+    EXPECT_TRUE(table.m_table.contains(folderLoader::fileKey(folder.path("f1.png"))));
+
+    // A file that only went away still makes the table be written without it.
+    ASSERT_TRUE(QFile::remove(folder.path("f3.png")));
+    r = loader.loadFolder(folder.path(), folder.files(), delivered().sink());
+    EXPECT_EQ(r.cached, 4u);
+    EXPECT_EQ(r.decoded, 0u);
+    EXPECT_TRUE(r.written);
+    tavelinItems smaller;
+    ASSERT_TRUE(cache.get(folder.path(), &smaller));
+    EXPECT_EQ(smaller.m_table.size(), 4);
+
+    // A folder whose files all vanished leaves the cache.
+    r = loader.loadFolder(folder.path(), {}, delivered().sink());
+    EXPECT_TRUE(r.removedFromCache);
+    EXPECT_FALSE(cache.contains(folder.path()));
+}
+
+TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
+{
+    photoFolder folder;
+    folder.add("a.png", pattern(120, 90, 1));
+    folder.add("b.png", pattern(120, 90, 2));
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    folderLoader loader(&cache);
+    loader.setDecoder(readerDecoder());
+    delivered first;
+    loader.loadFolder(folder.path(), folder.files(), first.sink());
+
+    // As if an older program had written the table: vectors unusable.
+    tavelinItems table;
+    ASSERT_TRUE(cache.get(folder.path(), &table));
+    for (thumbnail& t : table.m_table) {
+        const float zeros[99] = {};
+        t.setFeatureData(2, const_cast<float*>(zeros));
+        t.m_uFlags = (t.m_uFlags | thumbnail::m_IsOutVersionedFlag) & thumbnail::m_ValidFeatureDataMask;
+    }
+    cache.insert(folder.path(), table);
+
+    delivered second;
+    const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), second.sink());
+    EXPECT_EQ(r.recomputed, 2u);
+    EXPECT_TRUE(r.written);
+    for (const auto& t : second.records) {
+        EXPECT_TRUE(t->featureDataValid());
+        EXPECT_EQ(t->m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
+        lumetra::image reference;
+        ASSERT_TRUE(calculateQImageFeatureData(t->m_Thumb, reference));
+        EXPECT_EQ(std::memcmp(reference.featureData(), t->featureData(), 396), 0);
+    }
+    tavelinItems again;
+    ASSERT_TRUE(cache.get(folder.path(), &again));
+    for (const thumbnail& t : again.m_table)
+        EXPECT_EQ(t.m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
+}
+
+TEST(folderLoader, searchFilters)
+{
+    photoFolder folder;
+    folder.add("Black_Cat.png", pattern(100, 60, 1));
+    folder.add("dog.png", pattern(60, 100, 2));
+    folder.add("scan.tif", pattern(80, 80, 3, true), "TIFF");
+    folder.add("SCAN2.TIFF", pattern(80, 40, 4), "TIFF");
+    folder.add("holiday.2009.jpg", pattern(100, 60, 5), "JPEG");
+    folder.add("beach.jpeg", pattern(100, 60, 6), "JPEG");
+    folder.add("big.png", pattern(1000, 20, 7));
+
+    struct testCase {
+        const char* what;
+        folderFilter filter;
+        QStringList expected;
+    };
+    // Thumbnails (S = 128): Black_Cat 128x77, dog 77x128, scans 128x128 and 128x64,
+    // jpegs 128x77, big 400x8.
+    const testCase cases[] = {
+        {"keyword", {"cat", "", 0, 0, 0}, {"Black_Cat.png"}},
+        {"keyword regexp", {"^(dog|beach)\\.", "", 0, 0, 0}, {"beach.jpeg", "dog.png"}},
+        {"jpeg", {"", "jpeg", 0, 0, 0}, {"beach.jpeg"}},
+        {"tif", {"", "tif", 0, 0, 0}, {"SCAN2.TIFF", "scan.tif"}},
+        {"png", {"", "png", 0, 0, 0}, {"Black_Cat.png", "big.png", "dog.png"}},
+        {"portrait", {"", "", 0, 1, 0}, {"dog.png"}},
+        {"landscape", {"", "png", 0, 2, 0}, {"Black_Cat.png", "big.png"}},
+        {"small", {"", "", 1, 0, 0}, {"Black_Cat.png", "SCAN2.TIFF", "beach.jpeg", "dog.png", "holiday.2009.jpg", "scan.tif"}},
+        {"medium", {"", "", 2, 0, 0}, {"big.png"}},
+        {"large", {"", "", 3, 0, 0}, {}},
+        {"grey", {"", "", 0, 0, 2}, {"scan.tif"}},
+        {"colour tiffs", {"", "tif", 0, 0, 1}, {"SCAN2.TIFF"}},
+    };
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    for (const testCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        folderLoader loader(&cache);
+        loader.setDecoder(readerDecoder());
+        loader.setFilter(&c.filter);
+        delivered out;
+        const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), out.sink());
+        QStringList names = out.names();
+        names.sort();
+        EXPECT_EQ(names, c.expected);
+        EXPECT_FALSE(r.written);
+    }
+    EXPECT_FALSE(cache.contains(folder.path())); // a filtered load never writes the cache
+}
+
+TEST(folderLoader, abortStopsBetweenFilesAndWritesNothing)
+{
+    photoFolder folder;
+    for (int i = 0; i < 40; ++i)
+        folder.add(QString("f%1.png").arg(i, 2, 10, QChar('0')), pattern(64, 48, i));
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        folderLoader loader(&cache);
+        loader.setDecoder(readerDecoder());
+        loader.setThreadCount(threads);
+        int asked = 0;
+        loader.setAbortCheck([&asked]() { return ++asked > 10; });
+        delivered out;
+        const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), out.sink());
+        EXPECT_TRUE(r.aborted);
+        EXPECT_LT(out.records.size(), 40u);
+        EXPECT_FALSE(r.written);
+        EXPECT_FALSE(cache.contains(folder.path()));
+        // What was delivered is a prefix of the list.
+        for (size_t i = 0; i < out.records.size(); ++i)
+            EXPECT_EQ(out.records[i]->m_FileInfo.fileName(), QString("f%1.png").arg(int(i), 2, 10, QChar('0')));
+    }
+}
+
+TEST(folderLoader, transparentPixelsShowTheCheckerboard)
+{
+    photoFolder folder;
+    QImage alpha(128, 64, QImage::Format_ARGB32);
+    alpha.fill(qRgba(255, 0, 0, 255));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 64; x < 128; ++x)
+            alpha.setPixel(x, y, qRgba(0, 0, 255, 0));
+    folder.add("alpha.png", alpha);
+    delivered out;
+    folderLoader loader(nullptr);
+    loader.setDecoder(readerDecoder());
+    loader.loadFolder(folder.path(), folder.files(), out.sink());
+    ASSERT_EQ(out.records.size(), 1u);
+    const QImage& t = out.records[0]->m_Thumb;
+    EXPECT_EQ(qRed(t.pixel(10, 10)), 255); // opaque pixels keep their colour
+    const QRgb checker = t.pixel(100, 10);
+    EXPECT_TRUE(qRed(checker) == qGreen(checker) && qGreen(checker) == qBlue(checker));
+    EXPECT_TRUE(qRed(checker) == 85 || qRed(checker) == 170) << qRed(checker);
+}
+
+TEST(folderLoader, fileKeyChangesWithTheFile)
+{
+    photoFolder folder;
+    folder.addBytes("a.jpg", "12345");
+    const QString key = folderLoader::fileKey(folder.path("a.jpg"));
+    EXPECT_TRUE(key.startsWith(folder.path("a.jpg")));
+    EXPECT_TRUE(key.endsWith("5"));
+    EXPECT_TRUE(key.contains(QFileInfo(folder.path("a.jpg")).lastModified().toString(Qt::TextDate)));
+    folder.addBytes("a.jpg", "123456");
+    EXPECT_NE(folderLoader::fileKey(folder.path("a.jpg")), key);
+}

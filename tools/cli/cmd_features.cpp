@@ -1,0 +1,88 @@
+#include "clicommand.h"
+
+#include "core/qimagefeatures.h"
+#include "folders/folderloader.h"
+#include "lmimage.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstdio>
+
+namespace {
+
+// One line of the 99 components, each printed with %.9g so that the float survives
+// the round trip through text exactly.
+void printVector(const lumetra::image& record)
+{
+    const float* v = record.featureData();
+    for (unsigned int i = 0; i < lumetra::image::featureDataSize(); ++i)
+        std::printf(i == 0 ? "%.9g" : " %.9g", double(v[i]));
+    std::printf("\n");
+}
+
+// The vector of the thumbnail exactly as a folder load makes it: the same loader, on a
+// folder of this one file, without cache.
+int thumbnailFeatures(const QString& path)
+{
+    const QFileInfo info(QFileInfo(path).absoluteFilePath());
+    folderLoader loader(nullptr);
+    loader.setThreadCount(1);
+    lumetra::refPtr<thumbnail> record;
+    loader.loadFolder(info.absolutePath(), {info}, [&record](const lumetra::refPtr<thumbnail>& r) { record = r; });
+    if (!record || (record->m_uFlags & thumbnail::m_NotLoadedFlag) || !record->featureDataValid()) {
+        std::fprintf(stderr, "tavelin-cli: features: cannot make a thumbnail of \"%s\"\n", qPrintable(path));
+        return 1;
+    }
+    printVector(*record);
+    return 0;
+}
+
+int runFeatures(const QStringList& args)
+{
+    bool raw = false;
+    QString path;
+    for (const QString& arg : args) {
+        if (arg == "--raw")
+            raw = true;
+        else if (arg.startsWith("--"))
+            return cliUsageError(QString("features: unknown option \"%1\"").arg(arg));
+        else if (!path.isEmpty())
+            return cliUsageError("features: only one IMAGE is accepted");
+        else
+            path = arg;
+    }
+    if (path.isEmpty())
+        return cliUsageError("features: IMAGE is missing");
+    if (!QFileInfo(path).isFile())
+        return cliUsageError(QString("features: no such file \"%1\"").arg(path));
+    if (!raw)
+        return thumbnailFeatures(path);
+
+    QImageReader reader(path);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        std::fprintf(stderr, "tavelin-cli: features: cannot decode \"%s\": %s\n", qPrintable(path),
+                     qPrintable(reader.errorString()));
+        return 1;
+    }
+    lumetra::image record;
+    if (!calculateQImageFeatureData(picture, record)) {
+        std::fprintf(stderr, "tavelin-cli: features: no feature vector for \"%s\" (%dx%d pixels)\n",
+                     qPrintable(path), picture.width(), picture.height());
+        return 1;
+    }
+    printVector(record);
+    return 0;
+}
+
+const cliCommandRegistration registration({
+    "features",
+    "  features [--raw] IMAGE\n"
+    "            the 99 feature components of IMAGE on one line: of the 128-pixel thumbnail a\n"
+    "            folder load makes; --raw: of the whole file at full size",
+    runFeatures,
+});
+
+} // namespace

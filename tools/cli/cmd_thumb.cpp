@@ -1,0 +1,64 @@
+#include "clicommand.h"
+
+#include "thumbs/thumbnailloader.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstdio>
+
+namespace {
+
+int runThumb(const QStringList& args)
+{
+    unsigned int size = thumbnailLoader::m_uDefaultSize;
+    QStringList paths;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == "--size") {
+            if (i + 1 >= args.size())
+                return cliUsageError("thumb: --size needs a number");
+            bool ok = false;
+            const uint value = args[++i].toUInt(&ok);
+            if (!ok || value == 0 || value > 16384)
+                return cliUsageError(QString("thumb: bad size \"%1\" (1 to 16384)").arg(args[i]));
+            size = value;
+        } else if (arg.startsWith("--")) {
+            return cliUsageError(QString("thumb: unknown option \"%1\"").arg(arg));
+        } else {
+            paths.append(arg);
+        }
+    }
+    if (paths.size() != 2)
+        return cliUsageError("thumb: expected IMAGE and OUT.png");
+    const QString& image = paths[0];
+    const QString& out = paths[1];
+    if (!QFileInfo(image).isFile())
+        return cliUsageError(QString("thumb: no such file \"%1\"").arg(image));
+
+    QImage picture;
+    const thumbnailLoader::source source = thumbnailLoader::load(image, size, picture);
+    if (source == thumbnailLoader::Failed) {
+        // A folder load shows its placeholder picture, where this build has one.
+        picture = QImage(":/loadFailureImage");
+    } else {
+        thumbnailLoader::overCheckerBoard(picture);
+    }
+    if (!picture.isNull()) {
+        const char* format = QFileInfo(out).suffix().isEmpty() ? "PNG" : nullptr;
+        if (!picture.save(out, format))
+            return cliUsageError(QString("thumb: cannot write \"%1\"").arg(out));
+    }
+    std::printf("%dx%d %s\n", picture.width(), picture.height(), thumbnailLoader::sourceName(source));
+    return source == thumbnailLoader::Failed ? 1 : 0;
+}
+
+const cliCommandRegistration registration({
+    "thumb",
+    "  thumb [--size N] IMAGE OUT.png\n"
+    "            writes the thumbnail a folder load makes (N pixels, default 128) and prints\n"
+    "            \"WIDTHxHEIGHT SOURCE\", SOURCE one of exif, jpeg, reader, failed (exit status 1)",
+    runThumb,
+});
+
+} // namespace
