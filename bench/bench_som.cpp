@@ -1,12 +1,15 @@
 // Map sort of n synthetic feature vectors on the map the sorter would choose without
 // a view controller (aspect 1.0, dim factor 1.2: ceil(sqrt(1.2 n)) places per side).
 
+#include "lmimage.h"
+#include "lmimagedescriptor.h"
 #include "src/hierarchicsom.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,84 @@ std::vector<lumetra::node> featureLikeNodes(unsigned int count)
         for (int k = 0; k < 75; ++k)
             f[24 + k] = std::pow(hist[k] / total, 0.4f);
     }
+    return nodes;
+}
+
+// Feature vectors computed by the engine from small generated pictures: a sky and a
+// ground colour split at a horizon, a few coloured shapes, optional stripes and noise.
+// The colours come from eight scene themes with jitter, so that the set has groups of
+// similar pictures like a photo collection.
+std::vector<lumetra::node> pictureNodes(unsigned int count)
+{
+    static std::map<unsigned int, std::vector<lumetra::node>> made;
+    auto found = made.find(count);
+    if (found != made.end())
+        return found->second;
+
+    struct theme {
+        float sky[3], ground[3], shape[3];
+    };
+    static const theme themes[8] = {
+        {{120, 170, 230}, {220, 200, 150}, {240, 120, 60}},  // beach
+        {{150, 190, 140}, {40, 90, 40}, {90, 60, 30}},       // forest
+        {{15, 20, 50}, {30, 30, 40}, {240, 220, 120}},       // night
+        {{210, 220, 235}, {245, 245, 250}, {60, 80, 120}},   // snow
+        {{250, 150, 80}, {80, 40, 50}, {250, 220, 100}},     // sunset
+        {{150, 150, 160}, {90, 90, 95}, {200, 60, 50}},      // city
+        {{200, 180, 150}, {120, 80, 50}, {220, 220, 210}},   // indoor
+        {{60, 120, 200}, {20, 70, 140}, {250, 250, 250}},    // water
+    };
+    const unsigned int w = 48, h = 36;
+    generator g(99);
+    std::vector<std::uint32_t> pixels(w * h);
+    std::vector<lumetra::node> nodes(count);
+    lumetra::sortImage record;
+    for (lumetra::node& n : nodes) {
+        const theme& t = themes[unsigned(g.unit() * 8.0f) % 8];
+        auto jitter = [&](const float* c, float amount, float* out) {
+            for (int i = 0; i < 3; ++i)
+                out[i] = c[i] + amount * (g.unit() - 0.5f);
+        };
+        float sky[3], ground[3], shape[3];
+        jitter(t.sky, 60.0f, sky);
+        jitter(t.ground, 60.0f, ground);
+        jitter(t.shape, 80.0f, shape);
+        const unsigned int horizon = unsigned(h * (0.3f + 0.4f * g.unit()));
+        const unsigned int shapes = unsigned(g.unit() * 4.0f);
+        unsigned int sx[4], sy[4], sw[4], sh[4];
+        for (unsigned int i = 0; i < shapes; ++i) {
+            sx[i] = unsigned(g.unit() * w);
+            sy[i] = unsigned(g.unit() * h);
+            sw[i] = 3 + unsigned(g.unit() * w / 3);
+            sh[i] = 3 + unsigned(g.unit() * h / 3);
+        }
+        const bool stripes = g.unit() < 0.3f;
+        const bool vertical = g.unit() < 0.5f;
+        const float noise = 30.0f * g.unit();
+        for (unsigned int y = 0; y < h; ++y)
+            for (unsigned int x = 0; x < w; ++x) {
+                const float* c = y < horizon ? sky : ground;
+                for (unsigned int i = 0; i < shapes; ++i)
+                    if (x >= sx[i] && x < sx[i] + sw[i] && y >= sy[i] && y < sy[i] + sh[i])
+                        c = shape;
+                float dim = stripes && (((vertical ? x : y) / 3) % 2) ? 0.6f : 1.0f;
+                std::uint32_t argb = 0xFF000000u;
+                for (int i = 0; i < 3; ++i) {
+                    float v = c[i] * dim + noise * (g.unit() - 0.5f);
+                    v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+                    argb |= std::uint32_t(v) << (16 - 8 * i);
+                }
+                pixels[y * w + x] = argb;
+            }
+        lumetra::imageDescriptor d;
+        d.pImage = &record;
+        d.width = w;
+        d.height = h;
+        d.pPixels = pixels.data();
+        if (lumetra::image::calculateFeatureData(d))
+            std::copy(record.featureData(), record.featureData() + 99, n.m_Features);
+    }
+    made[count] = nodes;
     return nodes;
 }
 
@@ -122,7 +203,8 @@ void BM_SomSort(benchmark::State& state)
 {
     const unsigned int count = static_cast<unsigned int>(state.range(0));
     const unsigned int side = static_cast<unsigned int>(std::ceil(std::sqrt(1.2 * count)));
-    std::vector<lumetra::node> nodes = featureLikeNodes(count);
+    // Third argument 1: vectors of generated pictures instead of synthetic ones.
+    std::vector<lumetra::node> nodes = state.range(2) ? pictureNodes(count) : featureLikeNodes(count);
     using som = lumetra::hierarchicSom<float, lumetra::mutex, lumetra::node>;
     // Second argument 0: the portable search, for comparison with the AVX2 one.
     const bool wide = som::useWideSearch(state.range(1) != 0);
@@ -146,17 +228,20 @@ void BM_SomSort(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SomSort)
-    ->ArgNames({"n", "wide"})
-    ->Args({1000, 1})
-    ->Args({1000, 0})
-    ->Args({10000, 1})
-    ->Args({10000, 0})
+    ->ArgNames({"n", "wide", "pictures"})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 0, 0})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 0, 0})
+    ->Args({1000, 1, 1})
+    ->Args({10000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SomSort)
-    ->ArgNames({"n", "wide"})
-    ->Args({50000, 1})
+    ->ArgNames({"n", "wide", "pictures"})
+    ->Args({50000, 1, 0})
+    ->Args({50000, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
