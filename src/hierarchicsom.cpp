@@ -307,8 +307,16 @@ struct searchView {
     const std::uint8_t* blockRoom;
 };
 
+// The 3x3 neighbourhood in search order (m_dx, m_dy of the class).
 constexpr int neighbourDx[9] = {0, 0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int neighbourDy[9] = {0, -1, 0, 0, 1, 1, 1, -1, -1};
+static_assert([] {
+    for (int j = 0; j < 9; ++j)
+        if (neighbourDx[j] != hierarchicSom<float, mutex, node>::m_dx[j] ||
+            neighbourDy[j] != hierarchicSom<float, mutex, node>::m_dy[j])
+            return false;
+    return true;
+}());
 
 // The whole top level, four nodes per block, a batch of blocks at a time.
 template <bool Wide>

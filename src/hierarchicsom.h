@@ -58,7 +58,8 @@ public:
     void registerPauseCallback(callback fn, void* user);
 
     // Builds an X x Y map. False without items, with a zero side, with fewer places
-    // than items or when memory runs out; nothing is kept then.
+    // than items, with a null record, with more places than 32-bit node tables can
+    // index, or when memory runs out; nothing is kept then.
     bool init(unsigned int placesX, unsigned int placesY);
     // Runs all passes; true when all completed, false when aborted (the items keep
     // the places of the last completed pass) or when memory ran out.
