@@ -58,7 +58,8 @@ public:
     void registerPauseCallback(callback fn, void* user);
 
     // Builds an X x Y map. False without items, with a zero side, with fewer places
-    // than items or when memory runs out; nothing is kept then.
+    // than items, with a null record, with more places than 32-bit node tables can
+    // index, or when memory runs out; nothing is kept then.
     bool init(unsigned int placesX, unsigned int placesY);
     // Runs all passes; true when all completed, false when aborted (the items keep
     // the places of the last completed pass) or when memory ran out.
@@ -72,20 +73,24 @@ public:
     // Number of levels above level 0 for a map of this many places.
     static unsigned int levelsFor(std::uint64_t places);
 
+    // Chooses between the AVX2 search and the portable one, which give the same map;
+    // returns whether the AVX2 search is in use (only where the processor has it).
+    // For tests and benchmarks; the default is the fastest available.
+    static bool useWideSearch(bool on);
+
 private:
     void dealloc();
     void allocate(unsigned int placesX, unsigned int placesY);
+    void allocateBlocks();
     bool abortRequested();
     void resetPass();
     void assignItems(unsigned int pass);
-    unsigned int findPlace(const F* features) const;
-    unsigned int searchTop(const F* features) const;
-    unsigned int searchChildren(unsigned int level, unsigned int upperNode, const F* features) const;
     void putItem(unsigned int place, const F* features, unsigned int dims);
     void updateRadius(unsigned int pass);
     bool smooth();
     void buildIntegrals(unsigned int padX, unsigned int padY);
     void updateUpperLevels();
+    void updateBlocks();
 
     std::vector<T>* m_pData = nullptr;
     unsigned int m_uLevels = 0;
@@ -110,6 +115,14 @@ private:
     std::vector<F> m_ppFeatureIntegral;    // m_uDims floats per cell of the padded table
     unsigned int m_uIntegralSize = 0;
     std::vector<std::int64_t> m_pWeightIntegral;
+    // Search copy of the prototypes, four nodes per block, component-interleaved.
+    std::vector<float> m_BlockNet;
+    std::vector<unsigned int> m_BlockNodes; // node of every lane, or none
+    std::vector<std::size_t> m_BlockOffset;
+    std::vector<std::size_t> m_BlockNodeOffset;
+    std::vector<unsigned int> m_BlockCount;
+    std::vector<std::uint8_t> m_BlockRoom;      // per block: lanes whose node has room
+    std::vector<std::uint8_t> m_BlockRoomEmpty; // the same at the start of a pass
     bool m_bInitialized = false;
     callback m_pCallback = nullptr;
     void* m_pCallbackUser = nullptr;

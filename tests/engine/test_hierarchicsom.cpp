@@ -491,16 +491,24 @@ TEST(HierarchicSom, AgreesWithThePlainReferencePlaceByPlace)
         {"identical vectors: every distance ties", identical, 17, 18},
         {"clustered, three levels, tall map", clusteredVectors(450, 3, 16), 25, 60},
     };
+    // Both search codes where the processor has the wide one; the portable one always.
+    const bool wideAvailable = nodeSom::useWideSearch(true);
     for (const caseRow& c : cases) {
-        std::vector<node> items = makeNodes(c.vectors);
-        const std::vector<place> got = sortOnce(items, c.x, c.y);
         const std::vector<place> want = referenceSom(c.vectors, c.x, c.y).run();
-        ASSERT_EQ(got.size(), want.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < got.size(); ++i)
-            differing += got[i] != want[i];
-        EXPECT_EQ(differing, 0u) << c.what;
+        for (bool wide : {false, true}) {
+            if (wide && !wideAvailable)
+                continue;
+            nodeSom::useWideSearch(wide);
+            std::vector<node> items = makeNodes(c.vectors);
+            const std::vector<place> got = sortOnce(items, c.x, c.y);
+            ASSERT_EQ(got.size(), want.size());
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < got.size(); ++i)
+                differing += got[i] != want[i];
+            EXPECT_EQ(differing, 0u) << c.what << (wide ? " (wide search)" : " (portable search)");
+        }
     }
+    nodeSom::useWideSearch(true);
 }
 
 TEST(HierarchicSom, ClustersEndUpInContiguousRegions)
