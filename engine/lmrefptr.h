@@ -4,6 +4,14 @@
 #include <cstdint>
 #include <utility>
 
+// g++ 12 cannot see that the counter outlives every reference but the last one and
+// warns about a use after free where copies are dropped one after another.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#define LUMETRA_REFPTR_QUIET 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 namespace lumetra {
 
 // Non-intrusive shared pointer: the object and a separately allocated counter.
@@ -91,5 +99,10 @@ private:
 };
 
 } // namespace lumetra
+
+#ifdef LUMETRA_REFPTR_QUIET
+#pragma GCC diagnostic pop
+#undef LUMETRA_REFPTR_QUIET
+#endif
 
 #endif

@@ -156,8 +156,9 @@ TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
         EXPECT_EQ((r->m_uFlags & thumbnail::m_NotLoadedFlag) != 0, broken);
         EXPECT_EQ(r->width(), unsigned(r->m_Thumb.width()));
         EXPECT_EQ(r->height(), unsigned(r->m_Thumb.height()));
-        if (broken)
+        if (broken) {
             EXPECT_EQ(r->m_Thumb, placeholder());
+        }
         // The same vector the application computes for any picture.
         lumetra::image reference;
         ASSERT_TRUE(calculateQImageFeatureData(r->m_Thumb, reference));

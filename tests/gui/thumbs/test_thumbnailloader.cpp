@@ -239,8 +239,9 @@ TEST_F(ThumbnailLoader, BrokenAndMislabelledFilesFallThrough)
         writeFile(file, c.bytes);
         QImage out = filled(3, 3, Qt::yellow);
         EXPECT_EQ(thumbnailLoader::load(file, 128, out), c.source) << c.name;
-        if (c.source == thumbnailLoader::Failed)
+        if (c.source == thumbnailLoader::Failed) {
             EXPECT_EQ(out.size(), QSize(3, 3)) << c.name << ": the picture is left alone";
+        }
     }
     // The reader never allocates more than the limit for a lying header.
     EXPECT_EQ(QImageReader::allocationLimit(), 256);
