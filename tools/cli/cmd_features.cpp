@@ -60,6 +60,9 @@ int runFeatures(const QStringList& args)
     if (!raw)
         return thumbnailFeatures(path);
 
+    // The whole file is wanted here, up to the largest side the feature code takes
+    // (16384 x 16384 at 32 bits), above Qt's default limit of 128 MB per image.
+    QImageReader::setAllocationLimit(1025);
     QImageReader reader(path);
     const QImage picture = reader.read();
     if (picture.isNull()) {
