@@ -71,50 +71,46 @@ bool colorLayoutFeature(const imageDescriptor& d, featureRaster::colorSpace cs, 
 
 // The two bins of one histogram axis that a coordinate's weight is shared between:
 // the own bin first, then its neighbour (the own bin again at the ends of the axis).
-// code packs both bins (3 bits each) and, in bit 6, whether they are the same bin.
+// The bins are kept as their offsets into the [l][a][b] histogram (bin times the
+// stride of the axis), so that a pixel's eight bins are plain sums.
 struct axisWeights {
     float w0, w1;
-    std::uint32_t code;
+    int offset0, offset1;
 };
 
-constexpr std::uint32_t kRepeatBit = 0x40;
-
-constexpr std::uint32_t binCode(int bin0, int bin1)
-{
-    return std::uint32_t(bin0) | std::uint32_t(bin1) << 3 | (bin0 == bin1 ? kRepeatBit : 0u);
-}
-
-axisWeights interpolate(int bin, float f, int lastBin)
+axisWeights interpolate(int bin, float f, int lastBin, int stride)
 {
     if (f >= 0.5f)
-        return {1.5f - f, f - 0.5f, binCode(bin, bin + 1 > lastBin ? lastBin : bin + 1)};
-    return {f + 0.5f, 0.5f - f, binCode(bin, bin - 1 < 0 ? 0 : bin - 1)};
+        return {1.5f - f, f - 0.5f, bin * stride, (bin + 1 > lastBin ? lastBin : bin + 1) * stride};
+    return {f + 0.5f, 0.5f - f, bin * stride, (bin - 1 < 0 ? 0 : bin - 1) * stride};
 }
 
 constexpr float kChromaBinScale = 0.01923077f; // 1/52
 constexpr float kLumaBinScale = 0.011627907f;  // 1/86
+constexpr int kLumaStride = imageImpl::steps * imageImpl::steps;
+constexpr int kAStride = imageImpl::steps;
 
-axisWeights chromaWeights(float coordinate)
+axisWeights chromaWeights(float coordinate, int stride)
 {
     const int lastBin = imageImpl::steps - 1;
     // Coordinate 259 is the last one inside the range; anything beyond takes its place.
     const float lastFraction = 259.0f * kChromaBinScale - float(lastBin);
     if (coordinate >= float(imageImpl::range))
-        return interpolate(lastBin, lastFraction, lastBin);
+        return interpolate(lastBin, lastFraction, lastBin, stride);
     if (coordinate < 0.0f)
         coordinate = 0.0f;
     const float t = coordinate * kChromaBinScale;
     const int bin = int(t);
     if (bin > lastBin)
-        return interpolate(lastBin, lastFraction, lastBin);
-    return interpolate(bin, t - float(bin), lastBin);
+        return interpolate(lastBin, lastFraction, lastBin, stride);
+    return interpolate(bin, t - float(bin), lastBin, stride);
 }
 
 axisWeights lumaWeights(float luminance)
 {
     const float t = luminance * kLumaBinScale;
     const int bin = int(t);
-    return interpolate(bin, t - float(bin), imageImpl::stepsL - 1);
+    return interpolate(bin, t - float(bin), imageImpl::stepsL - 1, kLumaStride);
 }
 
 // Weights that depend on one integer of the pixel alone are looked up; they are
@@ -138,11 +134,11 @@ struct histogramTables {
         }
         for (int i = 0; i <= 1020; ++i) {
             a[i] = float(i - 510) * 0.8f;
-            aBins[i] = chromaWeights(a[i] + float(imageImpl::range2));
+            aBins[i] = chromaWeights(a[i] + float(imageImpl::range2), kAStride);
         }
         for (int i = 0; i <= 510; ++i) {
             b[i] = float(i - 255) * 1.6f;
-            bBins[i] = chromaWeights(b[i] + float(imageImpl::range2));
+            bBins[i] = chromaWeights(b[i] + float(imageImpl::range2), 1);
         }
     }
 };
@@ -164,7 +160,7 @@ inline int select(bool condition, int a, int b)
 // The bins of a chroma coordinate after the radius clamp: it lies within 120 (and a
 // rounding error) of 130, so inside 0..259 and none of the range checks apply. The same
 // steps as interpolate(), without branches.
-inline axisWeights clampedChromaWeights(float coordinate)
+inline axisWeights clampedChromaWeights(float coordinate, int stride)
 {
     const float t = coordinate * kChromaBinScale;
     const int bin = int(t);
@@ -172,9 +168,8 @@ inline axisWeights clampedChromaWeights(float coordinate)
     const bool upper = f >= 0.5f;
     const int next = bin + 1 > imageImpl::steps - 1 ? imageImpl::steps - 1 : bin + 1;
     const int previous = bin - 1 < 0 ? 0 : bin - 1;
-    const int other = select(upper, next, previous);
-    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f),
-            std::uint32_t(bin) | std::uint32_t(other) << 3 | (bin == other ? kRepeatBit : 0u)};
+    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f), bin * stride,
+            select(upper, next, previous) * stride};
 }
 
 const histogramTables& tables()
@@ -184,7 +179,7 @@ const histogramTables& tables()
 }
 
 // The loops over the eight bins of a pixel run for every pixel: unrolled, their bins and
-// sums stay in registers.
+// weights stay in registers.
 #if defined(__GNUC__)
 #define UNROLLED _Pragma("GCC unroll 8")
 #else
@@ -195,27 +190,12 @@ struct innerRegion {
     unsigned int left, top, width, height;
 };
 
-// The eight histogram bins of a pixel from the key of its three axis codes, in the order
-// luminance x a x b with the own bin before the neighbour on each axis.
-inline void unpackBins(std::uint32_t key, int* bins)
-{
-    const int l0 = 25 * int(key & 7), l1 = 25 * int((key >> 3) & 7);
-    const int a0 = 5 * int((key >> 8) & 7), a1 = 5 * int((key >> 11) & 7);
-    const int b0 = int((key >> 16) & 7), b1 = int((key >> 19) & 7);
-    bins[0] = l0 + a0 + b0;
-    bins[1] = l0 + a0 + b1;
-    bins[2] = l0 + a1 + b0;
-    bins[3] = l0 + a1 + b1;
-    bins[4] = l1 + a0 + b0;
-    bins[5] = l1 + a0 + b1;
-    bins[6] = l1 + a1 + b0;
-    bins[7] = l1 + a1 + b1;
-}
-
-// Steps 4.1-4.7 for one pixel: its luminance, the eight weights it adds (luminance x a
-// x b, own bin before neighbour) and the key of the bins they go to.
+// Steps 4.1-4.8 for one pixel: stores its luminance and adds its eight weights
+// (luminance x a x b, own bin before neighbour on each axis) to the histogram, one
+// after the other. Where an axis has its own bin twice, the bin takes both additions
+// in that same order, so every bin sees the additions of the straightforward loop.
 template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift>
-inline float pixelShares(std::uint32_t v, const histogramTables& t, float* w, std::uint32_t& key)
+inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
 {
     const int red = int((v >> RedShift) & 0xFFu);
     const int green = int((v >> GreenShift) & 0xFFu);
@@ -233,20 +213,23 @@ inline float pixelShares(std::uint32_t v, const histogramTables& t, float* w, st
     if (radius2 > 14400.0f) {
         // Keep the chroma radius at 120.
         const double scale = 120.0 / std::sqrt(double(radius2));
-        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
-        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
+        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2), kAStride);
+        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2), 1);
     } else {
         wa = t.aBins[aIndex];
         wb = t.bBins[bIndex];
     }
 
     const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
+    const int lo[4] = {wl.offset0 + wa.offset0, wl.offset0 + wa.offset1, wl.offset1 + wa.offset0,
+                       wl.offset1 + wa.offset1};
+    float* const h0 = hist + wb.offset0;
+    float* const h1 = hist + wb.offset1;
     UNROLLED
     for (int k = 0; k < 4; ++k) {
-        w[2 * k] = la[k] * wb.w0;
-        w[2 * k + 1] = la[k] * wb.w1;
+        h0[lo[k]] += la[k] * wb.w0;
+        h1[lo[k]] += la[k] * wb.w1;
     }
-    key = wl.code | wa.code << 8 | wb.code << 16;
     return t.luminance[lumaIndex];
 }
 
@@ -257,58 +240,12 @@ template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift
 void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float* plane, float* hist)
 {
     const histogramTables& t = tables();
-    // Neighbouring pixels often fall into the same eight bins. While they do, the
-    // running sums of those bins stay in registers instead of making a round trip
-    // through memory for every addition; each bin still receives exactly the same
-    // single-precision additions in the same order. Dark and bright pixels have one
-    // luminance bin twice: sums 0-3 then take two additions each, own bin first.
-    const std::uint32_t none = ~0u; // no pixel has this key
-    const std::uint32_t lumaRepeat = kRepeatBit;
-    const std::uint32_t chromaRepeats = kRepeatBit << 8 | kRepeatBit << 16;
-    std::uint32_t current = none;
-    int bins[8] = {};
-    float sums[8] = {};
-
     float* out = plane;
     for (unsigned int y = 0; y < r.height; ++y) {
         const std::uint32_t* row = d.pPixels + std::size_t(r.top + y) * d.width + r.left;
-        for (unsigned int x = 0; x < r.width; ++x) {
-            float w[8];
-            std::uint32_t key;
-            *out++ = pixelShares<RedShift, GreenShift, BlueShift>(row[x], t, w, key);
-            if (key != current) {
-                // Sums 4-7 first: with a repeated luminance bin they are stale copies
-                // of sums 0-3 and must not have the last word.
-                if (current != none)
-                    UNROLLED for (int k = 7; k >= 0; --k)
-                        hist[bins[k]] = sums[k];
-                unpackBins(key, bins);
-                if (key & chromaRepeats) {
-                    // A chroma axis at its end: the additions go to memory one after
-                    // the other.
-                    UNROLLED for (int k = 0; k < 8; ++k)
-                        hist[bins[k]] += w[k];
-                    current = none;
-                    continue;
-                }
-                current = key;
-                UNROLLED for (int k = 0; k < 8; ++k)
-                    sums[k] = hist[bins[k]];
-            }
-            if (key & lumaRepeat) {
-                UNROLLED for (int c = 0; c < 4; ++c) {
-                    sums[c] += w[c];
-                    sums[c] += w[4 + c];
-                }
-            } else {
-                UNROLLED for (int k = 0; k < 8; ++k)
-                    sums[k] += w[k];
-            }
-        }
+        for (unsigned int x = 0; x < r.width; ++x)
+            *out++ = addPixel<RedShift, GreenShift, BlueShift>(row[x], t, hist);
     }
-    if (current != none)
-        UNROLLED for (int k = 7; k >= 0; --k)
-            hist[bins[k]] = sums[k];
 }
 
 void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,
