@@ -11,6 +11,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumetra {
 
 namespace {
@@ -75,14 +79,16 @@ bool colorLayoutFeature(const imageDescriptor& d, featureRaster::colorSpace cs, 
 // stride of the axis), so that a pixel's eight bins are plain sums.
 struct axisWeights {
     float w0, w1;
-    int offset0, offset1;
+    std::uint32_t offset0, offset1;
 };
 
 axisWeights interpolate(int bin, float f, int lastBin, int stride)
 {
+    const int other = f >= 0.5f ? (bin + 1 > lastBin ? lastBin : bin + 1) : (bin - 1 < 0 ? 0 : bin - 1);
+    const std::uint32_t offset0 = std::uint32_t(bin * stride), offset1 = std::uint32_t(other * stride);
     if (f >= 0.5f)
-        return {1.5f - f, f - 0.5f, bin * stride, (bin + 1 > lastBin ? lastBin : bin + 1) * stride};
-    return {f + 0.5f, 0.5f - f, bin * stride, (bin - 1 < 0 ? 0 : bin - 1) * stride};
+        return {1.5f - f, f - 0.5f, offset0, offset1};
+    return {f + 0.5f, 0.5f - f, offset0, offset1};
 }
 
 constexpr float kChromaBinScale = 0.01923077f; // 1/52
@@ -125,6 +131,23 @@ struct histogramTables {
     axisWeights aBins[1021];
     float b[511];
     axisWeights bBins[511];
+    // The luminance and a weights again, laid out for the four luminance x a products
+    // of a pixel (l0 a0, l0 a1, l1 a0, l1 a1): luminance repeated pairwise, a alternating.
+    struct alignas(16) quad {
+        float w[4];
+        std::uint32_t offset[4];
+    };
+    quad lumaQuads[1021];
+    quad aQuads[1021];
+
+    static quad pairwise(const axisWeights& x)
+    {
+        return {{x.w0, x.w0, x.w1, x.w1}, {x.offset0, x.offset0, x.offset1, x.offset1}};
+    }
+    static quad alternating(const axisWeights& x)
+    {
+        return {{x.w0, x.w1, x.w0, x.w1}, {x.offset0, x.offset1, x.offset0, x.offset1}};
+    }
 
     histogramTables()
     {
@@ -139,6 +162,10 @@ struct histogramTables {
         for (int i = 0; i <= 510; ++i) {
             b[i] = float(i - 255) * 1.6f;
             bBins[i] = chromaWeights(b[i] + float(imageImpl::range2), 1);
+        }
+        for (int i = 0; i <= 1020; ++i) {
+            lumaQuads[i] = pairwise(lumaBins[i]);
+            aQuads[i] = alternating(aBins[i]);
         }
     }
 };
@@ -168,8 +195,8 @@ inline axisWeights clampedChromaWeights(float coordinate, int stride)
     const bool upper = f >= 0.5f;
     const int next = bin + 1 > imageImpl::steps - 1 ? imageImpl::steps - 1 : bin + 1;
     const int previous = bin - 1 < 0 ? 0 : bin - 1;
-    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f), bin * stride,
-            select(upper, next, previous) * stride};
+    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f), std::uint32_t(bin * stride),
+            std::uint32_t(select(upper, next, previous) * stride)};
 }
 
 const histogramTables& tables()
@@ -190,6 +217,43 @@ struct innerRegion {
     unsigned int left, top, width, height;
 };
 
+// Step 4.8: the eight products, each a single-precision (luminance x a) x b, added to
+// their bins one after the other in the order l, a, b with the own bin first.
+inline void addWeights(const axisWeights& wl, const axisWeights& wa, const axisWeights& wb, float* hist)
+{
+    const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
+    const std::uint32_t lo[4] = {wl.offset0 + wa.offset0, wl.offset0 + wa.offset1, wl.offset1 + wa.offset0,
+                                 wl.offset1 + wa.offset1};
+    float* const h0 = hist + wb.offset0;
+    float* const h1 = hist + wb.offset1;
+    UNROLLED
+    for (int k = 0; k < 4; ++k) {
+        h0[lo[k]] += la[k] * wb.w0;
+        h1[lo[k]] += la[k] * wb.w1;
+    }
+}
+
+#if defined(__SSE2__)
+// The same products and additions with the four luminance x a products (and their
+// offsets) formed side by side; each lane is the same single-precision product.
+inline void addWeights(__m128 lw, __m128i lo, __m128 aw, __m128i ao, const axisWeights& wb, float* hist)
+{
+    const __m128 la = _mm_mul_ps(lw, aw);
+    const __m128i lao = _mm_add_epi32(lo, ao);
+    alignas(16) float w0[4], w1[4];
+    alignas(16) std::uint32_t bin0[4], bin1[4];
+    _mm_store_ps(w0, _mm_mul_ps(la, _mm_set1_ps(wb.w0)));
+    _mm_store_ps(w1, _mm_mul_ps(la, _mm_set1_ps(wb.w1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bin0), _mm_add_epi32(lao, _mm_set1_epi32(int(wb.offset0))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bin1), _mm_add_epi32(lao, _mm_set1_epi32(int(wb.offset1))));
+    UNROLLED
+    for (int k = 0; k < 4; ++k) {
+        hist[bin0[k]] += w0[k];
+        hist[bin1[k]] += w1[k];
+    }
+}
+#endif
+
 // Steps 4.1-4.8 for one pixel: stores its luminance and adds its eight weights
 // (luminance x a x b, own bin before neighbour on each axis) to the histogram, one
 // after the other. Where an axis has its own bin twice, the bin takes both additions
@@ -201,15 +265,36 @@ inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
     const int green = int((v >> GreenShift) & 0xFFu);
     const int blue = int((v >> BlueShift) & 0xFFu);
 
-    const int lumaIndex = blue + red + 2 * green;
-    const axisWeights wl = t.lumaBins[lumaIndex];
+    const unsigned int lumaIndex = unsigned(blue + red + 2 * green);
 
-    const int aIndex = red + green - 2 * blue + 510;
-    const int bIndex = red - green + 255;
+    const unsigned int aIndex = unsigned(red + green - 2 * blue + 510);
+    const unsigned int bIndex = unsigned(red - green + 255);
     const float a = t.a[aIndex];
     const float b = t.b[bIndex];
-    axisWeights wa, wb;
     const float radius2 = a * a + b * b;
+#if defined(__SSE2__)
+    const histogramTables::quad& ql = t.lumaQuads[lumaIndex];
+    __m128 aw;
+    __m128i ao;
+    axisWeights wb;
+    if (radius2 > 14400.0f) {
+        // Keep the chroma radius at 120.
+        const double scale = 120.0 / std::sqrt(double(radius2));
+        const axisWeights wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2), kAStride);
+        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2), 1);
+        aw = _mm_setr_ps(wa.w0, wa.w1, wa.w0, wa.w1);
+        ao = _mm_setr_epi32(int(wa.offset0), int(wa.offset1), int(wa.offset0), int(wa.offset1));
+    } else {
+        const histogramTables::quad& qa = t.aQuads[aIndex];
+        aw = _mm_load_ps(qa.w);
+        ao = _mm_load_si128(reinterpret_cast<const __m128i*>(qa.offset));
+        wb = t.bBins[bIndex];
+    }
+    addWeights(_mm_load_ps(ql.w), _mm_load_si128(reinterpret_cast<const __m128i*>(ql.offset)), aw, ao, wb,
+               hist);
+#else
+    const axisWeights wl = t.lumaBins[lumaIndex];
+    axisWeights wa, wb;
     if (radius2 > 14400.0f) {
         // Keep the chroma radius at 120.
         const double scale = 120.0 / std::sqrt(double(radius2));
@@ -219,17 +304,8 @@ inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
         wa = t.aBins[aIndex];
         wb = t.bBins[bIndex];
     }
-
-    const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
-    const int lo[4] = {wl.offset0 + wa.offset0, wl.offset0 + wa.offset1, wl.offset1 + wa.offset0,
-                       wl.offset1 + wa.offset1};
-    float* const h0 = hist + wb.offset0;
-    float* const h1 = hist + wb.offset1;
-    UNROLLED
-    for (int k = 0; k < 4; ++k) {
-        h0[lo[k]] += la[k] * wb.w0;
-        h1[lo[k]] += la[k] * wb.w1;
-    }
+    addWeights(wl, wa, wb, hist);
+#endif
     return t.luminance[lumaIndex];
 }
 
