@@ -235,22 +235,56 @@ inline void addWeights(const axisWeights& wl, const axisWeights& wa, const axisW
 
 #if defined(__SSE2__)
 // The same products and additions with the four luminance x a products (and their
-// offsets) formed side by side; each lane is the same single-precision product.
-inline void addWeights(__m128 lw, __m128i lo, __m128 aw, __m128i ao, const axisWeights& wb, float* hist)
+// offsets) formed side by side; each lane is the same single-precision product. The b
+// weights and offsets come repeated in all four lanes.
+inline void addWeights(__m128 lw, __m128i lo, __m128 aw, __m128i ao, __m128 bw0, __m128 bw1, __m128i bo0,
+                       __m128i bo1, float* hist)
 {
     const __m128 la = _mm_mul_ps(lw, aw);
     const __m128i lao = _mm_add_epi32(lo, ao);
     alignas(16) float w0[4], w1[4];
     alignas(16) std::uint32_t bin0[4], bin1[4];
-    _mm_store_ps(w0, _mm_mul_ps(la, _mm_set1_ps(wb.w0)));
-    _mm_store_ps(w1, _mm_mul_ps(la, _mm_set1_ps(wb.w1)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(bin0), _mm_add_epi32(lao, _mm_set1_epi32(int(wb.offset0))));
-    _mm_store_si128(reinterpret_cast<__m128i*>(bin1), _mm_add_epi32(lao, _mm_set1_epi32(int(wb.offset1))));
+    _mm_store_ps(w0, _mm_mul_ps(la, bw0));
+    _mm_store_ps(w1, _mm_mul_ps(la, bw1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bin0), _mm_add_epi32(lao, bo0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bin1), _mm_add_epi32(lao, bo1));
     UNROLLED
     for (int k = 0; k < 4; ++k) {
         hist[bin0[k]] += w0[k];
         hist[bin1[k]] += w1[k];
     }
+}
+
+inline __m128 select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// clampedChromaWeights() for a (lane 0) and b (lane 1) at once, the same single-precision
+// steps in each lane, handed out in the layout addWeights() takes.
+inline void clampedChromaQuads(float a, float b, __m128& aw, __m128i& ao, __m128& bw0, __m128& bw1,
+                               __m128i& bo0, __m128i& bo1)
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 t = _mm_mul_ps(_mm_setr_ps(a, b, 0.0f, 0.0f), _mm_set1_ps(kChromaBinScale));
+    const __m128i bin = _mm_cvttps_epi32(t);
+    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(bin));
+    const __m128 upper = _mm_cmpge_ps(f, half);
+    const __m128 w0 = select(upper, _mm_sub_ps(_mm_set1_ps(1.5f), f), _mm_add_ps(f, half));
+    const __m128 w1 = select(upper, _mm_sub_ps(f, half), _mm_sub_ps(half, f));
+    // The neighbour is bin + 1 above the centre and bin - 1 below, kept on the axis.
+    const __m128i step = _mm_sub_epi32(_mm_and_si128(_mm_castps_si128(upper), _mm_set1_epi32(2)), _mm_set1_epi32(1));
+    const __m128i other = _mm_max_epi16(_mm_min_epi16(_mm_add_epi32(bin, step), _mm_set1_epi32(imageImpl::steps - 1)),
+                                        _mm_setzero_si128());
+    const __m128 w = _mm_unpacklo_ps(w0, w1);                 // a0 a1 b0 b1
+    const __m128i bins = _mm_unpacklo_epi32(bin, other);       // a0 a1 b0 b1
+    const __m128i bins5 = _mm_add_epi32(bins, _mm_slli_epi32(bins, 2));
+    aw = _mm_movelh_ps(w, w);
+    ao = _mm_shuffle_epi32(bins5, _MM_SHUFFLE(1, 0, 1, 0));
+    bw0 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2));
+    bw1 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3));
+    bo0 = _mm_shuffle_epi32(bins, _MM_SHUFFLE(2, 2, 2, 2));
+    bo1 = _mm_shuffle_epi32(bins, _MM_SHUFFLE(3, 3, 3, 3));
 }
 #endif
 
@@ -274,24 +308,25 @@ inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
     const float radius2 = a * a + b * b;
 #if defined(__SSE2__)
     const histogramTables::quad& ql = t.lumaQuads[lumaIndex];
-    __m128 aw;
-    __m128i ao;
-    axisWeights wb;
+    __m128 aw, bw0, bw1;
+    __m128i ao, bo0, bo1;
     if (radius2 > 14400.0f) {
         // Keep the chroma radius at 120.
         const double scale = 120.0 / std::sqrt(double(radius2));
-        const axisWeights wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2), kAStride);
-        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2), 1);
-        aw = _mm_setr_ps(wa.w0, wa.w1, wa.w0, wa.w1);
-        ao = _mm_setr_epi32(int(wa.offset0), int(wa.offset1), int(wa.offset0), int(wa.offset1));
+        clampedChromaQuads(float(a * scale) + float(imageImpl::range2), float(b * scale) + float(imageImpl::range2),
+                           aw, ao, bw0, bw1, bo0, bo1);
     } else {
         const histogramTables::quad& qa = t.aQuads[aIndex];
+        const axisWeights& wb = t.bBins[bIndex];
         aw = _mm_load_ps(qa.w);
         ao = _mm_load_si128(reinterpret_cast<const __m128i*>(qa.offset));
-        wb = t.bBins[bIndex];
+        bw0 = _mm_set1_ps(wb.w0);
+        bw1 = _mm_set1_ps(wb.w1);
+        bo0 = _mm_set1_epi32(int(wb.offset0));
+        bo1 = _mm_set1_epi32(int(wb.offset1));
     }
-    addWeights(_mm_load_ps(ql.w), _mm_load_si128(reinterpret_cast<const __m128i*>(ql.offset)), aw, ao, wb,
-               hist);
+    addWeights(_mm_load_ps(ql.w), _mm_load_si128(reinterpret_cast<const __m128i*>(ql.offset)), aw, ao, bw0, bw1,
+               bo0, bo1, hist);
 #else
     const axisWeights wl = t.lumaBins[lumaIndex];
     axisWeights wa, wb;
