@@ -217,7 +217,7 @@ struct innerRegion {
     unsigned int left, top, width, height;
 };
 
-// Step 4.8: the eight products, each a single-precision (luminance x a) x b, added to
+// The eight products of a pixel, each a single-precision (luminance x a) x b, added to
 // their bins one after the other in the order l, a, b with the own bin first.
 inline void addWeights(const axisWeights& wl, const axisWeights& wa, const axisWeights& wb, float* hist)
 {
@@ -272,7 +272,8 @@ inline void clampedChromaQuads(float a, float b, __m128& aw, __m128i& ao, __m128
     const __m128 upper = _mm_cmpge_ps(f, half);
     const __m128 w0 = select(upper, _mm_sub_ps(_mm_set1_ps(1.5f), f), _mm_add_ps(f, half));
     const __m128 w1 = select(upper, _mm_sub_ps(f, half), _mm_sub_ps(half, f));
-    // The neighbour is bin + 1 above the centre and bin - 1 below, kept on the axis.
+    // The neighbour is bin + 1 above the centre and bin - 1 below, kept on the axis. The
+    // values are -1..5, so 16-bit min and max give the same 32-bit lanes.
     const __m128i step = _mm_sub_epi32(_mm_and_si128(_mm_castps_si128(upper), _mm_set1_epi32(2)), _mm_set1_epi32(1));
     const __m128i other = _mm_max_epi16(_mm_min_epi16(_mm_add_epi32(bin, step), _mm_set1_epi32(imageImpl::steps - 1)),
                                         _mm_setzero_si128());
@@ -288,7 +289,7 @@ inline void clampedChromaQuads(float a, float b, __m128& aw, __m128i& ao, __m128
 }
 #endif
 
-// Steps 4.1-4.8 for one pixel: stores its luminance and adds its eight weights
+// One pixel: returns its luminance and adds its eight weights
 // (luminance x a x b, own bin before neighbour on each axis) to the histogram, one
 // after the other. Where an axis has its own bin twice, the bin takes both additions
 // in that same order, so every bin sees the additions of the straightforward loop.
