@@ -11,6 +11,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumetra {
 
 namespace {
@@ -71,50 +75,48 @@ bool colorLayoutFeature(const imageDescriptor& d, featureRaster::colorSpace cs, 
 
 // The two bins of one histogram axis that a coordinate's weight is shared between:
 // the own bin first, then its neighbour (the own bin again at the ends of the axis).
-// code packs both bins (3 bits each) and, in bit 6, whether they are the same bin.
+// The bins are kept as their offsets into the [l][a][b] histogram (bin times the
+// stride of the axis), so that a pixel's eight bins are plain sums.
 struct axisWeights {
     float w0, w1;
-    std::uint32_t code;
+    std::uint32_t offset0, offset1;
 };
 
-constexpr std::uint32_t kRepeatBit = 0x40;
-
-constexpr std::uint32_t binCode(int bin0, int bin1)
+axisWeights interpolate(int bin, float f, int lastBin, int stride)
 {
-    return std::uint32_t(bin0) | std::uint32_t(bin1) << 3 | (bin0 == bin1 ? kRepeatBit : 0u);
-}
-
-axisWeights interpolate(int bin, float f, int lastBin)
-{
+    const int other = f >= 0.5f ? (bin + 1 > lastBin ? lastBin : bin + 1) : (bin - 1 < 0 ? 0 : bin - 1);
+    const std::uint32_t offset0 = std::uint32_t(bin * stride), offset1 = std::uint32_t(other * stride);
     if (f >= 0.5f)
-        return {1.5f - f, f - 0.5f, binCode(bin, bin + 1 > lastBin ? lastBin : bin + 1)};
-    return {f + 0.5f, 0.5f - f, binCode(bin, bin - 1 < 0 ? 0 : bin - 1)};
+        return {1.5f - f, f - 0.5f, offset0, offset1};
+    return {f + 0.5f, 0.5f - f, offset0, offset1};
 }
 
 constexpr float kChromaBinScale = 0.01923077f; // 1/52
 constexpr float kLumaBinScale = 0.011627907f;  // 1/86
+constexpr int kLumaStride = imageImpl::steps * imageImpl::steps;
+constexpr int kAStride = imageImpl::steps;
 
-axisWeights chromaWeights(float coordinate)
+axisWeights chromaWeights(float coordinate, int stride)
 {
     const int lastBin = imageImpl::steps - 1;
     // Coordinate 259 is the last one inside the range; anything beyond takes its place.
     const float lastFraction = 259.0f * kChromaBinScale - float(lastBin);
     if (coordinate >= float(imageImpl::range))
-        return interpolate(lastBin, lastFraction, lastBin);
+        return interpolate(lastBin, lastFraction, lastBin, stride);
     if (coordinate < 0.0f)
         coordinate = 0.0f;
     const float t = coordinate * kChromaBinScale;
     const int bin = int(t);
     if (bin > lastBin)
-        return interpolate(lastBin, lastFraction, lastBin);
-    return interpolate(bin, t - float(bin), lastBin);
+        return interpolate(lastBin, lastFraction, lastBin, stride);
+    return interpolate(bin, t - float(bin), lastBin, stride);
 }
 
 axisWeights lumaWeights(float luminance)
 {
     const float t = luminance * kLumaBinScale;
     const int bin = int(t);
-    return interpolate(bin, t - float(bin), imageImpl::stepsL - 1);
+    return interpolate(bin, t - float(bin), imageImpl::stepsL - 1, kLumaStride);
 }
 
 // Weights that depend on one integer of the pixel alone are looked up; they are
@@ -129,6 +131,23 @@ struct histogramTables {
     axisWeights aBins[1021];
     float b[511];
     axisWeights bBins[511];
+    // The luminance and a weights again, laid out for the four luminance x a products
+    // of a pixel (l0 a0, l0 a1, l1 a0, l1 a1): luminance repeated pairwise, a alternating.
+    struct alignas(16) quad {
+        float w[4];
+        std::uint32_t offset[4];
+    };
+    quad lumaQuads[1021];
+    quad aQuads[1021];
+
+    static quad pairwise(const axisWeights& x)
+    {
+        return {{x.w0, x.w0, x.w1, x.w1}, {x.offset0, x.offset0, x.offset1, x.offset1}};
+    }
+    static quad alternating(const axisWeights& x)
+    {
+        return {{x.w0, x.w1, x.w0, x.w1}, {x.offset0, x.offset1, x.offset0, x.offset1}};
+    }
 
     histogramTables()
     {
@@ -138,11 +157,15 @@ struct histogramTables {
         }
         for (int i = 0; i <= 1020; ++i) {
             a[i] = float(i - 510) * 0.8f;
-            aBins[i] = chromaWeights(a[i] + float(imageImpl::range2));
+            aBins[i] = chromaWeights(a[i] + float(imageImpl::range2), kAStride);
         }
         for (int i = 0; i <= 510; ++i) {
             b[i] = float(i - 255) * 1.6f;
-            bBins[i] = chromaWeights(b[i] + float(imageImpl::range2));
+            bBins[i] = chromaWeights(b[i] + float(imageImpl::range2), 1);
+        }
+        for (int i = 0; i <= 1020; ++i) {
+            lumaQuads[i] = pairwise(lumaBins[i]);
+            aQuads[i] = alternating(aBins[i]);
         }
     }
 };
@@ -164,7 +187,7 @@ inline int select(bool condition, int a, int b)
 // The bins of a chroma coordinate after the radius clamp: it lies within 120 (and a
 // rounding error) of 130, so inside 0..259 and none of the range checks apply. The same
 // steps as interpolate(), without branches.
-inline axisWeights clampedChromaWeights(float coordinate)
+inline axisWeights clampedChromaWeights(float coordinate, int stride)
 {
     const float t = coordinate * kChromaBinScale;
     const int bin = int(t);
@@ -172,9 +195,8 @@ inline axisWeights clampedChromaWeights(float coordinate)
     const bool upper = f >= 0.5f;
     const int next = bin + 1 > imageImpl::steps - 1 ? imageImpl::steps - 1 : bin + 1;
     const int previous = bin - 1 < 0 ? 0 : bin - 1;
-    const int other = select(upper, next, previous);
-    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f),
-            std::uint32_t(bin) | std::uint32_t(other) << 3 | (bin == other ? kRepeatBit : 0u)};
+    return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f), std::uint32_t(bin * stride),
+            std::uint32_t(select(upper, next, previous) * stride)};
 }
 
 const histogramTables& tables()
@@ -184,7 +206,7 @@ const histogramTables& tables()
 }
 
 // The loops over the eight bins of a pixel run for every pixel: unrolled, their bins and
-// sums stay in registers.
+// weights stay in registers.
 #if defined(__GNUC__)
 #define UNROLLED _Pragma("GCC unroll 8")
 #else
@@ -195,58 +217,131 @@ struct innerRegion {
     unsigned int left, top, width, height;
 };
 
-// The eight histogram bins of a pixel from the key of its three axis codes, in the order
-// luminance x a x b with the own bin before the neighbour on each axis.
-inline void unpackBins(std::uint32_t key, int* bins)
+// The eight products of a pixel, each a single-precision (luminance x a) x b, added to
+// their bins one after the other in the order l, a, b with the own bin first.
+inline void addWeights(const axisWeights& wl, const axisWeights& wa, const axisWeights& wb, float* hist)
 {
-    const int l0 = 25 * int(key & 7), l1 = 25 * int((key >> 3) & 7);
-    const int a0 = 5 * int((key >> 8) & 7), a1 = 5 * int((key >> 11) & 7);
-    const int b0 = int((key >> 16) & 7), b1 = int((key >> 19) & 7);
-    bins[0] = l0 + a0 + b0;
-    bins[1] = l0 + a0 + b1;
-    bins[2] = l0 + a1 + b0;
-    bins[3] = l0 + a1 + b1;
-    bins[4] = l1 + a0 + b0;
-    bins[5] = l1 + a0 + b1;
-    bins[6] = l1 + a1 + b0;
-    bins[7] = l1 + a1 + b1;
+    const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
+    const std::uint32_t lo[4] = {wl.offset0 + wa.offset0, wl.offset0 + wa.offset1, wl.offset1 + wa.offset0,
+                                 wl.offset1 + wa.offset1};
+    float* const h0 = hist + wb.offset0;
+    float* const h1 = hist + wb.offset1;
+    UNROLLED
+    for (int k = 0; k < 4; ++k) {
+        h0[lo[k]] += la[k] * wb.w0;
+        h1[lo[k]] += la[k] * wb.w1;
+    }
 }
 
-// Steps 4.1-4.7 for one pixel: its luminance, the eight weights it adds (luminance x a
-// x b, own bin before neighbour) and the key of the bins they go to.
+#if defined(__SSE2__)
+// The same products and additions with the four luminance x a products (and their
+// offsets) formed side by side; each lane is the same single-precision product. The b
+// weights and offsets come repeated in all four lanes.
+inline void addWeights(__m128 lw, __m128i lo, __m128 aw, __m128i ao, __m128 bw0, __m128 bw1, __m128i bo0,
+                       __m128i bo1, float* hist)
+{
+    const __m128 la = _mm_mul_ps(lw, aw);
+    const __m128i lao = _mm_add_epi32(lo, ao);
+    alignas(16) float w0[4], w1[4];
+    alignas(16) std::uint32_t bin0[4], bin1[4];
+    _mm_store_ps(w0, _mm_mul_ps(la, bw0));
+    _mm_store_ps(w1, _mm_mul_ps(la, bw1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bin0), _mm_add_epi32(lao, bo0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(bin1), _mm_add_epi32(lao, bo1));
+    UNROLLED
+    for (int k = 0; k < 4; ++k) {
+        hist[bin0[k]] += w0[k];
+        hist[bin1[k]] += w1[k];
+    }
+}
+
+inline __m128 select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// clampedChromaWeights() for a (lane 0) and b (lane 1) at once, the same single-precision
+// steps in each lane, handed out in the layout addWeights() takes.
+inline void clampedChromaQuads(float a, float b, __m128& aw, __m128i& ao, __m128& bw0, __m128& bw1,
+                               __m128i& bo0, __m128i& bo1)
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 t = _mm_mul_ps(_mm_setr_ps(a, b, 0.0f, 0.0f), _mm_set1_ps(kChromaBinScale));
+    const __m128i bin = _mm_cvttps_epi32(t);
+    const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(bin));
+    const __m128 upper = _mm_cmpge_ps(f, half);
+    const __m128 w0 = select(upper, _mm_sub_ps(_mm_set1_ps(1.5f), f), _mm_add_ps(f, half));
+    const __m128 w1 = select(upper, _mm_sub_ps(f, half), _mm_sub_ps(half, f));
+    // The neighbour is bin + 1 above the centre and bin - 1 below, kept on the axis. The
+    // values are -1..5, so 16-bit min and max give the same 32-bit lanes.
+    const __m128i step = _mm_sub_epi32(_mm_and_si128(_mm_castps_si128(upper), _mm_set1_epi32(2)), _mm_set1_epi32(1));
+    const __m128i other = _mm_max_epi16(_mm_min_epi16(_mm_add_epi32(bin, step), _mm_set1_epi32(imageImpl::steps - 1)),
+                                        _mm_setzero_si128());
+    const __m128 w = _mm_unpacklo_ps(w0, w1);                 // a0 a1 b0 b1
+    const __m128i bins = _mm_unpacklo_epi32(bin, other);       // a0 a1 b0 b1
+    const __m128i bins5 = _mm_add_epi32(bins, _mm_slli_epi32(bins, 2));
+    aw = _mm_movelh_ps(w, w);
+    ao = _mm_shuffle_epi32(bins5, _MM_SHUFFLE(1, 0, 1, 0));
+    bw0 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2));
+    bw1 = _mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 3, 3));
+    bo0 = _mm_shuffle_epi32(bins, _MM_SHUFFLE(2, 2, 2, 2));
+    bo1 = _mm_shuffle_epi32(bins, _MM_SHUFFLE(3, 3, 3, 3));
+}
+#endif
+
+// One pixel: returns its luminance and adds its eight weights
+// (luminance x a x b, own bin before neighbour on each axis) to the histogram, one
+// after the other. Where an axis has its own bin twice, the bin takes both additions
+// in that same order, so every bin sees the additions of the straightforward loop.
 template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift>
-inline float pixelShares(std::uint32_t v, const histogramTables& t, float* w, std::uint32_t& key)
+inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
 {
     const int red = int((v >> RedShift) & 0xFFu);
     const int green = int((v >> GreenShift) & 0xFFu);
     const int blue = int((v >> BlueShift) & 0xFFu);
 
-    const int lumaIndex = blue + red + 2 * green;
-    const axisWeights wl = t.lumaBins[lumaIndex];
+    const unsigned int lumaIndex = unsigned(blue + red + 2 * green);
 
-    const int aIndex = red + green - 2 * blue + 510;
-    const int bIndex = red - green + 255;
+    const unsigned int aIndex = unsigned(red + green - 2 * blue + 510);
+    const unsigned int bIndex = unsigned(red - green + 255);
     const float a = t.a[aIndex];
     const float b = t.b[bIndex];
-    axisWeights wa, wb;
     const float radius2 = a * a + b * b;
+#if defined(__SSE2__)
+    const histogramTables::quad& ql = t.lumaQuads[lumaIndex];
+    __m128 aw, bw0, bw1;
+    __m128i ao, bo0, bo1;
     if (radius2 > 14400.0f) {
         // Keep the chroma radius at 120.
         const double scale = 120.0 / std::sqrt(double(radius2));
-        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2));
-        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2));
+        clampedChromaQuads(float(a * scale) + float(imageImpl::range2), float(b * scale) + float(imageImpl::range2),
+                           aw, ao, bw0, bw1, bo0, bo1);
+    } else {
+        const histogramTables::quad& qa = t.aQuads[aIndex];
+        const axisWeights& wb = t.bBins[bIndex];
+        aw = _mm_load_ps(qa.w);
+        ao = _mm_load_si128(reinterpret_cast<const __m128i*>(qa.offset));
+        bw0 = _mm_set1_ps(wb.w0);
+        bw1 = _mm_set1_ps(wb.w1);
+        bo0 = _mm_set1_epi32(int(wb.offset0));
+        bo1 = _mm_set1_epi32(int(wb.offset1));
+    }
+    addWeights(_mm_load_ps(ql.w), _mm_load_si128(reinterpret_cast<const __m128i*>(ql.offset)), aw, ao, bw0, bw1,
+               bo0, bo1, hist);
+#else
+    const axisWeights wl = t.lumaBins[lumaIndex];
+    axisWeights wa, wb;
+    if (radius2 > 14400.0f) {
+        // Keep the chroma radius at 120.
+        const double scale = 120.0 / std::sqrt(double(radius2));
+        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2), kAStride);
+        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2), 1);
     } else {
         wa = t.aBins[aIndex];
         wb = t.bBins[bIndex];
     }
-
-    const float la[4] = {wl.w0 * wa.w0, wl.w0 * wa.w1, wl.w1 * wa.w0, wl.w1 * wa.w1};
-    UNROLLED
-    for (int k = 0; k < 4; ++k) {
-        w[2 * k] = la[k] * wb.w0;
-        w[2 * k + 1] = la[k] * wb.w1;
-    }
-    key = wl.code | wa.code << 8 | wb.code << 16;
+    addWeights(wl, wa, wb, hist);
+#endif
     return t.luminance[lumaIndex];
 }
 
@@ -257,58 +352,12 @@ template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift
 void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float* plane, float* hist)
 {
     const histogramTables& t = tables();
-    // Neighbouring pixels often fall into the same eight bins. While they do, the
-    // running sums of those bins stay in registers instead of making a round trip
-    // through memory for every addition; each bin still receives exactly the same
-    // single-precision additions in the same order. Dark and bright pixels have one
-    // luminance bin twice: sums 0-3 then take two additions each, own bin first.
-    const std::uint32_t none = ~0u; // no pixel has this key
-    const std::uint32_t lumaRepeat = kRepeatBit;
-    const std::uint32_t chromaRepeats = kRepeatBit << 8 | kRepeatBit << 16;
-    std::uint32_t current = none;
-    int bins[8] = {};
-    float sums[8] = {};
-
     float* out = plane;
     for (unsigned int y = 0; y < r.height; ++y) {
         const std::uint32_t* row = d.pPixels + std::size_t(r.top + y) * d.width + r.left;
-        for (unsigned int x = 0; x < r.width; ++x) {
-            float w[8];
-            std::uint32_t key;
-            *out++ = pixelShares<RedShift, GreenShift, BlueShift>(row[x], t, w, key);
-            if (key != current) {
-                // Sums 4-7 first: with a repeated luminance bin they are stale copies
-                // of sums 0-3 and must not have the last word.
-                if (current != none)
-                    UNROLLED for (int k = 7; k >= 0; --k)
-                        hist[bins[k]] = sums[k];
-                unpackBins(key, bins);
-                if (key & chromaRepeats) {
-                    // A chroma axis at its end: the additions go to memory one after
-                    // the other.
-                    UNROLLED for (int k = 0; k < 8; ++k)
-                        hist[bins[k]] += w[k];
-                    current = none;
-                    continue;
-                }
-                current = key;
-                UNROLLED for (int k = 0; k < 8; ++k)
-                    sums[k] = hist[bins[k]];
-            }
-            if (key & lumaRepeat) {
-                UNROLLED for (int c = 0; c < 4; ++c) {
-                    sums[c] += w[c];
-                    sums[c] += w[4 + c];
-                }
-            } else {
-                UNROLLED for (int k = 0; k < 8; ++k)
-                    sums[k] += w[k];
-            }
-        }
+        for (unsigned int x = 0; x < r.width; ++x)
+            *out++ = addPixel<RedShift, GreenShift, BlueShift>(row[x], t, hist);
     }
-    if (current != none)
-        UNROLLED for (int k = 7; k >= 0; --k)
-            hist[bins[k]] = sums[k];
 }
 
 void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, const innerRegion& r,

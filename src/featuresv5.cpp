@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 template <typename P, typename C, typename F>
 typename meanExtractorV5<P, C, F>::channelShifts
 meanExtractorV5<P, C, F>::checkedShifts(const imageV5<P, C>& raster, const arrayV5<C>& out)
@@ -74,7 +78,28 @@ void byteSums(const std::uint32_t* p, unsigned int w, unsigned int h, unsigned i
         for (unsigned int x = 0; x < w;) {
             const unsigned int n = w - x < 256 ? w - x : 256;
             std::uint32_t even = 0, odd = 0;
-            for (unsigned int i = 0; i < n; ++i) {
+            unsigned int i = 0;
+#if defined(__SSE2__)
+            // Four pixels a step, the same lanes in each 32-bit part; integer sums are
+            // exact in any order.
+            __m128i evenV = _mm_setzero_si128(), oddV = _mm_setzero_si128();
+            const __m128i mask = _mm_set1_epi32(0x00FF00FF);
+            for (; i + 4 <= n; i += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + i));
+                evenV = _mm_add_epi32(evenV, _mm_and_si128(v, mask));
+                oddV = _mm_add_epi32(oddV, _mm_and_si128(_mm_srli_epi32(v, 8), mask));
+            }
+            alignas(16) std::uint32_t e[4], o[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(e), evenV);
+            _mm_store_si128(reinterpret_cast<__m128i*>(o), oddV);
+            for (int k = 0; k < 4; ++k) {
+                totals[0] += e[k] & 0xFFFFu;
+                totals[2] += e[k] >> 16;
+                totals[1] += o[k] & 0xFFFFu;
+                totals[3] += o[k] >> 16;
+            }
+#endif
+            for (; i < n; ++i) {
                 const std::uint32_t v = p[x + i];
                 even += v & 0x00FF00FFu;
                 odd += (v >> 8) & 0x00FF00FFu;

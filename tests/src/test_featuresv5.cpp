@@ -221,3 +221,32 @@ TEST(MeanExtractor, WideRegionsInEveryColorSpace)
             << "colour space " << cs;
     }
 }
+
+TEST(MeanExtractor, EveryPixelOfTheRegionCountsAndNoOtherDoes)
+{
+    // Regions two rows high of every width around the steps of the summing loop, inside
+    // a wider raster. A full region inside an empty frame has mean 255 only if no pixel
+    // was missed; an empty region inside a full frame stays 0 only if nothing outside
+    // was read (each stray 255 moves the mean of up to 255 pixels).
+    for (unsigned int w : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u, 63u, 127u, 255u, 300u}) {
+        for (bool fullRegion : {true, false}) {
+            if (!fullRegion && 2 * w > 255)
+                continue;
+            const unsigned int rw = w + 5, rh = 4;
+            std::vector<unsigned int> pixels(rw * rh, fullRegion ? 0u : 0xFFFFFFFFu);
+            for (unsigned int y = 1; y < 3; ++y)
+                for (unsigned int x = 2; x < 2 + w; ++x)
+                    pixels[y * rw + x] = fullRegion ? 0xFFFFFFFFu : 0u;
+            raster r;
+            r.create(rw, rh, 0, true, pixels.data());
+            r.setColorSpace(raster::ARGB);
+            r.setRoi(2, 1, w, 2);
+            arrayV5<unsigned char> out(3, 7);
+            meanExtractorV5<unsigned int, unsigned char, float> extractor;
+            extractor.extract(r, out);
+            const int expected = fullRegion ? 255 : 0;
+            EXPECT_EQ(bytesOf(out), (rgbBytes{expected, expected, expected}))
+                << "width " << w << (fullRegion ? ", full region" : ", empty region");
+        }
+    }
+}
