@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <map>
 #include <utility>
 #include <vector>
@@ -199,6 +202,27 @@ double quality(const std::vector<lumetra::node>& nodes, unsigned int side)
     return neighbourDistance(nodes, sorted, side) / random;
 }
 
+// With TAVELIN_SOM_DUMP=PREFIX set, the places of every run's items are written to
+// PREFIX-<n>-<wide>-<pictures>.bin (column and row of each item, 32-bit, in item
+// order), so that a change of the map code can be checked to give the same map byte
+// for byte (cmp the files of two builds).
+void dumpPlaces(const std::vector<lumetra::node>& nodes, const benchmark::State& state)
+{
+    const char* prefix = std::getenv("TAVELIN_SOM_DUMP");
+    if (!prefix || !*prefix)
+        return;
+    const std::string path = std::string(prefix) + "-" + std::to_string(state.range(0)) + "-" +
+                             std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) + ".bin";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    for (const lumetra::node& n : nodes) {
+        const std::uint32_t place[2] = {n.m_uMapXPos, n.m_uMapYPos};
+        std::fwrite(place, sizeof(place), 1, f);
+    }
+    std::fclose(f);
+}
+
 void BM_SomSort(benchmark::State& state)
 {
     const unsigned int count = static_cast<unsigned int>(state.range(0));
@@ -220,6 +244,7 @@ void BM_SomSort(benchmark::State& state)
         }
         benchmark::DoNotOptimize(nodes.data());
     }
+    dumpPlaces(nodes, state);
     state.counters["places"] = double(side) * side;
     state.counters["quality"] = quality(nodes, side);
     som::useWideSearch(true);
