@@ -1,33 +1,19 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "common/clirunner.h"
+
 namespace {
 
-struct run {
-    int status;
-    QString out;
-    QString err;
-};
-
-run cli(const QStringList& args)
+cliRun cli(const QStringList& args)
 {
-    // Without a runtime folder Qt warns on stderr, which would hide what the tool says.
-    static QTemporaryDir runtime;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    p.setProcessEnvironment(env);
-    p.start(TAVELIN_CLI, args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    return runTavelinCli(args, 120000);
 }
 
 // Two families of pictures: reds and blues, each with its own shading, so that a
@@ -61,7 +47,7 @@ TEST(CliSort, WritesTheMapThePositionsAndTheSummary)
 {
     photoFolder f;
     const QString tsv = f.root.filePath("pos.tsv"), png = f.root.filePath("map.png");
-    const run r = cli({"sort", "--cache", f.cache, "--canvas", "400x300", "--positions", tsv, "--out", png, f.images});
+    const cliRun r = cli({"sort", "--cache", f.cache, "--canvas", "400x300", "--positions", tsv, "--out", png, f.images});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     const QStringList lines = r.out.trimmed().split('\n');
     static const QRegularExpression summary("^map (\\d+)x(\\d+) images 32 seconds [0-9.]+ quality ([0-9.]+)$");
@@ -112,7 +98,7 @@ TEST(CliSort, RefusesBadInput)
         {{"--canvas", "4x4"}, 1}, // 38 places wanted, 16 pixels
     };
     for (const auto& c : cases) {
-        const run r = cli(QStringList{"sort", "--cache", f.cache} + c.args + QStringList{f.images});
+        const cliRun r = cli(QStringList{"sort", "--cache", f.cache} + c.args + QStringList{f.images});
         EXPECT_EQ(r.status, c.status) << qPrintable(c.args.join(' '));
         EXPECT_FALSE(r.err.isEmpty());
     }
@@ -134,7 +120,7 @@ TEST(CliSearch, RanksByTheVisualTarget)
     for (const auto& c : cases) {
         QStringList target = c.target;
         target.last() = target.last().endsWith(".png") ? f.images + "/" + target.last() : target.last();
-        const run r = cli(QStringList{"search"} + target + QStringList{"--top", "10", "--cache", f.cache, f.images});
+        const cliRun r = cli(QStringList{"search"} + target + QStringList{"--top", "10", "--cache", f.cache, f.images});
         ASSERT_EQ(r.status, 0) << qPrintable(r.err);
         const QStringList lines = r.out.trimmed().split('\n');
         ASSERT_EQ(lines.size(), 10) << qPrintable(c.target.join(' '));
@@ -166,7 +152,7 @@ TEST(CliSearch, RefusesBadInput)
         {},
     };
     for (const QStringList& c : cases) {
-        const run r = cli(QStringList{"search"} + c + QStringList{f.images});
+        const cliRun r = cli(QStringList{"search"} + c + QStringList{f.images});
         EXPECT_EQ(r.status, 2) << qPrintable(c.join(' '));
         EXPECT_FALSE(r.err.isEmpty());
     }

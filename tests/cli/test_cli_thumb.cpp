@@ -1,34 +1,19 @@
 #include "src/imageio.h"
 
+#include "common/clirunner.h"
 #include "common/exiffixture.h"
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct run {
-    int status;
-    QString out;
-    QString err;
-};
-
-run cli(const QStringList& args)
+cliRun cli(const QStringList& args)
 {
-    // Without a runtime folder Qt warns on stderr, which would hide what the tool says.
-    static QTemporaryDir runtime;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    p.setProcessEnvironment(env);
-    p.start(TAVELIN_CLI, args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    return runTavelinCli(args, 60000);
 }
 
 QByteArray readAll(const QString& path)
@@ -93,7 +78,7 @@ TEST(CliThumb, PrintsSizeAndSourceAndWritesThePicture)
         const QString out = dir.filePath("out.png");
         QFile::remove(out);
         args.append(out);
-        const run r = cli(args);
+        const cliRun r = cli(args);
         EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(r.out.toStdString(), c.line);
         EXPECT_EQ(QImage(out).size(), c.size) << c.args.join(' ').toStdString();
@@ -116,12 +101,12 @@ TEST(CliExif, WritesThePreviewBytesUnchanged)
         const exifFixture::bytes file =
             exifFixture::jpegWithExif(l, exifFixture::bytes(preview.begin(), preview.end()));
         write(dir.filePath("camera.jpg"), QByteArray(reinterpret_cast<const char*>(file.data()), qsizetype(file.size())));
-        const run r = cli({"exif", dir.filePath("camera.jpg"), dir.filePath("preview.jpg")});
+        const cliRun r = cli({"exif", dir.filePath("camera.jpg"), dir.filePath("preview.jpg")});
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_EQ(readAll(dir.filePath("preview.jpg")), preview);
     }
     write(dir.filePath("plain.jpg"), preview); // a JPEG without EXIF
-    const run none = cli({"exif", dir.filePath("plain.jpg"), dir.filePath("none.jpg")});
+    const cliRun none = cli({"exif", dir.filePath("plain.jpg"), dir.filePath("none.jpg")});
     EXPECT_EQ(none.status, 1);
     EXPECT_FALSE(QFile::exists(dir.filePath("none.jpg")));
 }
@@ -141,7 +126,7 @@ TEST(CliThumbExif, UsageErrorsExitTwoWithOneLine)
         {"exif", dir.filePath("a.jpg")},
     };
     for (const QStringList& args : cases) {
-        const run r = cli(args);
+        const cliRun r = cli(args);
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
