@@ -3,6 +3,7 @@
 #include "src/imageerror.h"
 #include "src/lmassert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -136,14 +137,14 @@ constexpr unsigned int kZigzag[6] = {0, 1, 8, 16, 9, 2};
 template <typename P, typename C, typename F>
 unsigned int colorLayoutExtractorV5<P, C, F>::setNumYCoeffs(unsigned int n)
 {
-    m_uNumYCoeffs = n < 1 ? 1 : (n > 64 ? 64 : n);
+    m_uNumYCoeffs = std::clamp(n, 1u, 64u);
     return m_uNumYCoeffs;
 }
 
 template <typename P, typename C, typename F>
 unsigned int colorLayoutExtractorV5<P, C, F>::setNumCbCrCoeffs(unsigned int n)
 {
-    m_uNumCbCrCoeffs = n < 1 ? 1 : (n > 64 ? 64 : n);
+    m_uNumCbCrCoeffs = std::clamp(n, 1u, 64u);
     return m_uNumCbCrCoeffs;
 }
 
@@ -263,9 +264,9 @@ unsigned int colorLayoutExtractorV5<P, C, F>::fillMissingCells(bool* present, bo
 template <typename P, typename C, typename F>
 void colorLayoutExtractorV5<P, C, F>::extractSkipAlphaData()
 {
+    // Both callers, the extractRawData() overrides, have refused an unbound extractor.
     LM_ASSERT(m_AlphaMode==SKIP_ALPHA);
-    if (!m_bInitialized)
-        THROW_IMAGE_ERROR(imageError::InstanceNotInitialized);
+    LM_ASSERT(m_bInitialized);
 
     const unsigned int numAlphaROIs = 64;
     bool present[numAlphaROIs];

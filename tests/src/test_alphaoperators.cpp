@@ -1,5 +1,7 @@
 #include "src/alphaoperators.h"
 
+#include "common/imageerrorcause.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -112,13 +114,8 @@ TEST(CheckerBoard, RefusesImagesWithoutAKnownAlphaLayout)
         image8 img;
         img.create(2, 2, c.channels, 0, 0, c.post);
         img.setColorSpace(c.space);
-        int cause = -1;
-        try {
-            simpleOverCheckerBoard<unsigned char>().run(img);
-        } catch (const imageError& e) {
-            cause = e.cause();
-        }
-        EXPECT_EQ(cause, c.cause) << "space " << c.space;
+        EXPECT_EQ(causeOf([&] { simpleOverCheckerBoard<unsigned char>().run(img); }), c.cause)
+            << "space " << c.space;
     }
     image8 none;
     EXPECT_THROW(simpleOverCheckerBoard<unsigned char>().run(none), imageError);

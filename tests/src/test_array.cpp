@@ -1,5 +1,7 @@
 #include "src/array.h"
 
+#include "common/imageerrorcause.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,14 +41,6 @@ TEST(Array, RowMajorTwoDimensions)
 
 TEST(Array, UnsatisfiableAllocationThrowsBadAlloc)
 {
-    const auto causeOf = [](auto make) {
-        try {
-            make();
-        } catch (const imageError& e) {
-            return static_cast<int>(e.cause());
-        }
-        return -1;
-    };
     // 2^30 MiB is far beyond any address space.
     EXPECT_EQ(causeOf([] { array<huge> a(1u << 30); }), imageError::BadAlloc);
     // A count that does not fit is refused before anything is allocated.

@@ -1,11 +1,12 @@
 #include "src/imageio.h"
 
+#include "common/imageerrorcause.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,16 +15,6 @@ using image8 = imagev2<unsigned char>;
 using bytes = std::vector<unsigned char>;
 
 namespace {
-
-int causeOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const imageError& e) {
-        return e.cause();
-    }
-    return -1;
-}
 
 std::string tempPath(const std::string& name)
 {

@@ -1,9 +1,10 @@
 #include "src/imagev2.h"
 
+#include "common/imageerrorcause.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -11,17 +12,6 @@
 using image8 = imagev2<unsigned char>;
 
 namespace {
-
-// Runs f and returns the cause it threw, or -1 when it returned normally.
-int causeOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const imageError& e) {
-        return e.cause();
-    }
-    return -1;
-}
 
 // A based 4-channel image over a caller buffer whose bytes are 0, 1, 2, ...
 struct wrapped {
