@@ -335,8 +335,7 @@ void guiControllerImpl<T>::placeOnMap(T& image, double cw, double ch, int ox, in
     const int dh = std::max(1, truncInt(h * scale + 0.5));
     const int left = truncInt((cw - dw) * 0.5 + x);
     const int top = truncInt((ch - dh) * 0.5 + y);
-    if (left <= v.W && static_cast<std::int64_t>(left) + dw >= 1 && top <= v.H &&
-        static_cast<std::int64_t>(top) + dh >= 1)
+    if (isVisible(left, top, dw, dh, v.W, v.H))
         setRect(image, left, top, dw, dh);
     else
         hide(image);
