@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 namespace lumetra {
 
@@ -25,18 +26,6 @@ int truncInt(double v)
         return std::numeric_limits<int>::min();
     return static_cast<int>(v);
 }
-
-// Holds a source's mutex for the duration of one update.
-class sourceLock {
-public:
-    explicit sourceLock(mutex* m) : m_pMutex(m) { m_pMutex->lock(); }
-    ~sourceLock() { m_pMutex->unlock(); }
-    sourceLock(const sourceLock&) = delete;
-    sourceLock& operator=(const sourceLock&) = delete;
-
-private:
-    mutex* m_pMutex;
-};
 
 // The mutex of a source that is attached and has something to lay out, else null.
 mutex** attachedSource(bool attached, bool hasData, mutex** m)
@@ -275,7 +264,7 @@ void guiControllerImpl<T>::mapUpdate()
     mutex** source = attachedSource(m_bSorterAttached, m_pSorterImages != nullptr, m_pSorterMutex);
     if (!source)
         return;
-    sourceLock lock(*source);
+    std::lock_guard<mutex> lock(**source);
     array* images = *m_pSorterImages;
     const unsigned int PX = m_uMapPlacesX, PY = m_uMapPlacesY;
     const view v = currentView();
@@ -465,7 +454,7 @@ void guiControllerImpl<T>::listUpdate()
     }
     if (!source)
         return;
-    sourceLock lock(*source);
+    std::lock_guard<mutex> lock(**source);
     array* set = nullptr;
     resultMap<T>* results = nullptr;
     if (current == sorterListMode)
@@ -543,7 +532,7 @@ void guiControllerImpl<T>::pyramidUpdate()
             : attachedSource(m_bSearcherAttached, m_pSearcherResults != nullptr, m_pSearcherMutex);
     if (!source)
         return;
-    sourceLock lock(*source);
+    std::lock_guard<mutex> lock(**source);
     const std::size_t n =
         current == dynamicResultPyramidMode ? m_pDynamicSearcherResults->size() : m_pSearcherResults->size();
     const view v = currentView();
