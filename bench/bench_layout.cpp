@@ -7,23 +7,18 @@
 #include "lmsearcher.h"
 #include "lmsorter.h"
 
+#include "benchhelpers.h"
+
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
-#include <mutex>
 
 using namespace lumetra;
+using benchhelpers::stdMutex;
 
 namespace {
 
 constexpr unsigned int imageCount = 10000;
-
-struct stdMutex : mutex {
-    std::mutex m;
-    void lock() override { m.lock(); }
-    void unlock() override { m.unlock(); }
-};
 
 refPtrArray<controllerImage> makeImages(unsigned int n)
 {
@@ -33,12 +28,7 @@ refPtrArray<controllerImage> makeImages(unsigned int n)
         refPtr<controllerImage> p(new controllerImage);
         p->setWidth(96 + i % 5 * 8);
         p->setHeight(128 - i % 3 * 16);
-        std::array<float, 99> v;
-        for (float& f : v) {
-            seed = seed * 1664525u + 1013904223u;
-            f = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-        }
-        p->setFeatureData(2, v.data());
+        benchhelpers::setRandomFeatures(*p, seed);
         out.push_back(p);
     }
     return out;

@@ -6,22 +6,17 @@
 #include "lmsearcher.h"
 #include "lmsearcherimpl.h"
 
+#include "benchhelpers.h"
+
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 using namespace lumetra;
+using benchhelpers::stdMutex;
 
 namespace {
-
-struct stdMutex : mutex {
-    std::mutex m;
-    void lock() override { m.lock(); }
-    void unlock() override { m.unlock(); }
-};
 
 // Fixed-seed pseudo-random feature vectors.
 refPtrArray<controllerImage> makeImages(unsigned int n, std::uint32_t seed)
@@ -31,12 +26,7 @@ refPtrArray<controllerImage> makeImages(unsigned int n, std::uint32_t seed)
         refPtr<controllerImage> p(new controllerImage);
         p->setWidth(128);
         p->setHeight(96);
-        std::array<float, 99> v;
-        for (float& f : v) {
-            seed = seed * 1664525u + 1013904223u;
-            f = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-        }
-        p->setFeatureData(2, v.data());
+        benchhelpers::setRandomFeatures(*p, seed);
         out.push_back(p);
     }
     return out;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 namespace lumetra {
 
@@ -26,17 +27,15 @@ int truncInt(double v)
     return static_cast<int>(v);
 }
 
-// Holds a source's mutex for the duration of one update.
-class sourceLock {
-public:
-    explicit sourceLock(mutex* m) : m_pMutex(m) { m_pMutex->lock(); }
-    ~sourceLock() { m_pMutex->unlock(); }
-    sourceLock(const sourceLock&) = delete;
-    sourceLock& operator=(const sourceLock&) = delete;
-
-private:
-    mutex* m_pMutex;
-};
+// The mutex of a source that is attached and has something to lay out, else null.
+mutex** attachedSource(bool attached, bool hasData, mutex** m)
+{
+    if (!attached || !hasData)
+        return nullptr;
+    LM_ASSERT(m);
+    LM_ASSERT(*m);
+    return m;
+}
 
 // One axis of the drawing limits: take the zoom/drag candidate unless it would leave
 // part of the view uncovered, in which case the old offset is kept and pushed back
@@ -262,11 +261,10 @@ void guiControllerImpl<T>::applyPanResets(panOffset& pan)
 template <typename T>
 void guiControllerImpl<T>::mapUpdate()
 {
-    if (!m_bSorterAttached || !m_pSorterImages)
+    mutex** source = attachedSource(m_bSorterAttached, m_pSorterImages != nullptr, m_pSorterMutex);
+    if (!source)
         return;
-    LM_ASSERT(m_pSorterMutex);
-    LM_ASSERT(*m_pSorterMutex);
-    sourceLock lock(*m_pSorterMutex);
+    std::lock_guard<mutex> lock(**source);
     array* images = *m_pSorterImages;
     const unsigned int PX = m_uMapPlacesX, PY = m_uMapPlacesY;
     const view v = currentView();
@@ -326,8 +324,7 @@ void guiControllerImpl<T>::placeOnMap(T& image, double cw, double ch, int ox, in
     const int dh = std::max(1, truncInt(h * scale + 0.5));
     const int left = truncInt((cw - dw) * 0.5 + x);
     const int top = truncInt((ch - dh) * 0.5 + y);
-    if (left <= v.W && static_cast<std::int64_t>(left) + dw >= 1 && top <= v.H &&
-        static_cast<std::int64_t>(top) + dh >= 1)
+    if (isVisible(left, top, dw, dh, v.W, v.H))
         setRect(image, left, top, dw, dh);
     else
         hide(image);
@@ -443,32 +440,23 @@ void guiControllerImpl<T>::listUpdate()
 {
     const controller_mode current = mode();
     mutex** source = nullptr;
-    array* set = nullptr;
-    resultMap<T>* results = nullptr;
     switch (current) {
     case sorterListMode:
-        if (!m_bSorterAttached || !m_pSorterImages)
-            return;
-        LM_ASSERT(m_pSorterMutex);
-        LM_ASSERT(*m_pSorterMutex);
-        source = m_pSorterMutex;
+        source = attachedSource(m_bSorterAttached, m_pSorterImages != nullptr, m_pSorterMutex);
         break;
     case dynamicResultListMode:
-        if (!m_bDynamicSearcherAttached || !m_pDynamicSearcherResults)
-            return;
-        LM_ASSERT(m_pDynamicSearcherMutex);
-        LM_ASSERT(*m_pDynamicSearcherMutex);
-        source = m_pDynamicSearcherMutex;
+        source = attachedSource(m_bDynamicSearcherAttached, m_pDynamicSearcherResults != nullptr,
+                                m_pDynamicSearcherMutex);
         break;
     default: // searchResultListMode, searchImageListMode
-        if (!m_bSearcherAttached)
-            return;
-        LM_ASSERT(m_pSearcherMutex);
-        LM_ASSERT(*m_pSearcherMutex);
-        source = m_pSearcherMutex;
+        source = attachedSource(m_bSearcherAttached, true, m_pSearcherMutex);
         break;
     }
-    sourceLock lock(*source);
+    if (!source)
+        return;
+    std::lock_guard<mutex> lock(**source);
+    array* set = nullptr;
+    resultMap<T>* results = nullptr;
     if (current == sorterListMode)
         set = *m_pSorterImages;
     else if (current == searchResultListMode)
@@ -537,21 +525,14 @@ template <typename T>
 void guiControllerImpl<T>::pyramidUpdate()
 {
     const controller_mode current = mode();
-    mutex** source = nullptr;
-    if (current == dynamicResultPyramidMode) {
-        if (!m_bDynamicSearcherAttached || !m_pDynamicSearcherResults)
-            return;
-        LM_ASSERT(m_pDynamicSearcherMutex);
-        LM_ASSERT(*m_pDynamicSearcherMutex);
-        source = m_pDynamicSearcherMutex;
-    } else {
-        if (!m_bSearcherAttached || !m_pSearcherResults)
-            return;
-        LM_ASSERT(m_pSearcherMutex);
-        LM_ASSERT(*m_pSearcherMutex);
-        source = m_pSearcherMutex;
-    }
-    sourceLock lock(*source);
+    mutex** const source =
+        current == dynamicResultPyramidMode
+            ? attachedSource(m_bDynamicSearcherAttached, m_pDynamicSearcherResults != nullptr,
+                             m_pDynamicSearcherMutex)
+            : attachedSource(m_bSearcherAttached, m_pSearcherResults != nullptr, m_pSearcherMutex);
+    if (!source)
+        return;
+    std::lock_guard<mutex> lock(**source);
     const std::size_t n =
         current == dynamicResultPyramidMode ? m_pDynamicSearcherResults->size() : m_pSearcherResults->size();
     const view v = currentView();

@@ -5,25 +5,10 @@
 #include "src/lmassert.h"
 
 #include <iterator>
+#include <mutex>
 #include <type_traits>
 
 namespace lumetra {
-
-namespace {
-
-// Holds a mutex for one block; the searchers lock the mutex that is active on entry.
-class scopedLock {
-public:
-    explicit scopedLock(mutex* m) : m_pMutex(m) { m_pMutex->lock(); }
-    ~scopedLock() { m_pMutex->unlock(); }
-    scopedLock(const scopedLock&) = delete;
-    scopedLock& operator=(const scopedLock&) = delete;
-
-private:
-    mutex* m_pMutex;
-};
-
-} // namespace
 
 // --- searchBase -----------------------------------------------------------------
 
@@ -150,7 +135,7 @@ bool dynamicSearcherImpl<T>::dynamicSearch(const refPtr<T>& image)
 
     unsigned int counter;
     {
-        scopedLock lock(this->m_pActiveMutex);
+        std::lock_guard<mutex> lock(*this->m_pActiveMutex);
         m_Results.emplace(x, image); // after all entries of equal distance
         counter = ++m_uCallbackCounter;
         while (m_Results.size() > m_uResultSize)
@@ -202,7 +187,7 @@ template <typename T>
 void searcherImpl<T>::publish(const resultMap<T>& best)
 {
     {
-        scopedLock lock(this->m_pActiveMutex);
+        std::lock_guard<mutex> lock(*this->m_pActiveMutex);
         m_SearchResults.clear();
         m_SearchResults.reserve(best.size());
         for (const auto& entry : best)
