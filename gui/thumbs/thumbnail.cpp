@@ -176,9 +176,6 @@ void thumbnail::read(QDataStream& stream, bool decodePicture)
     // A vector that was not read is not valid, whatever the stored flags say.
     if (m_uFlags & m_IsOutVersionedFlag)
         m_uFlags &= m_ValidFeatureDataMask;
-
-    if (decodePicture)
-        setBaseMembers();
 }
 
 QDataStream& operator<<(QDataStream& stream, const thumbnail& record)
