@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -67,10 +68,16 @@ QImage decodeStored(const QByteArray& bytes)
         QImage picture(int(w), int(h), QImage::Format_RGB32);
         if (picture.isNull())
             return QImage();
+        // All rows offered at once: asked for one row at a time, the upsampler of
+        // subsampled pictures (the encoder's default) writes every other row into a
+        // spare buffer and copies it out on the next call.
+        std::vector<JSAMPROW> rows(h);
+        for (std::size_t y = 0; y < h; ++y)
+            rows[y] = picture.scanLine(int(y));
         jpeg_start_decompress(&d);
         while (d.output_scanline < d.output_height) {
-            JSAMPROW row = picture.scanLine(int(d.output_scanline));
-            if (jpeg_read_scanlines(&d, &row, 1) != 1)
+            const JDIMENSION done = d.output_scanline;
+            if (jpeg_read_scanlines(&d, rows.data() + done, d.output_height - done) == 0)
                 return QImage();
         }
         jpeg_finish_decompress(&d);
@@ -169,9 +176,6 @@ void thumbnail::read(QDataStream& stream, bool decodePicture)
     // A vector that was not read is not valid, whatever the stored flags say.
     if (m_uFlags & m_IsOutVersionedFlag)
         m_uFlags &= m_ValidFeatureDataMask;
-
-    if (decodePicture)
-        setBaseMembers();
 }
 
 QDataStream& operator<<(QDataStream& stream, const thumbnail& record)

@@ -2,16 +2,16 @@
 
 #include "lmimage.h"
 
+#include "common/clirunner.h"
+
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -20,25 +20,11 @@ struct result {
     std::string out;
 };
 
-result runCli(const std::string& args)
+// Only stdout matters here; the byte checks below work on std::string.
+result runCli(const QStringList& args)
 {
-    const std::string command = std::string(TAVELIN_CLI) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    result r{-1, {}};
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string quoted(const QString& path)
-{
-    return "'" + path.toStdString() + "'";
+    const cliRun r = runTavelinCli(args);
+    return {r.status, r.out.toStdString()};
 }
 
 } // namespace
@@ -54,7 +40,7 @@ TEST(CliFeatures, RawPrintsTheVectorOfTheDecodedFile)
     const QString path = dir.filePath("picture.png");
     ASSERT_TRUE(img.save(path));
 
-    const result r = runCli("features --raw " + quoted(path));
+    const result r = runCli({"features", "--raw", path});
     ASSERT_EQ(r.status, 0);
     ASSERT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.back(), '\n');
@@ -89,18 +75,19 @@ TEST(CliFeatures, ExitStatusOfFailures)
     ASSERT_TRUE(QImage(7, 7, QImage::Format_ARGB32).save(tiny));
 
     struct Case {
-        std::string args;
+        QStringList args;
         int status;
     } cases[] = {
-        {"features --raw " + quoted(notAnImage), 1},          // cannot be decoded
-        {"features --raw " + quoted(tiny), 1},                // too small for a vector
-        {"features --raw " + quoted(dir.filePath("none.png")), 2}, // missing file
-        {"features --raw", 2},
-        {"features --bogus " + quoted(tiny), 2},
+        {{"features", "--raw", notAnImage}, 1},                // cannot be decoded
+        {{"features", "--raw", tiny}, 1},                      // too small for a vector
+        {{"features", "--raw", dir.filePath("none.png")}, 2}, // missing file
+        {{"features", "--raw"}, 2},
+        {{"features", "--bogus", tiny}, 2},
     };
     for (const Case& c : cases) {
+        const std::string shown = c.args.join(' ').toStdString();
         const result r = runCli(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args;
-        EXPECT_TRUE(r.out.empty()) << c.args;
+        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_TRUE(r.out.empty()) << shown;
     }
 }

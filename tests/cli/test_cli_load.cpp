@@ -1,5 +1,7 @@
 #include "folders/folderloader.h"
 
+#include "common/clirunner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -8,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -21,28 +21,10 @@ struct run {
     std::string err;
 };
 
-run runCli(const QString& args, const QString& errFile)
+run runCli(const QStringList& args)
 {
-    const std::string command = std::string(TAVELIN_CLI) + " " + args.toStdString() + " 2>'" + errFile.toStdString() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    run r{-1, {}, {}};
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        r.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    QFile err(errFile);
-    if (err.open(QIODevice::ReadOnly))
-        r.err = err.readAll().toStdString();
-    return r;
-}
-
-QString q(const QString& path)
-{
-    return "'" + path + "'";
+    const cliRun r = runTavelinCli(args);
+    return {r.status, r.out.toStdString(), r.err.toStdString()};
 }
 
 QImage pattern(int w, int h, int seed)
@@ -79,23 +61,22 @@ TEST(CliLoad, secondRunIsServedFromTheCache)
         broken.write(QByteArray(1000, '\x33'));
     }
     const QString cache = dir.filePath("cache");
-    const QString err = dir.filePath("err");
 
     struct step {
-        QString args;
+        QStringList args;
         std::string expected;
     };
     const step steps[] = {
-        {"load --cache " + q(cache) + " " + q(photos), "folders 1 images 7 cached 0 decoded 6 failed 1"},
+        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 0 decoded 6 failed 1"},
         // The placeholder of the broken file is cached like any record.
-        {"load --cache " + q(cache) + " " + q(photos), "folders 1 images 7 cached 7 decoded 0 failed 0"},
-        {"load --recursive --cache " + q(cache) + " " + q(photos), "folders 2 images 8 cached 7 decoded 1 failed 0"},
-        {"load --cache " + q(dir.filePath("other")) + " " + q(photos + "/sub") + " " + q(photos + "/sub"),
+        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 7 decoded 0 failed 0"},
+        {{"load", "--recursive", "--cache", cache, photos}, "folders 2 images 8 cached 7 decoded 1 failed 0"},
+        {{"load", "--cache", dir.filePath("other"), photos + "/sub", photos + "/sub"},
          "folders 1 images 1 cached 0 decoded 1 failed 0"},
     };
     for (const step& s : steps) {
-        SCOPED_TRACE(s.args.toStdString());
-        const run r = runCli(s.args, err);
+        SCOPED_TRACE(s.args.join(' ').toStdString());
+        const run r = runCli(s.args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(summary(r.out), s.expected);
     }
@@ -106,13 +87,12 @@ TEST(CliLoad, secondRunIsServedFromTheCache)
 TEST(CliLoad, usageErrors)
 {
     QTemporaryDir dir;
-    const QString err = dir.filePath("err");
     const QString file = dir.filePath("file.png");
     ASSERT_TRUE(pattern(10, 10, 1).save(file));
-    for (const QString& args : {QString("load"), "load " + q(dir.filePath("missing")), "load " + q(file),
-                                "load --bogus " + q(dir.path()), QString("load --cache")}) {
-        const run r = runCli(args, err);
-        EXPECT_EQ(r.status, 2) << args.toStdString();
+    for (const QStringList& args : {QStringList{"load"}, QStringList{"load", dir.filePath("missing")}, QStringList{"load", file},
+                                    QStringList{"load", "--bogus", dir.path()}, QStringList{"load", "--cache"}}) {
+        const run r = runCli(args);
+        EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.empty());
         // One line of ours (the platform may add its own notices).
         EXPECT_EQ(QString::fromStdString(r.err).count("tavelin-cli: load: "), 1) << r.err;
@@ -133,8 +113,7 @@ TEST(CliFeatures, thumbnailModeMatchesTheFolderLoad)
     ASSERT_TRUE(record);
     ASSERT_TRUE(record->featureDataValid());
 
-    const QString err = dir.filePath("err");
-    const run thumb = runCli("features " + q(path), err);
+    const run thumb = runCli({"features", path});
     ASSERT_EQ(thumb.status, 0) << thumb.err;
     std::istringstream in(thumb.out);
     float value;
@@ -144,11 +123,11 @@ TEST(CliFeatures, thumbnailModeMatchesTheFolderLoad)
         ++count;
     }
     EXPECT_EQ(count, 99);
-    EXPECT_NE(runCli("features --raw " + q(path), err).out, thumb.out);
+    EXPECT_NE(runCli({"features", "--raw", path}).out, thumb.out);
 
     QFile broken(dir.filePath("broken.png"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
-    EXPECT_EQ(runCli("features " + q(broken.fileName()), err).status, 1);
+    EXPECT_EQ(runCli({"features", broken.fileName()}).status, 1);
 }
