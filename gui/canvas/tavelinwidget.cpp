@@ -1007,36 +1007,48 @@ void tavelinWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPoint pos = event->position().toPoint();
-    m_controller.onMouseMove(pos.x(), pos.y());
     if (event->buttons() == Qt::LeftButton) {
-        {
-            const thumbnail* hit = imageAt(pos);
-            if (hit && !m_bPanning) {
-                const int w = hit->m_iRight - hit->m_iLeft;
-                const int h = hit->m_iBottom - hit->m_iTop;
-                m_bDragCandidate = hit->m_iLeft + w / 6 < pos.x() && pos.x() < hit->m_iRight - 1 - w / 6 &&
-                                   hit->m_iTop + h / 6 < pos.y() && pos.y() < hit->m_iBottom - 1 - h / 6;
-            }
-        }
-        if (!m_bDragCandidate && (m_pressModifiers & Qt::ShiftModifier)) {
-            m_selectionRect = QRect(QPoint(qMin(m_pressPos.x(), pos.x()), qMin(m_pressPos.y(), pos.y())),
-                                    QPoint(qMax(m_pressPos.x(), pos.x()) - 1, qMax(m_pressPos.y(), pos.y()) - 1));
-        } else if (!m_bDragCandidate) {
-            m_bPanning = true;
-        } else {
+        if (!m_bPanning && m_selectionRect.isNull())
+            m_bDragCandidate = !(m_pressModifiers & Qt::ShiftModifier) && pressedInsideImage();
+        if (m_bDragCandidate) {
+            // The image goes, the view stays: end the controller's pan first.
+            m_controller.onMouseLeave();
+            m_controller.onMouseMove(pos.x(), pos.y());
             startImageDrag();
+        } else {
+            m_controller.onMouseMove(pos.x(), pos.y());
+            if (m_pressModifiers & Qt::ShiftModifier)
+                m_selectionRect = QRect(QPoint(qMin(m_pressPos.x(), pos.x()), qMin(m_pressPos.y(), pos.y())),
+                                        QPoint(qMax(m_pressPos.x(), pos.x()) - 1, qMax(m_pressPos.y(), pos.y()) - 1));
+            else
+                m_bPanning = true;
         }
         event->accept();
         update();
         return;
     }
+    m_controller.onMouseMove(pos.x(), pos.y());
     if (event->buttons() == Qt::NoButton) {
         m_bPanning = false;
-        if (m_bPreviewOnMouseOver && m_state == Idle) {
+        if (m_bPreviewOnMouseOver && m_state == Idle)
             emit imageHovered(imageAt(pos));
-        }
     }
     event->ignore();
+}
+
+bool tavelinWidget::pressedInsideImage()
+{
+    // The gesture is decided by the press: with Shift a rubber band; else inside the
+    // inner two thirds of an image it drags that image, wherever the pointer goes, and
+    // elsewhere it pans. It stays so until the release.
+    const thumbnail* hit = imageAt(m_pressPos);
+    if (!hit)
+        return false;
+    const int w = hit->m_iRight - hit->m_iLeft;
+    const int h = hit->m_iBottom - hit->m_iTop;
+    const QPoint p = m_pressPos;
+    return hit->m_iLeft + w / 6 < p.x() && p.x() < hit->m_iRight - 1 - w / 6 && hit->m_iTop + h / 6 < p.y() &&
+           p.y() < hit->m_iBottom - 1 - h / 6;
 }
 
 void tavelinWidget::toggle(thumbnail* record)
@@ -1064,12 +1076,17 @@ void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
         const unsigned int before = m_uNumSelected;
         const QPoint pos = event->position().toPoint();
         thumbnail* t = nullptr;
+        const bool shift = m_pressModifiers & Qt::ShiftModifier;
         {
             // onMouseUp without update takes no lock; its hit test needs the lock held.
             std::lock_guard<TLMutex> guard(m_canvasMutex);
-            t = asThumbnail(m_controller.onMouseUp(pos.x(), pos.y(), false, true).get());
+            t = asThumbnail(m_controller.onMouseUp(pos.x(), pos.y(), false, !shift).get());
         }
-        if (m_pressModifiers & Qt::ShiftModifier) {
+        // A Shift press is not passed to the controller (it would pan), so the click
+        // test against the press point is made here.
+        if (shift && unsigned((pos - m_pressPos).manhattanLength()) < m_controller.clickSensitivity())
+            t = imageAt(pos);
+        if (shift) {
             if (!m_selectionRect.isNull())
                 selectionRectChanged(m_selectionRect, !(m_pressModifiers & Qt::AltModifier));
             if (m_uNumSelected == before && t) {

@@ -242,6 +242,7 @@ private:
     void paintImages(QPainter& painter, const QRect& dirty);
     void selectionRectChanged(const QRect& rect, bool select);
     void toggle(thumbnail* record);
+    bool pressedInsideImage();
     void startImageDrag();
     thumbnail* imageAt(const QPoint& pos);
 
