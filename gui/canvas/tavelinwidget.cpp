@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDateTime>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -390,32 +391,43 @@ void tavelinWidget::fillSortedLists()
 {
     const bool inet = m_bInetResults;
     const bool yahoo = inet && m_iInetSearchService == 0;
-    for (const auto& p : m_images) {
-        if (!inet || yahoo) {
-            m_imagesByName.push_back(p);
-            m_imagesBySize.push_back(p);
-        }
-        if (!inet)
-            m_imagesByDate.push_back(p);
-    }
-    QCollator collator;
-    std::vector<QString> names;
-    std::stable_sort(m_imagesByName.begin(), m_imagesByName.end(), [&collator](const auto& a, const auto& b) {
-        return collator.compare(asThumbnail(a)->nameToSort(), asThumbnail(b)->nameToSort()) < 0;
-    });
-    std::stable_sort(m_imagesByDate.begin(), m_imagesByDate.end(), [](const auto& a, const auto& b) {
-        return asThumbnail(a)->m_FileInfo.lastModified() < asThumbnail(b)->m_FileInfo.lastModified();
-    });
-    const auto sizeOf = [](const refPtr<controllerImage>& p) -> qint64 {
-        const thumbnail* t = asThumbnail(p);
-        if (!(t->m_uFlags & thumbnail::m_INetFlag))
-            return t->m_FileInfo.size();
-        if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
-            return qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
-        return 0;
+    // The sort keys are computed once per record: comparing through QCollator and
+    // QFileInfo in every step of the sort costs tens of milliseconds for a thousand
+    // images on the GUI thread.
+    struct keys {
+        refPtr<controllerImage> record;
+        QCollatorSortKey name;
+        QDateTime date;
+        qint64 size;
     };
-    std::stable_sort(m_imagesBySize.begin(), m_imagesBySize.end(),
-                     [&sizeOf](const auto& a, const auto& b) { return sizeOf(a) > sizeOf(b); });
+    QCollator collator;
+    std::vector<keys> all;
+    all.reserve(m_images.size());
+    for (const auto& p : m_images) {
+        const thumbnail* t = asThumbnail(p);
+        qint64 size = 0;
+        if (!(t->m_uFlags & thumbnail::m_INetFlag))
+            size = t->m_FileInfo.size();
+        else if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
+            size = qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
+        all.push_back({p, collator.sortKey(t->nameToSort()), inet ? QDateTime() : t->m_FileInfo.lastModified(), size});
+    }
+    const auto fill = [&all](imageList& list, auto before) {
+        std::vector<const keys*> order;
+        order.reserve(all.size());
+        for (const keys& k : all)
+            order.push_back(&k);
+        std::stable_sort(order.begin(), order.end(), [&before](const keys* a, const keys* b) { return before(*a, *b); });
+        list.reserve(order.size());
+        for (const keys* k : order)
+            list.push_back(k->record);
+    };
+    if (!inet || yahoo) {
+        fill(m_imagesByName, [](const keys& a, const keys& b) { return a.name.compare(b.name) < 0; });
+        fill(m_imagesBySize, [](const keys& a, const keys& b) { return a.size > b.size; });
+    }
+    if (!inet)
+        fill(m_imagesByDate, [](const keys& a, const keys& b) { return a.date < b.date; });
 }
 
 // --- sort modes -------------------------------------------------------------------
@@ -547,6 +559,23 @@ bool tavelinWidget::load(bool)
     return true;
 }
 
+void tavelinWidget::showImages(const imageList& records)
+{
+    waitForWorker();
+    reset();
+    m_pPixmaps->clear();
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        allocate(unsigned(records.size()), false);
+        m_images = records;
+    }
+    m_controller.reset(false);
+    setSortMode(ListAll, false);
+    m_bInetResults = false;
+    m_bSimilarResults = false;
+    _loadCompleted(true, false);
+}
+
 bool tavelinWidget::load()
 {
     return load(false);
@@ -601,8 +630,20 @@ void tavelinWidget::repaintRequested()
         std::lock_guard<TLMutex> guard(m_canvasMutex);
         empty = m_images.empty();
     }
-    if (!empty)
+    if (empty)
+        return;
+    // A load asks for a frame every few images; the frames are spaced so that the
+    // GUI thread keeps time for the user.
+    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : m_LoadFrameIntervalMs;
+    if (since >= m_LoadFrameIntervalMs) {
         update();
+    } else if (!m_bFramePending) {
+        m_bFramePending = true;
+        QTimer::singleShot(int(m_LoadFrameIntervalMs - since), this, [this] {
+            m_bFramePending = false;
+            update();
+        });
+    }
 }
 
 void tavelinWidget::updateStatusBarRequested()
@@ -846,6 +887,7 @@ void tavelinWidget::paintEvent(QPaintEvent* event)
         return;
     if (m_sortMode == ListAll)
         m_controller.calculate(false);
+    m_lastFrame.start();
     QPainter painter(this);
     paintImages(painter, event->rect());
 }
@@ -923,7 +965,16 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     const bool busy = m_worker.isBusy();
     setBackgroundColor(m_bgColor);
     const qreal dpr = devicePixelRatioF();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // While a job fills the canvas the frames change all the time: pictures are
+    // sampled from the nearest small copy (a third of the cost); the finished canvas
+    // is painted smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !busy);
+
+    // Small copies of the thumbnails are made within a time budget per frame; what
+    // is left is drawn from the larger picture and refined in the next frames.
+    QElapsedTimer budget;
+    budget.start();
+    bool refine = false;
 
     std::unique_lock<TLMutex> guard(m_canvasMutex, std::defer_lock);
     if (busy)
@@ -945,7 +996,10 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             if (!t->m_FullImage.isNull())
                 t->m_FullImage = QImage();
             const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
-            picture = &m_pPixmaps->picture(*t, devicePixels);
+            const canvasPixmapCache::answer small =
+                m_pPixmaps->picture(*t, devicePixels, budget.elapsed() < m_PixmapBudgetMs);
+            picture = small.picture;
+            refine = refine || !small.complete;
         } else {
             if (t->m_FullImage.isNull()) {
                 emit startWorking();
@@ -972,6 +1026,13 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         guard.unlock();
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);
+    if (refine && !m_bFramePending) {
+        m_bFramePending = true;
+        QTimer::singleShot(busy ? int(m_LoadFrameIntervalMs) : m_RefineDelayMs, this, [this] {
+            m_bFramePending = false;
+            update();
+        });
+    }
 }
 
 // --- pointer and keys -------------------------------------------------------------------

@@ -77,6 +77,8 @@ void tavelinWorker::init(tavelinWidget* widget)
     // A cache that cannot be set up leaves the loads working without one.
     m_pLoader = std::make_unique<folderLoader>(m_cache.isInit() ? &m_cache : nullptr);
     m_pLoader->setPlaceholder(m_loadFailureImage);
+    // One core stays with the GUI thread, which paints the arriving images.
+    m_pLoader->setThreadCount(qMax(1, QThread::idealThreadCount() - 1));
     m_pLoader->setThumbnailSize(widget ? widget->m_uThumbSize : folderLoader::m_ThumbnailSize);
     if (widget)
         widget->m_searcher.registerSearchAdvancedCallback(&tavelinWorker::repaintRequestedStaticCB, this, 1, true);
