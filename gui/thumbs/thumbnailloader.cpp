@@ -4,6 +4,7 @@
 #include "src/exifthumbnailextractor.h"
 #include "src/imageio.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
@@ -126,8 +127,14 @@ QSize thumbnailLoader::fittedReadSize(const QSize& imageSize, unsigned int size)
 
 bool thumbnailLoader::loadReader(const QString& path, unsigned int size, QImage& out)
 {
+    QFile file(path);
+    return loadReader(&file, size, out);
+}
+
+bool thumbnailLoader::loadReader(QIODevice* device, unsigned int size, QImage& out)
+{
     limitReaderAllocations();
-    QImageReader reader(path);
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     const QSize scaled = fittedReadSize(reader.size(), size);
     if (!scaled.isValid() || !fitsBudget(std::uint64_t(scaled.width()), std::uint64_t(scaled.height())))
@@ -153,6 +160,15 @@ thumbnailLoader::source thumbnailLoader::load(const QString& path, unsigned int 
             return Jpeg;
     }
     return loadReader(path, size, out) ? Reader : Failed;
+}
+
+thumbnailLoader::source thumbnailLoader::loadData(const QByteArray& data, unsigned int size, QImage& out)
+{
+    if (loadJpeg(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), size, out))
+        return Jpeg;
+    QBuffer buffer;
+    buffer.setData(data);
+    return loadReader(&buffer, size, out) ? Reader : Failed;
 }
 
 bool thumbnailLoader::overCheckerBoard(QImage& picture)
