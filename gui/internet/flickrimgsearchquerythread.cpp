@@ -11,12 +11,14 @@ flickrImgSearchQueryThread::flickrImgSearchQueryThread(const internetEndpoints& 
 QString flickrImgSearchQueryThread::requestPath(const QString& apiKey, const QString& query, unsigned int perPage,
                                                 unsigned int start, bool firstPage)
 {
-    QString path = QStringLiteral("/services/rest/?method=flickr.photos.search&api_key=%1&text=%2")
-                       .arg(encodeKeyword(apiKey), encodeKeyword(query));
+    // Concatenated, not arg()'d: the encoded keyword holds "%" sequences of its own.
+    const QString path = QStringLiteral("/services/rest/?method=flickr.photos.search&api_key=") +
+                         encodeKeyword(apiKey) + QStringLiteral("&text=") + encodeKeyword(query) +
+                         QStringLiteral("&per_page=") + QString::number(perPage);
     if (firstPage)
-        return path + QStringLiteral("&per_page=%1&page=1").arg(perPage);
+        return path + QStringLiteral("&page=1");
     const unsigned int page = perPage == 0 ? 1 : (start - 1) / perPage + 1;
-    return path + QStringLiteral("&per_page=%1&page=%2&sort=relevance").arg(perPage).arg(page);
+    return path + QStringLiteral("&page=") + QString::number(page) + QStringLiteral("&sort=relevance");
 }
 
 QString flickrImgSearchQueryThread::requestPath(unsigned int start) const

@@ -53,7 +53,7 @@ void internetQueryDispatcher::run()
 void internetQueryDispatcher::startPage(unsigned int index)
 {
     internetQueryThread* t = m_QueryThreads[index].get();
-    t->setStart(m_uNextStart);
+    t->setStartResult(m_uNextStart);
     m_uNextStart += m_uPerPage;
     ++m_uPagesRequested;
     m_Running[index] = true;

@@ -13,10 +13,10 @@ yahooImgSearchV1QueryThread::yahooImgSearchV1QueryThread(const QString& base, co
 QString yahooImgSearchV1QueryThread::requestPath(const QString& appId, const QString& query, unsigned int perPage,
                                                  unsigned int start, const internetSearchFilter& options)
 {
-    QString path = QStringLiteral("%1?appid=%2&query=%3&results=%4&start=%5")
-                       .arg(QLatin1String(m_Path), encodeKeyword(appId), encodeKeyword(query))
-                       .arg(perPage)
-                       .arg(start);
+    // Concatenated, not arg()'d: the encoded keyword holds "%" sequences of its own.
+    QString path = QLatin1String(m_Path) + QStringLiteral("?appid=") + encodeKeyword(appId) +
+                   QStringLiteral("&query=") + encodeKeyword(query) + QStringLiteral("&results=") +
+                   QString::number(perPage) + QStringLiteral("&start=") + QString::number(start);
     if (!options.fileType.isEmpty())
         path += QStringLiteral("&format=") + encodeKeyword(options.fileType);
     if (options.colors == 1)

@@ -29,6 +29,7 @@ struct fakeImageServices {
     unsigned int available = 150;
     std::optional<QByteArray> total; // the total attribute's text; nullopt: `available`
     bool omitTotal = false;
+    unsigned int pageResults = 1000000; // at most this many results on any page
     QSize pictureSize{500, 375};
     std::function<std::optional<httpTestResponse>(const httpTestRequest&)> fault;
 
@@ -85,6 +86,7 @@ struct fakeImageServices {
         const QByteArray base = "http://" + host;
         httpTestResponse p;
         p.body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ResultSet" + totalAttribute("totalResultsAvailable") + ">\n";
+        results = std::min(results, pageResults);
         for (unsigned int n = std::max(start, 1u); n < start + results && n <= available; ++n)
             p.body += yahooResult(base, n);
         p.body += "</ResultSet>\n";
@@ -107,7 +109,7 @@ struct fakeImageServices {
                  QByteArray::number(page) + "\" perpage=\"" + QByteArray::number(perPage) + "\"" +
                  totalAttribute("total") + ">\n";
         const unsigned int first = (std::max(page, 1u) - 1) * perPage + 1;
-        for (unsigned int n = first; n < first + perPage && n <= available; ++n) {
+        for (unsigned int n = first; n < first + std::min(perPage, pageResults) && n <= available; ++n) {
             const QByteArray i = QByteArray::number(n);
             p.body += "<photo id=\"" + i + "\" owner=\"own" + i + "@N01\" secret=\"s" + i +
                       "\" server=\"7\" farm=\"1\" title=\"photo " + i + "\" ispublic=\"1\" isfriend=\"0\" isfamily=\"0\"/>\n";
