@@ -239,8 +239,14 @@ folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFile
     if (!run.result.wasCached)
         run.table.m_table.clear(); // what a failed read left behind is no table
     run.keywordOn = m_pFilter && !m_pFilter->query.isEmpty();
-    if (run.keywordOn)
+    if (run.keywordOn) {
         run.keyword = QRegularExpression(m_pFilter->query, QRegularExpression::CaseInsensitiveOption);
+        // A text that is no valid expression ("cat(1") would match nothing: it is
+        // looked for as it stands.
+        if (!run.keyword.isValid())
+            run.keyword = QRegularExpression(QRegularExpression::escape(m_pFilter->query),
+                                             QRegularExpression::CaseInsensitiveOption);
+    }
     run.typeOn = m_pFilter && !m_pFilter->fileType.isEmpty();
 
     // Files are planned and started up to `window` ahead of delivery; the abort is

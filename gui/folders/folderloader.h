@@ -19,7 +19,7 @@ class QThreadPool;
 // The search filters a folder load applies (taken from the search options of a disk
 // search). Values other than those listed accept every image.
 struct folderFilter {
-    QString query;       // regular expression, matched case-insensitively in the file name
+    QString query;       // regular expression (else plain text), matched case-insensitively in the file name
     QString fileType;    // "jpeg" (.jpeg/.jpg), "tif" (.tif/.tiff) or a suffix; empty: all
     int size = 0;        // by width + height of the thumbnail: 1 up to 400, 2 401-1400, 3 from 1400
     int orientation = 0; // 1 higher than wide, 2 wider than high

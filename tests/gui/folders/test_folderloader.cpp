@@ -287,6 +287,7 @@ TEST(folderLoader, searchFilters)
     folder.add("holiday.2009.jpg", pattern(100, 60, 5), "JPEG");
     folder.add("beach.jpeg", pattern(100, 60, 6), "JPEG");
     folder.add("big.png", pattern(1000, 20, 7));
+    folder.add("cat(1).png", pattern(100, 60, 8));
 
     struct testCase {
         const char* what;
@@ -296,14 +297,16 @@ TEST(folderLoader, searchFilters)
     // Thumbnails (S = 128): Black_Cat 128x77, dog 77x128, scans 128x128 and 128x64,
     // jpegs 128x77, big 400x8.
     const testCase cases[] = {
-        {"keyword", {"cat", "", 0, 0, 0}, {"Black_Cat.png"}},
+        {"keyword", {"cat", "", 0, 0, 0}, {"Black_Cat.png", "cat(1).png"}},
         {"keyword regexp", {"^(dog|beach)\\.", "", 0, 0, 0}, {"beach.jpeg", "dog.png"}},
+        // Texts that are no valid expression are matched as they stand.
+        {"keyword plain text", {"CAT(1", "", 0, 0, 0}, {"cat(1).png"}},
         {"jpeg", {"", "jpeg", 0, 0, 0}, {"beach.jpeg"}},
         {"tif", {"", "tif", 0, 0, 0}, {"SCAN2.TIFF", "scan.tif"}},
-        {"png", {"", "png", 0, 0, 0}, {"Black_Cat.png", "big.png", "dog.png"}},
+        {"png", {"", "png", 0, 0, 0}, {"Black_Cat.png", "big.png", "cat(1).png", "dog.png"}},
         {"portrait", {"", "", 0, 1, 0}, {"dog.png"}},
-        {"landscape", {"", "png", 0, 2, 0}, {"Black_Cat.png", "big.png"}},
-        {"small", {"", "", 1, 0, 0}, {"Black_Cat.png", "SCAN2.TIFF", "beach.jpeg", "dog.png", "holiday.2009.jpg", "scan.tif"}},
+        {"landscape", {"", "png", 0, 2, 0}, {"Black_Cat.png", "big.png", "cat(1).png"}},
+        {"small", {"", "", 1, 0, 0}, {"Black_Cat.png", "SCAN2.TIFF", "beach.jpeg", "cat(1).png", "dog.png", "holiday.2009.jpg", "scan.tif"}},
         {"medium", {"", "", 2, 0, 0}, {"big.png"}},
         {"large", {"", "", 3, 0, 0}, {}},
         {"grey", {"", "", 0, 0, 2}, {"scan.tif"}},
