@@ -3,7 +3,7 @@
 
 #include "lmimage.h"
 #include "lmimagedescriptor.h"
-#include "src/hierarchicsom.h"
+#include "hierarchicsom.h"
 
 #include <benchmark/benchmark.h>
 

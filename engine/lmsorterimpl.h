@@ -4,7 +4,7 @@
 #include "lmguicontroller.h"
 #include "lmmutex.h"
 #include "lmsearchtypes.h"
-#include "src/hierarchicsom.h"
+#include "hierarchicsom.h"
 
 #include <vector>
 

@@ -1,3 +1,4 @@
+#include "cache/filecache.h"
 #include "folders/folderloader.h"
 
 #include "common/clirunner.h"
@@ -82,6 +83,29 @@ TEST(CliLoad, secondRunIsServedFromTheCache)
     }
     EXPECT_TRUE(QFile::exists(cache + "/mastercache.tlc"));
     EXPECT_EQ(QDir(cache).entryList({"cs*.tlc"}, QDir::Files).size(), 2);
+}
+
+// Every spelling of a folder finds the table the first one stored, under one entry.
+TEST(CliLoad, spellingsOfAFolderShareOneCacheEntry)
+{
+    QTemporaryDir dir;
+    const QString photos = dir.filePath("photos");
+    QDir().mkpath(photos + "/sub");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(pattern(200, 150, i).save(photos + QString("/p%1.png").arg(i)));
+    const QString cache = dir.filePath("cache");
+    const QString spellings[] = {photos, photos + "/", photos + "/./", photos + "/sub/..", photos + "//"};
+    for (const QString& spelling : spellings) {
+        SCOPED_TRACE(spelling.toStdString());
+        const run r = runCli({"load", "--cache", cache, spelling});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(summary(r.out), spelling == photos ? "folders 1 images 3 cached 0 decoded 3 failed 0"
+                                                     : "folders 1 images 3 cached 3 decoded 0 failed 0");
+    }
+    fileCache index;
+    ASSERT_TRUE(index.initPath(cache, "tlc", "tlc"));
+    EXPECT_EQ(index.count(), 1);
+    EXPECT_TRUE(index.contains(photos));
 }
 
 TEST(CliLoad, usageErrors)

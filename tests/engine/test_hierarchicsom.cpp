@@ -1,4 +1,4 @@
-#include "src/hierarchicsom.h"
+#include "hierarchicsom.h"
 
 #include <gtest/gtest.h>
 

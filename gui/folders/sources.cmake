@@ -1,0 +1,7 @@
+# Folder scanning and loading need no widgets; the tree view of the folders does.
+tavelin_sources(TAVELIN_CORE_SOURCES
+    folderloader.cpp
+    tavelindirs.cpp
+)
+tavelin_sources(TAVELIN_APP_SOURCES
+)

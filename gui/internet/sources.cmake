@@ -1,0 +1,4 @@
+tavelin_sources(TAVELIN_CORE_SOURCES
+    flickrimgsearchresult.cpp
+    yahooimgsearchv1result.cpp
+)
