@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int g_PickerHeight = 105;
@@ -27,18 +29,31 @@ TLFilterColor::TLFilterColor(QWidget* parent, Qt::WindowFlags flags)
     m_pPicker->setCursor(Qt::CrossCursor);
     m_pPicker->setMouseTracking(true);
     m_pPicker->setFixedHeight(g_PickerHeight);
-    m_pPicker->setMinimumWidth(1);
+    // The picture is scaled to whatever width the page gives the label.
+    m_pPicker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_pLayout->addWidget(m_pInfo);
     m_pLayout->addStretch(g_StretchFactor);
     m_pLayout->addWidget(m_pPicker);
 }
 
+void TLFilterColor::setPickerPicture(const QPixmap& picture)
+{
+    m_pickerPicture = picture;
+    scalePicker();
+}
+
+void TLFilterColor::scalePicker()
+{
+    if (!m_pickerPicture.isNull())
+        m_pPicker->setPixmap(m_pickerPicture.scaled(std::max(1, m_pPicker->width()), g_PickerHeight,
+                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
 void TLFilterColor::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!m_pickerPicture.isNull())
-        m_pPicker->setPixmap(m_pickerPicture.scaled(m_pPicker->width(), g_PickerHeight, Qt::IgnoreAspectRatio,
-                                                    Qt::SmoothTransformation));
+    // The picture follows the width of the page.
+    scalePicker();
 }
 
 TLColorLabel* TLFilterColor::newLabel()

@@ -32,6 +32,8 @@ public:
     TLColorLabel* preview() const { return m_pPreview; }
     QString infoText() const;
     QLabel* colorPicker() const { return m_pPicker; }
+    // Replaces the colour picture (":/colorChooser1").
+    void setPickerPicture(const QPixmap& picture);
 
 public slots:
     void removeWidget(QWidget* w);
@@ -45,6 +47,7 @@ protected:
 
 private:
     TLColorLabel* newLabel();
+    void scalePicker();
     void deletePreview();
 
     QPixmap m_pickerPicture;

@@ -104,12 +104,15 @@ void TLFilterImages::resizeEvent(QResizeEvent* event)
 
 void TLFilterImages::paintEvent(QPaintEvent* event)
 {
+    {
+        // The background colour comes from a style sheet.
+        QPainter background(this);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &option, &background, this);
+    }
+    QFrame::paintEvent(event); // paints with a painter of its own
     QPainter painter(this);
-    // The background colour comes from a style sheet.
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    QFrame::paintEvent(event);
     for (int i = 0; i < m_examples.size(); ++i) {
         const thumbnail& t = m_examples[i];
         const QRect target(t.m_iLeft, t.m_iTop, t.m_iRight - t.m_iLeft, t.m_iBottom - t.m_iTop);

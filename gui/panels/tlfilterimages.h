@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QStringList>
 
+class QMimeData;
+
 // The "Samples" page of the search panel: example images dragged from the canvas
 // (a TLMimeData each). Every example is a search target with the feature vector it
 // already has. One file name is taken once; a click removes an example. The

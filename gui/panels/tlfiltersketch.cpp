@@ -47,6 +47,7 @@ TLFilterSketch::TLFilterSketch(QWidget* parent, Qt::WindowFlags flags)
     m_pColorPicker->setPixmap(QPixmap(QStringLiteral(":/colorChooser2")));
     m_pColorPicker->setScaledContents(true);
     m_pColorPicker->setFixedHeight(g_PickerHeight);
+    m_pColorPicker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_pColorPicker->setCursor(Qt::CrossCursor);
     m_pColorPicker->setToolTip(tr("Click left button to select a color"));
     m_pColorPicker->setMouseTracking(true);
@@ -67,6 +68,11 @@ TLFilterSketch::TLFilterSketch(QWidget* parent, Qt::WindowFlags flags)
     layout->addLayout(pens);
     layout->addWidget(m_pColorPicker);
     layout->addStretch(1);
+}
+
+void TLFilterSketch::setPickerPicture(const QPixmap& picture)
+{
+    m_pColorPicker->setPixmap(picture);
 }
 
 TLPenWidthButton* TLFilterSketch::penButton(int index) const

@@ -38,6 +38,8 @@ public:
     const QImage& picture() const { return m_sketchImage; }
     QFrame* drawingFrame() const { return m_pDrawFrame; }
     QLabel* colorPicker() const { return m_pColorPicker; }
+    // Replaces the colour picture (":/colorChooser2").
+    void setPickerPicture(const QPixmap& picture);
     TLPenWidthButton* penButton(int index) const;
 
 signals:
