@@ -161,7 +161,7 @@ TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
         }
         // The same vector the application computes for any picture.
         lumetra::image reference;
-        ASSERT_TRUE(calculateQImageFeatureData(r->m_Thumb, reference));
+        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(r->m_Thumb), reference));
         EXPECT_EQ(std::memcmp(reference.featureData(), r->featureData(), 99 * sizeof(float)), 0);
     }
     EXPECT_EQ(out.records[size_t(folder.files().indexOf(QFileInfo(folder.path("tiny.png"))))]->m_Thumb.size(), QSize(8, 1600));
@@ -268,7 +268,7 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
         EXPECT_TRUE(t->featureDataValid());
         EXPECT_EQ(t->m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
         lumetra::image reference;
-        ASSERT_TRUE(calculateQImageFeatureData(t->m_Thumb, reference));
+        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(t->m_Thumb), reference));
         EXPECT_EQ(std::memcmp(reference.featureData(), t->featureData(), 396), 0);
     }
     tavelinItems again;
