@@ -72,9 +72,9 @@ TEST(CliLoad, secondRunIsServedFromTheCache)
     };
     const step steps[] = {
         {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 0 decoded 6 failed 1"},
-        // The placeholder of the broken file is cached like any record.
-        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 7 decoded 0 failed 0"},
-        {{"load", "--recursive", "--cache", cache, photos}, "folders 2 images 8 cached 7 decoded 1 failed 0"},
+        // The broken file is not cached: it is tried again, and fails again.
+        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 6 decoded 0 failed 1"},
+        {{"load", "--recursive", "--cache", cache, photos}, "folders 2 images 8 cached 6 decoded 1 failed 1"},
         {{"load", "--cache", dir.filePath("other"), photos + "/sub", photos + "/sub"},
          "folders 1 images 1 cached 0 decoded 1 failed 0"},
     };
