@@ -70,8 +70,11 @@ public:
     void setFilter(const folderFilter* filter) { m_pFilter = filter; }
     // A similarity load leaves out files that cannot be decoded.
     void setSimilar(bool similar) { m_bSimilar = similar; }
-    // Stands in for files that no decoder can read.
-    void setPlaceholder(const QImage& picture) { m_Placeholder = picture; }
+    // Stands in for files that no decoder can read. Every such record shares this one
+    // picture and its feature vector, computed here once; none is stored in the cache,
+    // so a file that becomes readable (permission fixed, copy finished) is decoded on
+    // the next load.
+    void setPlaceholder(const QImage& picture);
     void setDecoder(decoder d) { m_Decoder = std::move(d); }
     void setAbortCheck(abortCheck check) { m_AbortCheck = std::move(check); }
     // 1 decodes on the calling thread; 0 (the default) uses every core.
@@ -104,7 +107,7 @@ private:
     unsigned int m_uThumbnailSize = m_ThumbnailSize;
     const folderFilter* m_pFilter = nullptr;
     bool m_bSimilar = false;
-    QImage m_Placeholder;
+    thumbnail m_PlaceholderRecord;
     decoder m_Decoder;
     abortCheck m_AbortCheck;
     std::unique_ptr<QThreadPool> m_pPool;
