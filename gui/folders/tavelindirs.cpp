@@ -1,7 +1,5 @@
 #include "folders/tavelindirs.h"
 
-#include "core/tlmutex.h"
-
 #include <QDir>
 #include <QDirIterator>
 
@@ -34,7 +32,7 @@ QStringList tavelinDirs::subDirs(const QString& key)
     return paths;
 }
 
-bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, bool* abortFlag, TLMutex* lock)
+bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, const lumetra::abortFlag* abort)
 {
     if (!QFileInfo(path).isDir())
         return true;
@@ -46,13 +44,8 @@ bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, boo
     QList<QFileInfo> files;
     QDirIterator it(key, m_lstNameFilters, QDir::Files);
     while (it.hasNext()) {
-        if (abortFlag && lock) {
-            lock->lock();
-            const bool abort = *abortFlag;
-            lock->unlock();
-            if (abort)
-                return false;
-        }
+        if (lumetra::abortRequested(abort))
+            return false;
         it.next();
         files.append(it.fileInfo());
     }
@@ -68,7 +61,7 @@ bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, boo
         else
             m_setRecursedDirs.insert(path);
         for (const QString& child : children) {
-            if (!addDir(child, true, false, abortFlag, lock))
+            if (!addDir(child, true, false, abort))
                 return false;
         }
     }

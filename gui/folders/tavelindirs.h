@@ -1,6 +1,8 @@
 #ifndef TAVELIN_TAVELINDIRS_H
 #define TAVELIN_TAVELINDIRS_H
 
+#include "lmabortflag.h"
+
 #include <QFileInfo>
 #include <QList>
 #include <QMap>
@@ -10,16 +12,16 @@
 
 #include <cstdint>
 
-class TLMutex;
-
 // The folders whose images the canvas shows, with the image files found in each.
 // A plain value type: the worker keeps a copy to undo an aborted change.
 class tavelinDirs {
 public:
     tavelinDirs();
 
-    // False only when the scan was aborted through abortFlag (read under lock).
-    bool addDir(const QString& path, bool recursive, bool topLevel, bool* abortFlag, TLMutex* lock);
+    // False only when the scan was aborted through abort (read before every entry;
+    // null: the scan cannot be aborted). An aborted call leaves the folders that
+    // earlier calls added, and those of this call's completed subfolders.
+    bool addDir(const QString& path, bool recursive, bool topLevel, const lumetra::abortFlag* abort = nullptr);
     void removeDir(const QString& path);
     void updateDir(const QString& path);
 

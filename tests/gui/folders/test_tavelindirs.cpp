@@ -1,7 +1,5 @@
 #include "folders/tavelindirs.h"
 
-#include "core/tlmutex.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,20 +63,20 @@ TEST(tavelinDirs, scanFindsImageFilesOfAnyCase)
 {
     const tree t({"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg", "notes.txt", ".hidden.jpg", "jpg", "sub/inner.jpg"});
     tavelinDirs dirs;
-    EXPECT_TRUE(dirs.addDir(t.path(), false, true, nullptr, nullptr));
+    EXPECT_TRUE(dirs.addDir(t.path(), false, true));
     EXPECT_EQ(fileNames(dirs, t.path()), (QStringList{"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg"}));
     EXPECT_EQ(dirs.numFiles(), 5u);
     EXPECT_EQ(dirs.firstDir(), t.path());
 
     const tree none({".x.jpg", "readme.md"});
-    EXPECT_TRUE(dirs.addDir(none.path(), false, true, nullptr, nullptr));
+    EXPECT_TRUE(dirs.addDir(none.path(), false, true));
     EXPECT_TRUE(dirs.m_mapDirs.contains(none.path()));
     EXPECT_TRUE(dirs.m_mapDirs.value(none.path()).isEmpty());
     EXPECT_EQ(dirs.numFiles(), 5u);
 
     // Not a folder, or missing: ignored without failure.
-    EXPECT_TRUE(dirs.addDir(t.path("a.jpg"), false, true, nullptr, nullptr));
-    EXPECT_TRUE(dirs.addDir(t.path("missing"), true, true, nullptr, nullptr));
+    EXPECT_TRUE(dirs.addDir(t.path("a.jpg"), false, true));
+    EXPECT_TRUE(dirs.addDir(t.path("missing"), true, true));
     EXPECT_EQ(dirs.m_mapDirs.size(), 2);
 }
 
@@ -86,14 +84,14 @@ TEST(tavelinDirs, recursionAndItsRemoval)
 {
     const tree t({"1.jpg", "x/2.jpg", "x/y/3.jpg", "x/y/4.png", "z/"});
     tavelinDirs dirs;
-    ASSERT_TRUE(dirs.addDir(t.path(), true, true, nullptr, nullptr));
+    ASSERT_TRUE(dirs.addDir(t.path(), true, true));
     EXPECT_EQ(dirs.m_mapDirs.size(), 4);
     EXPECT_EQ(dirs.numFiles(), 4u);
     EXPECT_TRUE(dirs.m_setRecursiveRoots.contains(t.path()));
     EXPECT_TRUE(dirs.m_setRecursedDirs.contains(t.path("x/y")));
 
     // A subfolder that is already present is not scanned twice.
-    EXPECT_TRUE(dirs.addDir(t.path("x"), true, true, nullptr, nullptr));
+    EXPECT_TRUE(dirs.addDir(t.path("x"), true, true));
     EXPECT_EQ(dirs.numFiles(), 4u);
 
     dirs.removeDir(t.path());
@@ -103,8 +101,8 @@ TEST(tavelinDirs, recursionAndItsRemoval)
     EXPECT_TRUE(dirs.m_setRecursedDirs.isEmpty());
 
     // Without recursion only the folder itself comes and goes.
-    ASSERT_TRUE(dirs.addDir(t.path(), false, true, nullptr, nullptr));
-    ASSERT_TRUE(dirs.addDir(t.path("x"), false, true, nullptr, nullptr));
+    ASSERT_TRUE(dirs.addDir(t.path(), false, true));
+    ASSERT_TRUE(dirs.addDir(t.path("x"), false, true));
     dirs.removeDir(t.path());
     EXPECT_EQ(dirs.m_mapDirs.keys(), QStringList{t.path("x")});
     EXPECT_EQ(dirs.numFiles(), 1u);
@@ -116,8 +114,8 @@ TEST(tavelinDirs, linksAreStoredUnderTheirTarget)
     t.link("real", "alias");
     t.link("real", "real/deeper/loop"); // a link back up must not recurse for ever
     tavelinDirs dirs;
-    ASSERT_TRUE(dirs.addDir(t.path("alias"), true, true, nullptr, nullptr));
-    ASSERT_TRUE(dirs.addDir(t.path("real"), true, true, nullptr, nullptr));
+    ASSERT_TRUE(dirs.addDir(t.path("alias"), true, true));
+    ASSERT_TRUE(dirs.addDir(t.path("real"), true, true));
     EXPECT_EQ(dirs.m_mapDirs.size(), 2);
     EXPECT_EQ(dirs.numFiles(), 3u);
     EXPECT_TRUE(dirs.m_mapDirs.contains(t.path("real")));
@@ -132,27 +130,23 @@ TEST(tavelinDirs, linksAreStoredUnderTheirTarget)
 TEST(tavelinDirs, abortLeavesTheSetAsItWas)
 {
     const tree t({"a.jpg", "b.jpg", "sub/c.jpg"});
-    TLMutex lock;
-    bool abort = true;
+    lumetra::abortFlag abort;
+    abort.request();
     tavelinDirs dirs;
-    EXPECT_FALSE(dirs.addDir(t.path(), true, true, &abort, &lock));
+    EXPECT_FALSE(dirs.addDir(t.path(), true, true, &abort));
     EXPECT_TRUE(dirs.m_mapDirs.isEmpty());
     EXPECT_EQ(dirs.numFiles(), 0u);
-    // The flag is read only when a lock comes with it.
-    EXPECT_TRUE(dirs.addDir(t.path(), true, true, &abort, nullptr));
-    EXPECT_EQ(dirs.numFiles(), 3u);
 
-    abort = false;
-    tavelinDirs other;
-    EXPECT_TRUE(other.addDir(t.path(), true, true, &abort, &lock));
-    EXPECT_EQ(other.numFiles(), 3u);
+    abort.clear();
+    EXPECT_TRUE(dirs.addDir(t.path(), true, true, &abort));
+    EXPECT_EQ(dirs.numFiles(), 3u);
 }
 
 TEST(tavelinDirs, updateDirRereadsTheFileList)
 {
     tree t({"a.jpg", "b.jpg"});
     tavelinDirs dirs;
-    ASSERT_TRUE(dirs.addDir(t.path(), false, true, nullptr, nullptr));
+    ASSERT_TRUE(dirs.addDir(t.path(), false, true));
     QFile::remove(t.path("a.jpg"));
     QFile(t.path("c.png")).open(QIODevice::WriteOnly);
     QFile(t.path("d.gif")).open(QIODevice::WriteOnly);
@@ -170,8 +164,8 @@ TEST(tavelinDirs, dirtyAndClear)
     tavelinDirs dirs;
     EXPECT_FALSE(dirs.dirty());
     EXPECT_EQ(dirs.firstDir(), QString());
-    dirs.addDir(a.path(), true, true, nullptr, nullptr);
-    dirs.addDir(b.path(), false, true, nullptr, nullptr);
+    dirs.addDir(a.path(), true, true);
+    dirs.addDir(b.path(), false, true);
     EXPECT_TRUE(dirs.dirty());
     dirs.m_setLoaded = {a.path(), b.path()};
     EXPECT_FALSE(dirs.dirty());
