@@ -69,8 +69,11 @@ public:
     void setFilter(const folderFilter* filter) { m_pFilter = filter; }
     // A similarity load leaves out files that cannot be decoded.
     void setSimilar(bool similar) { m_bSimilar = similar; }
-    // Stands in for files that no decoder can read.
-    void setPlaceholder(const QImage& picture) { m_Placeholder = picture; }
+    // Stands in for files that no decoder can read. Every such record shares this one
+    // picture and its feature vector, computed here once; none is stored in the cache,
+    // so a file that becomes readable (permission fixed, copy finished) is decoded on
+    // the next load.
+    void setPlaceholder(const QImage& picture);
     void setDecoder(decoder d) { m_Decoder = std::move(d); }
     // Read before each file is planned and before each delivery; a request stops the
     // load (the flag is not cleared). Null: the load cannot be aborted. The flag must
@@ -106,7 +109,7 @@ private:
     unsigned int m_uThumbnailSize = m_ThumbnailSize;
     const folderFilter* m_pFilter = nullptr;
     bool m_bSimilar = false;
-    QImage m_Placeholder;
+    thumbnail m_PlaceholderRecord;
     decoder m_Decoder;
     const lumetra::abortFlag* m_pAbort = nullptr;
     std::unique_ptr<QThreadPool> m_pPool;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include <algorithm>
+
 tavelinDirs::tavelinDirs()
 {
     const QStringList lower = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.pbm", "*.pgm",
@@ -12,13 +14,20 @@ tavelinDirs::tavelinDirs()
         m_lstNameFilters.append(pattern.toUpper());
 }
 
+QString tavelinDirs::cleanPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 QString tavelinDirs::dirKey(const QString& path, bool* linked)
 {
     const QFileInfo info(path);
     *linked = false;
     if (info.isSymLink() && info.exists()) {
         *linked = true;
-        return info.symLinkTarget();
+        return QDir::cleanPath(info.symLinkTarget());
     }
     return path;
 }
@@ -32,25 +41,47 @@ QStringList tavelinDirs::subDirs(const QString& key)
     return paths;
 }
 
-bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, const lumetra::abortFlag* abort)
+bool tavelinDirs::listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const
 {
+    QDirIterator it(key, m_lstNameFilters, QDir::Files);
+    while (it.hasNext()) {
+        if (lumetra::abortRequested(abort))
+            return false;
+        it.next();
+        files->append(it.fileInfo());
+    }
+    // The platform delivers entries in the order of its directory structures, which
+    // differs between machines and file systems; the map and the searchers' ties
+    // follow the list, so it is put in one order. Names are unique within a folder.
+    std::sort(files->begin(), files->end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    return true;
+}
+
+bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, const lumetra::abortFlag* abort)
+{
+    const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
         return true;
     bool linked = false;
     const QString key = dirKey(path, &linked);
     if (m_mapDirs.contains(key) || !QDir(key).exists())
         return true;
+    // The same folder under another name (reached through links): already scanned,
+    // and walking it again would follow a cycle of links for ever.
+    const QString canonical = QFileInfo(key).canonicalFilePath();
+    if (!canonical.isEmpty() && m_setCanonicalPaths.contains(canonical))
+        return true;
 
     QList<QFileInfo> files;
-    QDirIterator it(key, m_lstNameFilters, QDir::Files);
-    while (it.hasNext()) {
-        if (lumetra::abortRequested(abort))
-            return false;
-        it.next();
-        files.append(it.fileInfo());
-    }
+    if (!listFiles(key, abort, &files))
+        return false;
     m_uNumFiles += std::uint32_t(files.size());
     m_mapDirs.insert(key, files);
+    if (!canonical.isEmpty()) {
+        m_mapCanonicalPaths.insert(key, canonical);
+        m_setCanonicalPaths.insert(canonical);
+    }
     if (linked)
         m_mapSymLinks.insert(key, path);
 
@@ -68,8 +99,9 @@ bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, con
     return true;
 }
 
-void tavelinDirs::removeDir(const QString& path)
+void tavelinDirs::removeDir(const QString& chosen)
 {
+    const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
         return;
     bool linked = false;
@@ -79,6 +111,7 @@ void tavelinDirs::removeDir(const QString& path)
         return;
     m_uNumFiles -= std::uint32_t(it->size());
     m_mapDirs.erase(it);
+    m_setCanonicalPaths.remove(m_mapCanonicalPaths.take(key));
     if (linked)
         m_mapSymLinks.remove(key);
 
@@ -90,8 +123,9 @@ void tavelinDirs::removeDir(const QString& path)
     }
 }
 
-void tavelinDirs::updateDir(const QString& path)
+void tavelinDirs::updateDir(const QString& chosen)
 {
+    const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
         return;
     bool linked = false;
@@ -100,7 +134,8 @@ void tavelinDirs::updateDir(const QString& path)
     if (it == m_mapDirs.end())
         return;
     m_uNumFiles -= std::uint32_t(it->size());
-    const QFileInfoList files = QDir(key).entryInfoList(m_lstNameFilters, QDir::Files, QDir::Name);
+    QList<QFileInfo> files;
+    listFiles(key, nullptr, &files);
     m_uNumFiles += std::uint32_t(files.size());
     *it = files;
 }
@@ -131,5 +166,7 @@ void tavelinDirs::clear()
     m_mapDirs.clear();
     m_mapSymLinks.clear();
     m_setLoaded.clear();
+    m_mapCanonicalPaths.clear();
+    m_setCanonicalPaths.clear();
     m_uNumFiles = 0;
 }

@@ -1,6 +1,6 @@
 #include "search/targetimage.h"
 
-#include "thumbs/thumbnailcalculator.h"
+#include "core/qimagefeatures.h"
 
 namespace {
 
@@ -53,6 +53,8 @@ thumbnail targetImage::record(const QImage& picture)
     target.m_Thumb = picture.depth() == 32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     target.m_uFlags |= thumbnail::m_ValidFlag;
     target.setBaseMembers();
-    thumbnailCalculator::calculateFeatureData(&target);
+    // The vector of the picture at its own fixed size, not of a thumbnail's canonical
+    // picture: sketches and colour patterns are compared as they are drawn.
+    calculateQImageFeatureData(target.m_Thumb, target);
     return target;
 }

@@ -2,11 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +39,11 @@ public:
     void link(const QString& target, const QString& name) const
     {
         ASSERT_TRUE(QFile::link(path(target), path(name)));
+    }
+    // A link whose target is stored as given (relative to the link's folder).
+    void relativeLink(const QByteArray& target, const QString& name) const
+    {
+        ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(path(name)).constData()), 0);
     }
 
 private:
@@ -127,6 +139,102 @@ TEST(tavelinDirs, linksAreStoredUnderTheirTarget)
     EXPECT_TRUE(dirs.m_mapSymLinks.isEmpty());
 }
 
+// Requests the abort when a scan has not ended after a few seconds, so that a scan
+// that would not end fails the test instead of hanging it.
+class scanWatchdog {
+public:
+    static constexpr std::chrono::seconds m_Bound{5};
+    scanWatchdog()
+        : m_Thread([this] {
+              std::unique_lock<std::mutex> lock(m_Mutex);
+              if (!m_Ended.wait_for(lock, m_Bound, [this] { return m_bEnded; }))
+                  m_Abort.request();
+          })
+    {
+    }
+    ~scanWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_bEnded = true;
+        }
+        m_Ended.notify_one();
+        m_Thread.join();
+    }
+    const lumetra::abortFlag* flag() const { return &m_Abort; }
+
+private:
+    lumetra::abortFlag m_Abort;
+    std::mutex m_Mutex;
+    std::condition_variable m_Ended;
+    bool m_bEnded = false;
+    std::thread m_Thread;
+};
+
+// Links that lead back into the tree through other links: every folder is scanned
+// once under one key and every image listed once, however many ways lead to it.
+TEST(tavelinDirs, linkCyclesEnd)
+{
+    struct linkCase {
+        const char* name;
+        QStringList links; // "NAME=TARGET", targets relative to the link's folder
+    };
+    const linkCase cases[] = {
+        {"one pair", {"l1=.", "sub/up=../l1"}},
+        {"two links to the root, climbing back through them", {"l1=.", "l2=.", "sub/up1=../l1", "sub/up2=../l2", "sub/deep/up=../../l2/sub"}},
+        {"links to links", {"l1=.", "l2=l1", "sub/up=../l2/l1"}},
+    };
+    for (const linkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tree t({"a.jpg", "sub/b.jpg", "sub/deep/c.png"});
+        for (const QString& link : c.links) {
+            const QStringList parts = link.split('=');
+            t.relativeLink(parts[1].toUtf8(), parts[0]);
+        }
+        const scanWatchdog watchdog;
+        tavelinDirs dirs;
+        ASSERT_TRUE(dirs.addDir(t.path(), true, true, watchdog.flag())) << "the scan did not end";
+        EXPECT_EQ(dirs.m_mapDirs.size(), 3) << dirs.m_mapDirs.keys().join(' ').toStdString();
+        EXPECT_EQ(dirs.numFiles(), 3u);
+        QSet<QString> images;
+        for (const QList<QFileInfo>& files : dirs.m_mapDirs)
+            for (const QFileInfo& file : files)
+                images.insert(file.canonicalFilePath());
+        EXPECT_EQ(images.size(), 3);
+
+        dirs.removeDir(t.path());
+        EXPECT_TRUE(dirs.m_mapDirs.isEmpty());
+        EXPECT_EQ(dirs.numFiles(), 0u);
+        // Removed folders can be scanned again.
+        ASSERT_TRUE(dirs.addDir(t.path(), true, true));
+        EXPECT_EQ(dirs.numFiles(), 3u);
+    }
+}
+
+// Every spelling of a folder is the same key: the cache stores tables under it.
+TEST(tavelinDirs, spellingsOfAFolderAreOneKey)
+{
+    const tree t({"x/a.jpg", "x/sub/b.jpg"});
+    tavelinDirs dirs;
+    const QString key = t.path("x");
+    for (const QString& spelling : {key + "/", key + "/./", key + "/sub/..", key + "//", t.path() + "/./x/../x"}) {
+        SCOPED_TRACE(spelling.toStdString());
+        ASSERT_TRUE(dirs.addDir(spelling, false, true));
+        EXPECT_EQ(dirs.m_mapDirs.keys().join(" ").toStdString(), key.toStdString());
+        EXPECT_EQ(dirs.numFiles(), 1u);
+    }
+    dirs.removeDir(key + "/");
+    EXPECT_TRUE(dirs.m_mapDirs.isEmpty());
+
+    // A relative path is taken from the working folder.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(t.path()));
+    dirs.addDir("x/", true, true);
+    QDir::setCurrent(before);
+    EXPECT_EQ(dirs.m_mapDirs.keys().join(" ").toStdString(), (key + " " + key + "/sub").toStdString());
+    EXPECT_TRUE(dirs.m_setRecursiveRoots.contains(key));
+}
+
 TEST(tavelinDirs, abortLeavesTheSetAsItWas)
 {
     const tree t({"a.jpg", "b.jpg", "sub/c.jpg"});
@@ -140,6 +248,33 @@ TEST(tavelinDirs, abortLeavesTheSetAsItWas)
     abort.clear();
     EXPECT_TRUE(dirs.addDir(t.path(), true, true, &abort));
     EXPECT_EQ(dirs.numFiles(), 3u);
+}
+
+// Lists come in name order whatever order the file system keeps (creation order on
+// some, name hashes on others), after a scan as after a re-read.
+TEST(tavelinDirs, filesAreListedByName)
+{
+    QStringList names;
+    for (int i = 0; i < 24; ++i)
+        names.prepend(QString("img%1.jpg").arg(i, 2, 10, QChar('0')));
+    names.append({"B.png", "a.PNG", "_c.gif"});
+    tree t(names);
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    const auto listed = [](const tavelinDirs& dirs, const QString& key) {
+        QStringList order;
+        for (const QFileInfo& info : dirs.m_mapDirs.value(key))
+            order.append(info.fileName());
+        return order;
+    };
+    tavelinDirs dirs;
+    ASSERT_TRUE(dirs.addDir(t.path(), false, true));
+    EXPECT_EQ(listed(dirs, t.path()).join(" ").toStdString(), sorted.join(" ").toStdString());
+    QFile(t.path("img99.jpg")).open(QIODevice::WriteOnly);
+    dirs.updateDir(t.path());
+    sorted.append("img99.jpg");
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(listed(dirs, t.path()).join(" ").toStdString(), sorted.join(" ").toStdString());
 }
 
 TEST(tavelinDirs, updateDirRereadsTheFileList)

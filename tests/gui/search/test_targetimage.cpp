@@ -1,8 +1,12 @@
 #include "search/targetimage.h"
 
+#include "core/qimagefeatures.h"
+
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -55,6 +59,10 @@ TEST(TargetImage, RecordCarriesPictureFeaturesAndValidity)
     EXPECT_TRUE(colours.featureDataValid());
     EXPECT_EQ(colours.width(), 44u);
     EXPECT_EQ(colours.height(), 44u);
+    // The vector is that of the 44x44 pattern itself.
+    lumetra::image exact;
+    ASSERT_TRUE(calculateQImageFeatureData(colours.m_Thumb, exact));
+    EXPECT_EQ(std::memcmp(exact.featureData(), colours.featureData(), 99 * sizeof(float)), 0);
 
     // Nothing drawn or chosen: a record the search does not take as a target.
     const thumbnail empty = targetImage::record(QImage());

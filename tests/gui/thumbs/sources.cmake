@@ -1,4 +1,5 @@
 tavelin_sources(TEST_GUI_SOURCES
+    test_featurepicture.cpp
     test_thumbnail.cpp
     test_thumbnailloader.cpp
 )
