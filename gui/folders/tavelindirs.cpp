@@ -1,13 +1,11 @@
 #include "folders/tavelindirs.h"
 
-#include "core/tlmutex.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QDir>
 #include <QDirIterator>
 
 #include <algorithm>
-#include <mutex>
 
 tavelinDirs::tavelinDirs()
 {
@@ -55,15 +53,12 @@ QStringList tavelinDirs::subDirs(const QString& key)
     return paths;
 }
 
-bool tavelinDirs::listFiles(const QString& key, bool* abortFlag, TLMutex* lock, QList<QFileInfo>* files) const
+bool tavelinDirs::listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const
 {
     QDirIterator it(key, m_lstNameFilters, QDir::Files); // no QDir::CaseSensitive: any case matches
     while (it.hasNext()) {
-        if (abortFlag && lock) {
-            const std::lock_guard<TLMutex> guard(*lock);
-            if (*abortFlag)
-                return false;
-        }
+        if (lumetra::abortRequested(abort))
+            return false;
         it.next();
         files->append(it.fileInfo());
     }
@@ -75,7 +70,7 @@ bool tavelinDirs::listFiles(const QString& key, bool* abortFlag, TLMutex* lock, 
     return true;
 }
 
-bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, bool* abortFlag, TLMutex* lock)
+bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, const lumetra::abortFlag* abort)
 {
     const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
@@ -91,7 +86,7 @@ bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, b
         return true;
 
     QList<QFileInfo> files;
-    if (!listFiles(key, abortFlag, lock, &files))
+    if (!listFiles(key, abort, &files))
         return false;
     m_uNumFiles += std::uint32_t(files.size());
     m_mapDirs.insert(key, files);
@@ -109,7 +104,7 @@ bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, b
         else
             m_setRecursedDirs.insert(path);
         for (const QString& child : children) {
-            if (!addDir(child, true, false, abortFlag, lock))
+            if (!addDir(child, true, false, abort))
                 return false;
         }
     }
@@ -152,7 +147,7 @@ void tavelinDirs::updateDir(const QString& chosen)
         return;
     m_uNumFiles -= std::uint32_t(it->size());
     QList<QFileInfo> files;
-    listFiles(key, nullptr, nullptr, &files);
+    listFiles(key, nullptr, &files);
     m_uNumFiles += std::uint32_t(files.size());
     *it = files;
 }

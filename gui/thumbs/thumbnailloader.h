@@ -22,9 +22,9 @@
 // The JPEG steps keep at least `size` pixels on the longer side and 8 on the shorter
 // (a 4000x3000 photograph gives 500x375 at size 128) and decode straight into the
 // QImage's buffer (Format_RGB32); HEIF and RAW pictures are scaled to the size a JPEG
-// of their size would get. The reader fits the image into size x size, also
-// enlarging small images, raises a side below 8 to 8 keeping the aspect ratio, and
-// answers a 32-bit image (other depths are converted to Format_ARGB32).
+// of their size would get (jpegScaledSize). The reader fits the image into size x
+// size, also enlarging small images, raises a side below 8 to 8 keeping the aspect
+// ratio, and answers a 32-bit image (other depths are converted to Format_ARGB32).
 //
 // Pictures come out upright: a JPEG's EXIF orientation (tag 0x0112) is applied to its
 // preview and to its decoded pixels, the reader applies the transformations its
@@ -35,10 +35,16 @@
 // load runs them in a thread pool). Failures are never thrown: a step that fails only
 // passes the file on to the next one.
 //
-// Hostile files: the EXIF preview must lie inside the file, libjpeg may use at most
-// 256 MiB per image, the reader and libheif refuse images that would need more than
-// m_uMaxReadBytes (Qt's allocation limit is raised to that once, process-wide), and a
-// RAW preview must lie inside its file.
+// Hostile files: the EXIF preview must lie inside the file and be no larger than the
+// main image, libjpeg may use at most 256 MiB per image, a RAW preview must lie inside
+// its file, and the reader and libheif refuse images that would need more than
+// m_uMaxReadBytes (Qt's allocation limit is raised
+// to that once, process-wide). No picture is longer than m_uMaxSide: a few KB of
+// JPEG can claim 65500 x 65500 pixels, which even at the 1/8 scale would give a
+// picture of 256 MiB, stored in the cache and decoded again on every load. Such a
+// decode is shrunk (by area averages) while libjpeg delivers its rows.
+struct jpeg_decompress_struct;
+
 class thumbnailLoader {
 public:
     enum source { Failed = 0, Exif = 1, Jpeg = 2, Reader = 3, Heif = 4, Raw = 5 };
@@ -47,6 +53,11 @@ public:
     static constexpr unsigned int m_uDefaultSize = 128;
     // The largest picture the reader may allocate, and the largest JPEG output.
     static constexpr std::size_t m_uMaxReadBytes = std::size_t(256) * 1024 * 1024;
+    // The longest side of any thumbnail picture, made or stored. Photographs of up to
+    // 8192 pixels stay within it at the 1/8 scale.
+    static constexpr unsigned int m_uMaxSide = 1024;
+    // The shortest side the engine accepts for a picture.
+    static constexpr unsigned int m_uMinSide = 8;
 
     // The whole chain. out is set only when the result is not Failed.
     static source load(const QString& path, unsigned int size, QImage& out);
@@ -67,8 +78,8 @@ public:
     // other values leave it as it is.
     static QImage upright(const QImage& stored, unsigned int orientation);
     // The size the JPEG steps give a JPEG of imageSize: the DCT scale 1/1 to 1/8 that
-    // keeps `size` pixels on the longer side and 8 on the shorter; for an image no
-    // larger than `size` (which goes to the reader) the reader's fitted size.
+    // keeps `size` pixels on the longer side and 8 on the shorter, within m_uMaxSide;
+    // for an image no larger than `size` (which goes to the reader) the reader's size.
     static QSize jpegScaledSize(const QSize& imageSize, unsigned int size);
 
     // The single steps, for callers and tests that need one of them.
@@ -81,6 +92,14 @@ public:
 
     // The size the reader is asked for (invalid for an invalid input).
     static QSize fittedReadSize(const QSize& imageSize, unsigned int size);
+    // A size brought within m_uMaxSide on its longer side, keeping the aspect ratio
+    // but not going below m_uMinSide on the shorter; a size within it is unchanged.
+    static QSize limitedSize(const QSize& size);
+    // Decodes the picture of a decompressor whose header was read and whose output
+    // parameters are set, averaging its rows down to target as they arrive, so that
+    // only one row of the full output is ever held. Null on failure (libjpeg errors
+    // are thrown as imageError by the loader's handler).
+    static QImage decodeShrunk(jpeg_decompress_struct& decompressor, const QSize& target);
 
     // Shows the fully transparent pixels of a picture with alpha as the grey
     // checkerboard (dark 85, bright 170, checks of 32 pixels); other pixels keep their

@@ -1,4 +1,6 @@
 #include "cache/filecache.h"
+#include "cache/tavelincache.h"
+#include "cache/tavelinitems.h"
 #include "folders/folderloader.h"
 
 #include "common/clirunner.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -69,9 +72,9 @@ TEST(CliLoad, secondRunIsServedFromTheCache)
     };
     const step steps[] = {
         {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 0 decoded 6 failed 1"},
-        // The placeholder of the broken file is cached like any record.
-        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 7 decoded 0 failed 0"},
-        {{"load", "--recursive", "--cache", cache, photos}, "folders 2 images 8 cached 7 decoded 1 failed 0"},
+        // The broken file is not cached: it is tried again, and fails again.
+        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 6 decoded 0 failed 1"},
+        {{"load", "--recursive", "--cache", cache, photos}, "folders 2 images 8 cached 6 decoded 1 failed 1"},
         {{"load", "--cache", dir.filePath("other"), photos + "/sub", photos + "/sub"},
          "folders 1 images 1 cached 0 decoded 1 failed 0"},
     };
@@ -106,6 +109,52 @@ TEST(CliLoad, spellingsOfAFolderShareOneCacheEntry)
     ASSERT_TRUE(index.initPath(cache, "tlc", "tlc"));
     EXPECT_EQ(index.count(), 1);
     EXPECT_TRUE(index.contains(photos));
+}
+
+// The application and the tool share the default cache: two loads of different folders
+// into one cache folder at the same time keep every entry, and each entry holds the
+// table of its own folder.
+TEST(CliLoad, concurrentLoadsIntoOneCacheKeepEveryEntry)
+{
+    QTemporaryDir dir;
+    const QString cache = dir.filePath("cache");
+    constexpr int subfolders = 12;
+    QStringList folders;
+    for (int round = 0; round < 2; ++round) {
+        QStringList roots;
+        for (const char* name : {"a", "b"}) {
+            const QString root = dir.filePath(QString("%1%2").arg(name).arg(round));
+            roots.append(root);
+            for (int i = 0; i <= subfolders; ++i) {
+                const QString folder = i == 0 ? root : root + QString("/s%1").arg(i);
+                QDir().mkpath(folder);
+                folders.append(folder);
+                ASSERT_TRUE(pattern(40, 30, i).save(folder + "/p.png"));
+                ASSERT_TRUE(pattern(30, 40, i + 1).save(folder + "/q.png"));
+            }
+        }
+        QProcess loads[2];
+        for (int p = 0; p < 2; ++p)
+            loads[p].start(TAVELIN_CLI, {"load", "--recursive", "--cache", cache, roots[p]});
+        for (QProcess& load : loads) {
+            ASSERT_TRUE(load.waitForFinished(60000));
+            EXPECT_EQ(load.exitCode(), 0) << load.readAllStandardError().toStdString();
+            EXPECT_TRUE(load.readAllStandardOutput().contains("images 26 cached 0 decoded 26 failed 0"));
+        }
+    }
+
+    tavelinCache<tavelinItems> index;
+    ASSERT_TRUE(index.initPath(cache, "tlc", "tlc"));
+    EXPECT_EQ(index.count(), folders.size());
+    for (const QString& folder : folders) {
+        tavelinItems table;
+        ASSERT_TRUE(index.get(folder, &table)) << "lost: " << folder.toStdString();
+        ASSERT_EQ(table.m_table.size(), 2) << folder.toStdString();
+        for (auto it = table.m_table.constBegin(); it != table.m_table.constEnd(); ++it)
+            EXPECT_TRUE(it.key().startsWith(folder + "/") && !it.key().mid(folder.size() + 1).contains('/'))
+                << folder.toStdString() << " holds " << it.key().toStdString();
+    }
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), folders.size() + 1) << "no stray files";
 }
 
 TEST(CliLoad, usageErrors)
