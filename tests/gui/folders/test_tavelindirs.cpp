@@ -66,27 +66,36 @@ QStringList fileNames(const tavelinDirs& dirs, const QString& key)
 TEST(tavelinDirs, nameFilters)
 {
     const tavelinDirs dirs;
-    ASSERT_EQ(dirs.m_lstNameFilters.size(), 26);
+    // The 26 patterns of the first release in their order, then the formats of phones
+    // and cameras, lower case and upper case.
+    ASSERT_EQ(dirs.m_lstNameFilters.size(), 26 + 2 * 22);
     EXPECT_EQ(dirs.m_lstNameFilters.first(), "*.jpg");
     EXPECT_EQ(dirs.m_lstNameFilters[12], "*.svg");
     EXPECT_EQ(dirs.m_lstNameFilters[13], "*.JPG");
-    EXPECT_EQ(dirs.m_lstNameFilters.last(), "*.SVG");
+    EXPECT_EQ(dirs.m_lstNameFilters[25], "*.SVG");
+    EXPECT_EQ(dirs.m_lstNameFilters[26], "*.webp");
+    for (const char* pattern : {"*.heic", "*.heif", "*.avif", "*.cr2", "*.cr3", "*.nef", "*.nrw", "*.arw", "*.srf",
+                                "*.sr2", "*.dng", "*.orf", "*.rw2", "*.raf", "*.pef", "*.srw", "*.3fr", "*.erf",
+                                "*.kdc", "*.mrw", "*.x3f", "*.WEBP", "*.HEIC", "*.X3F"})
+        EXPECT_GE(dirs.m_lstNameFilters.indexOf(pattern), 26) << pattern;
 }
 
 TEST(tavelinDirs, scanFindsImageFilesOfAnyCase)
 {
-    const tree t({"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg", "notes.txt", ".hidden.jpg", "jpg", "sub/inner.jpg"});
+    const tree t({"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg", "f.Heic", "g.webp", "h.AVIF", "i.dNg", "j.CR3",
+                  "notes.txt", ".hidden.jpg", "jpg", "k.heic.txt", "sub/inner.jpg"});
     tavelinDirs dirs;
     EXPECT_TRUE(dirs.addDir(t.path(), false, true));
-    EXPECT_EQ(fileNames(dirs, t.path()), (QStringList{"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg"}));
-    EXPECT_EQ(dirs.numFiles(), 5u);
+    EXPECT_EQ(fileNames(dirs, t.path()), (QStringList{"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg", "f.Heic", "g.webp",
+                                                      "h.AVIF", "i.dNg", "j.CR3"}));
+    EXPECT_EQ(dirs.numFiles(), 10u);
     EXPECT_EQ(dirs.firstDir(), t.path());
 
     const tree none({".x.jpg", "readme.md"});
     EXPECT_TRUE(dirs.addDir(none.path(), false, true));
     EXPECT_TRUE(dirs.m_mapDirs.contains(none.path()));
     EXPECT_TRUE(dirs.m_mapDirs.value(none.path()).isEmpty());
-    EXPECT_EQ(dirs.numFiles(), 5u);
+    EXPECT_EQ(dirs.numFiles(), 10u);
 
     // Not a folder, or missing: ignored without failure.
     EXPECT_TRUE(dirs.addDir(t.path("a.jpg"), false, true));
