@@ -65,8 +65,8 @@ bool isNull(const refPtr<R>& p)
 
 static_assert([] {
     for (int j = 0; j < 9; ++j)
-        if (somSearch::neighbourDx[j] != hierarchicSom<float, mutex, node>::m_dx[j] ||
-            somSearch::neighbourDy[j] != hierarchicSom<float, mutex, node>::m_dy[j])
+        if (somSearch::neighbourDx[j] != hierarchicSom<float, node>::m_dx[j] ||
+            somSearch::neighbourDy[j] != hierarchicSom<float, node>::m_dy[j])
             return false;
     return true;
 }());
@@ -82,48 +82,39 @@ inline unsigned int wrap(std::int64_t v, unsigned int m)
 
 } // namespace
 
-template <typename F, typename M, typename T>
-bool hierarchicSom<F, M, T>::useWideSearch(bool on)
+template <typename F, typename T>
+bool hierarchicSom<F, T>::useWideSearch(bool on)
 {
     wideSearch.store(on && somSearch::wideAvailable(), std::memory_order_relaxed);
     return wideSearch.load(std::memory_order_relaxed);
 }
 
-template <typename F, typename M, typename T>
-hierarchicSom<F, M, T>::hierarchicSom(std::vector<T>* data, M* mutex, bool* abort, bool* pause)
+template <typename F, typename T>
+hierarchicSom<F, T>::hierarchicSom(std::vector<T>* data, const abortFlag* abort)
 {
     static_assert(std::is_same_v<F, float>, "the map works on the records' single-precision vectors");
     if (data && !data->empty()) {
         m_pData = data;
-        m_pAbortMutex = mutex;
         m_pAbort = abort;
-        m_pPause = pause;
     }
 }
 
-template <typename F, typename M, typename T>
-hierarchicSom<F, M, T>::~hierarchicSom()
+template <typename F, typename T>
+hierarchicSom<F, T>::~hierarchicSom()
 {
     dealloc();
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::registerCallback(callback fn, void* user, unsigned int interval)
+template <typename F, typename T>
+void hierarchicSom<F, T>::registerCallback(callback fn, void* user, unsigned int interval)
 {
     m_pCallback = fn;
     m_pCallbackUser = user;
     m_uCallbackInterval = interval == 0 ? 1 : interval;
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::registerPauseCallback(callback fn, void* user)
-{
-    m_pPauseCallback = fn;
-    m_pPauseCallbackUser = user;
-}
-
-template <typename F, typename M, typename T>
-unsigned int hierarchicSom<F, M, T>::levelsFor(std::uint64_t places)
+template <typename F, typename T>
+unsigned int hierarchicSom<F, T>::levelsFor(std::uint64_t places)
 {
     if (places < 250)
         return 0;
@@ -140,8 +131,8 @@ unsigned int hierarchicSom<F, M, T>::levelsFor(std::uint64_t places)
     return 6;
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::dealloc()
+template <typename F, typename T>
+void hierarchicSom<F, T>::dealloc()
 {
     m_bInitialized = false;
     m_uLevels = 0;
@@ -170,8 +161,8 @@ void hierarchicSom<F, M, T>::dealloc()
     std::vector<std::uint8_t>().swap(m_BlockRoomEmpty);
 }
 
-template <typename F, typename M, typename T>
-bool hierarchicSom<F, M, T>::init(unsigned int placesX, unsigned int placesY)
+template <typename F, typename T>
+bool hierarchicSom<F, T>::init(unsigned int placesX, unsigned int placesY)
 {
     dealloc();
     if (!m_pData || placesX == 0 || placesY == 0)
@@ -200,8 +191,8 @@ bool hierarchicSom<F, M, T>::init(unsigned int placesX, unsigned int placesY)
     return true;
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::allocate(unsigned int placesX, unsigned int placesY)
+template <typename F, typename T>
+void hierarchicSom<F, T>::allocate(unsigned int placesX, unsigned int placesY)
 {
     m_uLevels = levelsFor(std::uint64_t(placesX) * placesY);
     const unsigned int count = m_uLevels + 1;
@@ -255,8 +246,8 @@ void hierarchicSom<F, M, T>::allocate(unsigned int placesX, unsigned int placesY
 
 // Block b of level l < top holds the children of node b of level l+1; the top level
 // is cut into blocks of four consecutive nodes, padded to whole batches.
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::allocateBlocks()
+template <typename F, typename T>
+void hierarchicSom<F, T>::allocateBlocks()
 {
     const unsigned int count = m_uLevels + 1;
     m_BlockCount.assign(count, 0);
@@ -303,26 +294,13 @@ void hierarchicSom<F, M, T>::allocateBlocks()
     m_BlockRoom = m_BlockRoomEmpty;
 }
 
-template <typename F, typename M, typename T>
-bool hierarchicSom<F, M, T>::abortRequested()
-{
-    if (!m_pAbortMutex)
-        return false;
-    if (!m_pAbort && !(m_pPause && m_pPauseCallback))
-        return false;
-    m_pAbortMutex->lock();
-    const bool abort = m_pAbort && *m_pAbort;
-    m_pAbortMutex->unlock();
-    return abort;
-}
-
-template <typename F, typename M, typename T>
-bool hierarchicSom<F, M, T>::sort()
+template <typename F, typename T>
+bool hierarchicSom<F, T>::sort()
 {
     if (!m_bInitialized)
         return false;
     for (unsigned int pass = 0; pass < m_MaxIter; ++pass) {
-        if (abortRequested())
+        if (abortRequested(m_pAbort))
             return false;
         m_uDims = m_Dims[pass];
         resetPass();
@@ -343,8 +321,8 @@ bool hierarchicSom<F, M, T>::sort()
     return true;
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::resetPass()
+template <typename F, typename T>
+void hierarchicSom<F, T>::resetPass()
 {
     std::fill(m_pWeight.begin(), m_pWeight.end(), 1);
     for (std::vector<int>& counts : m_ppCount)
@@ -352,8 +330,8 @@ void hierarchicSom<F, M, T>::resetPass()
     m_BlockRoom = m_BlockRoomEmpty;
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::assignItems(unsigned int pass)
+template <typename F, typename T>
+void hierarchicSom<F, T>::assignItems(unsigned int pass)
 {
     const unsigned int width = m_pWidth[0];
     const unsigned int putDims = m_Dims[pass + 1];
@@ -376,8 +354,8 @@ void hierarchicSom<F, M, T>::assignItems(unsigned int pass)
 // four nodes, component by component, so that one vector load gives the same
 // component of four candidates. Below the top a block holds the children of one
 // upper node; on the top level four consecutive nodes.
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::updateBlocks()
+template <typename F, typename T>
+void hierarchicSom<F, T>::updateBlocks()
 {
     const unsigned int dims = m_uDims;
     const std::size_t stride = std::size_t(lanes) * dims;
@@ -397,8 +375,8 @@ void hierarchicSom<F, M, T>::updateBlocks()
     }
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::putItem(unsigned int place, const F* features, unsigned int dims)
+template <typename F, typename T>
+void hierarchicSom<F, T>::putItem(unsigned int place, const F* features, unsigned int dims)
 {
     F* proto = m_pppNet[0] + std::size_t(place) * m_uFeatureSize;
     for (unsigned int k = 0; k < dims; ++k)
@@ -420,8 +398,8 @@ void hierarchicSom<F, M, T>::putItem(unsigned int place, const F* features, unsi
     }
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::updateRadius(unsigned int pass)
+template <typename F, typename T>
+void hierarchicSom<F, T>::updateRadius(unsigned int pass)
 {
     const F s = F(1) + F(pass) * F(-0.04347826);
     m_iRadiusX = static_cast<int>(s * m_fRadius0X - F(1));
@@ -432,8 +410,8 @@ void hierarchicSom<F, M, T>::updateRadius(unsigned int pass)
         m_iRadiusY = 1;
 }
 
-template <typename F, typename M, typename T>
-bool hierarchicSom<F, M, T>::smooth()
+template <typename F, typename T>
+bool hierarchicSom<F, T>::smooth()
 {
     const unsigned int width = m_pWidth[0];
     const unsigned int height = m_pHeight[0];
@@ -484,8 +462,8 @@ bool hierarchicSom<F, M, T>::smooth()
 // wrap-around, with a leading zero row and column: entry (r, c) is the sum over
 // padded rows < r and columns < c. Each row is accumulated left to right and added
 // to the row above, so the order of the float additions is fixed.
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::buildIntegrals(unsigned int padX, unsigned int padY)
+template <typename F, typename T>
+void hierarchicSom<F, T>::buildIntegrals(unsigned int padX, unsigned int padY)
 {
     const unsigned int width = m_pWidth[0];
     const unsigned int height = m_pHeight[0];
@@ -527,8 +505,8 @@ void hierarchicSom<F, M, T>::buildIntegrals(unsigned int padX, unsigned int padY
     }
 }
 
-template <typename F, typename M, typename T>
-void hierarchicSom<F, M, T>::updateUpperLevels()
+template <typename F, typename T>
+void hierarchicSom<F, T>::updateUpperLevels()
 {
     const unsigned int dims = m_uDims;
     for (unsigned int l = 0; l < m_uLevels; ++l) {
@@ -554,8 +532,8 @@ void hierarchicSom<F, M, T>::updateUpperLevels()
     }
 }
 
-template class hierarchicSom<float, mutex, refPtr<sortImage>>;
-template class hierarchicSom<float, mutex, refPtr<controllerImage>>;
-template class hierarchicSom<float, mutex, node>;
+template class hierarchicSom<float, refPtr<sortImage>>;
+template class hierarchicSom<float, refPtr<controllerImage>>;
+template class hierarchicSom<float, node>;
 
 } // namespace lumetra

@@ -3,6 +3,7 @@
 
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
+#include "lmabortflag.h"
 #include "lmrefptr.h"
 #include "thumbs/thumbnail.h"
 
@@ -54,8 +55,6 @@ public:
     using decoder = std::function<bool(const QString& path, unsigned int S, QImage* picture)>;
     // Receives each record in list order on the calling thread.
     using delivery = std::function<void(const lumetra::refPtr<thumbnail>& record)>;
-    // Asked between files; true stops the load.
-    using abortCheck = std::function<bool()>;
 
     static constexpr unsigned int m_ThumbnailSize = 128;
 
@@ -76,7 +75,10 @@ public:
     // the next load.
     void setPlaceholder(const QImage& picture);
     void setDecoder(decoder d) { m_Decoder = std::move(d); }
-    void setAbortCheck(abortCheck check) { m_AbortCheck = std::move(check); }
+    // Read before each file is planned and before each delivery; a request stops the
+    // load (the flag is not cleared). Null: the load cannot be aborted. The flag must
+    // outlive the loads.
+    void setAbortFlag(const lumetra::abortFlag* abort) { m_pAbort = abort; }
     // 1 decodes on the calling thread; 0 (the default) uses every core.
     void setThreadCount(int threads);
 
@@ -101,7 +103,7 @@ private:
     void process(fileJob& job) const;
     void deliverOldest(folderRun& run, const delivery& deliver);
     void writeBack(folderRun& run, const QString& path);
-    bool aborted() const { return m_AbortCheck && m_AbortCheck(); }
+    bool aborted() const { return lumetra::abortRequested(m_pAbort); }
 
     tavelinCache<tavelinItems>* m_pCache;
     unsigned int m_uThumbnailSize = m_ThumbnailSize;
@@ -109,7 +111,7 @@ private:
     bool m_bSimilar = false;
     thumbnail m_PlaceholderRecord;
     decoder m_Decoder;
-    abortCheck m_AbortCheck;
+    const lumetra::abortFlag* m_pAbort = nullptr;
     std::unique_ptr<QThreadPool> m_pPool;
 };
 

@@ -1,19 +1,29 @@
 #include "folders/tavelindirs.h"
 
-#include "core/tlmutex.h"
+#include "folders/undecodablenames.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QDir>
 #include <QDirIterator>
 
 #include <algorithm>
-#include <mutex>
 
 tavelinDirs::tavelinDirs()
 {
+    // The first 26 patterns keep their order (stored lists and their users rely on
+    // it); the formats of phones and cameras follow. The scan matches without regard
+    // to case, so "IMG_0001.Heic" is found as well.
     const QStringList lower = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.pbm", "*.pgm",
                                "*.ppm", "*.xbm", "*.xpm", "*.tif", "*.tiff", "*.svg"};
     m_lstNameFilters = lower;
     for (const QString& pattern : lower)
+        m_lstNameFilters.append(pattern.toUpper());
+    QStringList more = {"*.webp"};
+    for (const QStringList* suffixes : {&thumbnailLoader::heifSuffixes(), &thumbnailLoader::rawSuffixes()})
+        for (const QString& suffix : *suffixes)
+            more.append("*." + suffix);
+    m_lstNameFilters += more;
+    for (const QString& pattern : more)
         m_lstNameFilters.append(pattern.toUpper());
 }
 
@@ -44,18 +54,20 @@ QStringList tavelinDirs::subDirs(const QString& key)
     return paths;
 }
 
-bool tavelinDirs::listFiles(const QString& key, bool* abortFlag, TLMutex* lock, QList<QFileInfo>* files) const
+bool tavelinDirs::listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const
 {
-    QDirIterator it(key, m_lstNameFilters, QDir::Files);
+    QDirIterator it(key, m_lstNameFilters, QDir::Files); // no QDir::CaseSensitive: any case matches
     while (it.hasNext()) {
-        if (abortFlag && lock) {
-            const std::lock_guard<TLMutex> guard(*lock);
-            if (*abortFlag)
-                return false;
-        }
+        if (lumetra::abortRequested(abort))
+            return false;
         it.next();
         files->append(it.fileInfo());
     }
+    // Files whose names are no valid UTF-8 are left out by Qt's listing; they are
+    // listed under their shown name (which opens nothing), so that the load counts
+    // them as failed instead of missing them without a word.
+    for (const QString& name : undecodableNames::files(key, m_lstNameFilters))
+        files->append(QFileInfo(key + "/" + name));
     // The platform delivers entries in the order of its directory structures, which
     // differs between machines and file systems; the map and the searchers' ties
     // follow the list, so it is put in one order. Names are unique within a folder.
@@ -64,7 +76,7 @@ bool tavelinDirs::listFiles(const QString& key, bool* abortFlag, TLMutex* lock, 
     return true;
 }
 
-bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, bool* abortFlag, TLMutex* lock)
+bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, const lumetra::abortFlag* abort)
 {
     const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
@@ -80,7 +92,7 @@ bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, b
         return true;
 
     QList<QFileInfo> files;
-    if (!listFiles(key, abortFlag, lock, &files))
+    if (!listFiles(key, abort, &files))
         return false;
     m_uNumFiles += std::uint32_t(files.size());
     m_mapDirs.insert(key, files);
@@ -98,7 +110,7 @@ bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, b
         else
             m_setRecursedDirs.insert(path);
         for (const QString& child : children) {
-            if (!addDir(child, true, false, abortFlag, lock))
+            if (!addDir(child, true, false, abort))
                 return false;
         }
     }
@@ -141,7 +153,7 @@ void tavelinDirs::updateDir(const QString& chosen)
         return;
     m_uNumFiles -= std::uint32_t(it->size());
     QList<QFileInfo> files;
-    listFiles(key, nullptr, nullptr, &files);
+    listFiles(key, nullptr, &files);
     m_uNumFiles += std::uint32_t(files.size());
     *it = files;
 }

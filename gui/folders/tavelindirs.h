@@ -1,6 +1,8 @@
 #ifndef TAVELIN_TAVELINDIRS_H
 #define TAVELIN_TAVELINDIRS_H
 
+#include "lmabortflag.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -10,8 +12,6 @@
 #include <QStringList>
 
 #include <cstdint>
-
-class TLMutex;
 
 // The folders whose images the canvas shows, with the image files found in each.
 // A plain value type: the worker keeps a copy to undo an aborted change.
@@ -26,8 +26,10 @@ class tavelinDirs {
 public:
     tavelinDirs();
 
-    // False only when the scan was aborted through abortFlag (read under lock).
-    bool addDir(const QString& path, bool recursive, bool topLevel, bool* abortFlag, TLMutex* lock);
+    // False only when the scan was aborted through abort (read before every entry;
+    // null: the scan cannot be aborted). An aborted call leaves the folders that
+    // earlier calls added, and those of this call's completed subfolders.
+    bool addDir(const QString& path, bool recursive, bool topLevel, const lumetra::abortFlag* abort = nullptr);
     void removeDir(const QString& path);
     void updateDir(const QString& path);
 
@@ -56,7 +58,7 @@ private:
     static QString dirKey(const QString& path, bool* linked);
     static QStringList subDirs(const QString& key);
     // The image files of the folder key, sorted by name. False when aborted.
-    bool listFiles(const QString& key, bool* abortFlag, TLMutex* lock, QList<QFileInfo>* files) const;
+    bool listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const;
 };
 
 #endif

@@ -285,7 +285,7 @@ TEST(fileOperations, loadedFoldersAreRecognisedHoweverSpelled)
     QDir().mkpath(root.filePath("elsewhere"));
     ASSERT_TRUE(QFile::link(root.filePath("photos"), root.filePath("link")));
     tavelinDirs dirs;
-    dirs.addDir(root.filePath("photos"), false, true, nullptr, nullptr);
+    dirs.addDir(root.filePath("photos"), false, true);
     EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("photos"), dirs));
     EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("photos/"), dirs));
     EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("elsewhere/../photos"), dirs));

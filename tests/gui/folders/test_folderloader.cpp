@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -415,12 +417,28 @@ TEST(folderLoader, abortStopsBetweenFilesAndWritesNothing)
         folderLoader loader(&cache);
         loader.setDecoder(readerDecoder());
         loader.setThreadCount(threads);
-        int asked = 0;
-        loader.setAbortCheck([&asked]() { return ++asked > 10; });
+        lumetra::abortFlag abort;
+        loader.setAbortFlag(&abort);
         delivered out;
-        const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), out.sink());
+        // Another thread requests the abort while the fifth record is being delivered.
+        std::promise<void> reached, requested;
+        std::thread requester([&] {
+            reached.get_future().wait();
+            abort.request();
+            requested.set_value();
+        });
+        std::future<void> done = requested.get_future();
+        const folderLoadResult r =
+            loader.loadFolder(folder.path(), folder.files(), [&](const lumetra::refPtr<thumbnail>& t) {
+                out.records.push_back(t);
+                if (out.records.size() == 5) {
+                    reached.set_value();
+                    done.wait();
+                }
+            });
+        requester.join();
         EXPECT_TRUE(r.aborted);
-        EXPECT_LT(out.records.size(), 40u);
+        EXPECT_EQ(out.records.size(), 5u) << "no delivery after the request";
         EXPECT_FALSE(r.written);
         EXPECT_FALSE(cache.contains(folder.path()));
         // What was delivered is a prefix of the list.
