@@ -1,5 +1,6 @@
 #include "folders/tavelindirs.h"
 
+#include "folders/undecodablenames.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QDir>
@@ -62,6 +63,11 @@ bool tavelinDirs::listFiles(const QString& key, const lumetra::abortFlag* abort,
         it.next();
         files->append(it.fileInfo());
     }
+    // Files whose names are no valid UTF-8 are left out by Qt's listing; they are
+    // listed under their shown name (which opens nothing), so that the load counts
+    // them as failed instead of missing them without a word.
+    for (const QString& name : undecodableNames::files(key, m_lstNameFilters))
+        files->append(QFileInfo(key + "/" + name));
     // The platform delivers entries in the order of its directory structures, which
     // differs between machines and file systems; the map and the searchers' ties
     // follow the list, so it is put in one order. Names are unique within a folder.

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -284,6 +286,46 @@ TEST(tavelinDirs, filesAreListedByName)
     sorted.append("img99.jpg");
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(listed(dirs, t.path()).join(" ").toStdString(), sorted.join(" ").toStdString());
+}
+
+// Names that are no valid UTF-8 have no QString of their own; Qt's listing skips them.
+// They are listed under the name Qt shows (which opens nothing), so a load counts them
+// as failed rather than missing them without a word.
+TEST(tavelinDirs, namesThatAreNoTextAreListed)
+{
+    const tree t({"good.jpg"});
+    const struct {
+        QByteArray raw;
+        bool listed;
+    } cases[] = {
+        {"bad\xff.jpg", true},
+        {"\xc3\x28.PNG", true},       // a broken two-byte sequence
+        {"\xe9t\xe9.tif", true},       // Latin-1
+        {"\xff.txt", false},           // no image name
+        {".\xff.jpg", false},          // hidden
+        {"\xff" "dir.jpg/", false},    // a folder
+    };
+    for (const auto& c : cases) {
+        const QByteArray path = QFile::encodeName(t.path()) + "/" + c.raw;
+        if (c.raw.endsWith('/')) {
+            ASSERT_EQ(::mkdir(path.chopped(1).constData(), 0700), 0);
+        } else {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    tavelinDirs dirs;
+    ASSERT_TRUE(dirs.addDir(t.path(), false, true));
+    QStringList expected{"good.jpg"};
+    for (const auto& c : cases)
+        if (c.listed)
+            expected.append(QString::fromUtf8(c.raw));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fileNames(dirs, t.path()).join('|').toStdString(), expected.join('|').toStdString());
+    EXPECT_EQ(dirs.numFiles(), 4u);
+    for (const QFileInfo& file : dirs.m_mapDirs.value(t.path()))
+        EXPECT_EQ(file.exists(), file.fileName() == "good.jpg") << file.fileName().toStdString();
 }
 
 TEST(tavelinDirs, updateDirRereadsTheFileList)
