@@ -1,0 +1,3 @@
+# The canvas of the application and its worker thread.
+tavelin_sources(TAVELIN_APP_SOURCES
+)

@@ -1,0 +1,4 @@
+tavelin_sources(TEST_APP_SOURCES
+    test_tlfilters.cpp
+    test_tlsearchwidget.cpp
+)
