@@ -1136,12 +1136,15 @@ void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
     } else {
         const unsigned int before = m_uNumSelected;
         const QPoint pos = event->position().toPoint();
-        thumbnail* t = nullptr;
         const bool shift = m_pressModifiers & Qt::ShiftModifier;
+        // The hit test takes the canvas lock itself; the reference it returns is
+        // dropped under that lock, which guards its counter.
+        refPtr<controllerImage> hit = m_controller.onMouseUp(pos.x(), pos.y(), false, !shift);
+        thumbnail* t = nullptr;
         {
-            // onMouseUp without update takes no lock; its hit test needs the lock held.
             std::lock_guard<TLMutex> guard(m_canvasMutex);
-            t = asThumbnail(m_controller.onMouseUp(pos.x(), pos.y(), false, !shift).get());
+            t = asThumbnail(hit.get());
+            hit = refPtr<controllerImage>();
         }
         // A Shift press is not passed to the controller (it would pan), so the click
         // test against the press point is made here.

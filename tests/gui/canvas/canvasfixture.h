@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QSet>
 #include <QString>
@@ -55,6 +56,8 @@ protected:
 
     void SetUp() override
     {
+        // Name order as in an English locale, whatever the machine's.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(m_root.isValid());
         tavelinWorker::setCacheFolderOverride(m_root.filePath("cache"));
         m_pCanvas = std::make_unique<tavelinWidget>();

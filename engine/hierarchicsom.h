@@ -1,8 +1,8 @@
 #ifndef TAVELIN_HIERARCHICSOM_H
 #define TAVELIN_HIERARCHICSOM_H
 
+#include "lmabortflag.h"
 #include "lmimage.h"
-#include "lmmutex.h"
 #include "lmrefptr.h"
 
 #include <cstdint>
@@ -22,11 +22,12 @@ struct node {
 // its own; the best free place is found top-down through a pyramid of coarser
 // copies of the map instead of by comparing with every place.
 //
-// F is the float type of the prototypes (float), M the lock type (lumetra::mutex),
-// T the item type: refPtr<sortImage>, refPtr<controllerImage> or node.
+// F is the float type of the prototypes (float), T the item type: refPtr<sortImage>,
+// refPtr<controllerImage> or node.
 //
-// Use: construct, optionally registerCallback, init, sort, destroy.
-template <typename F, typename M, typename T>
+// Use: construct, optionally registerCallback, init, sort, destroy. The sort runs on
+// the caller's thread; another thread may request the abort flag at any time.
+template <typename F, typename T>
 class hierarchicSom {
 public:
     static constexpr unsigned int m_uFeatureSize = 99;
@@ -44,8 +45,9 @@ public:
 
     using callback = void (*)(void*);
 
-    // The four pointers are kept only when data holds at least one item.
-    hierarchicSom(std::vector<T>* data, M* mutex, bool* abort, bool* pause);
+    // Both pointers are kept only when data holds at least one item. abort may be
+    // null; it is read at the start of every pass.
+    hierarchicSom(std::vector<T>* data, const abortFlag* abort);
     ~hierarchicSom();
 
     hierarchicSom(const hierarchicSom&) = delete;
@@ -53,16 +55,14 @@ public:
 
     // Called after every interval-th pass (0 is taken as 1).
     void registerCallback(callback fn, void* user, unsigned int interval);
-    // Stored only; its presence makes the pass-start check read the abort flag
-    // under the lock when a pause flag was given.
-    void registerPauseCallback(callback fn, void* user);
 
     // Builds an X x Y map. False without items, with a zero side, with fewer places
     // than items, with a null record, with more places than 32-bit node tables can
     // index, or when memory runs out; nothing is kept then.
     bool init(unsigned int placesX, unsigned int placesY);
     // Runs all passes; true when all completed, false when aborted (the items keep
-    // the places of the last completed pass) or when memory ran out.
+    // the places of the last completed pass) or when memory ran out. The abort flag
+    // is only read, never cleared.
     bool sort();
 
     bool initialized() const { return m_bInitialized; }
@@ -82,7 +82,6 @@ private:
     void dealloc();
     void allocate(unsigned int placesX, unsigned int placesY);
     void allocateBlocks();
-    bool abortRequested();
     void resetPass();
     void assignItems(unsigned int pass);
     void putItem(unsigned int place, const F* features, unsigned int dims);
@@ -127,16 +126,12 @@ private:
     callback m_pCallback = nullptr;
     void* m_pCallbackUser = nullptr;
     unsigned int m_uCallbackInterval = 1;
-    callback m_pPauseCallback = nullptr;
-    void* m_pPauseCallbackUser = nullptr;
-    M* m_pAbortMutex = nullptr;
-    bool* m_pAbort = nullptr;
-    bool* m_pPause = nullptr;
+    const abortFlag* m_pAbort = nullptr;
 };
 
-extern template class hierarchicSom<float, mutex, refPtr<sortImage>>;
-extern template class hierarchicSom<float, mutex, refPtr<controllerImage>>;
-extern template class hierarchicSom<float, mutex, node>;
+extern template class hierarchicSom<float, refPtr<sortImage>>;
+extern template class hierarchicSom<float, refPtr<controllerImage>>;
+extern template class hierarchicSom<float, node>;
 
 } // namespace lumetra
 

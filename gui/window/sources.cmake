@@ -1,0 +1,6 @@
+# main() of the application; the window classes belong to TAVELIN_APP_SOURCES.
+tavelin_sources(TAVELIN_MAIN_SOURCES
+    main.cpp
+)
+tavelin_sources(TAVELIN_APP_SOURCES
+)
