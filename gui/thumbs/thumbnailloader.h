@@ -64,8 +64,11 @@ public:
 
     // The picture at full size, upright, for the preview panel and the full-size view:
     // the embedded preview for a RAW file, the primary image for HEIF, else Qt's reader
-    // with the format's transformations applied. Null when nothing can read it.
-    static QImage loadFull(const QString& path);
+    // with the format's transformations (a JPEG's EXIF orientation) applied. With
+    // maxSide > 0 a larger picture is scaled to fit maxSide x maxSide (the reader reads
+    // it at that size). fullSize, when given, receives the upright size before that
+    // scaling. Null when nothing can read the file.
+    static QImage loadFull(const QString& path, unsigned int maxSide = 0, QSize* fullSize = nullptr);
 
     // File name suffixes, lower case, of the formats read through libheif and of the
     // RAW formats read through their previews.
