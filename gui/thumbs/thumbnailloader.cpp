@@ -6,6 +6,7 @@
 #include "thumbs/heifloader.h"
 #include "thumbs/rawloader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTransform>
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -313,8 +316,14 @@ bool thumbnailLoader::hasRawName(const QString& path)
 
 bool thumbnailLoader::loadReader(const QString& path, unsigned int size, QImage& out)
 {
+    QFile file(path);
+    return loadReader(&file, size, out);
+}
+
+bool thumbnailLoader::loadReader(QIODevice* device, unsigned int size, QImage& out)
+{
     limitReaderAllocations();
-    QImageReader reader(path);
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     // The scaled size applies to the image as stored; the transformation follows it.
     reader.setAutoTransform(true);
@@ -371,6 +380,18 @@ thumbnailLoader::source thumbnailLoader::load(const QString& path, unsigned int 
         return loadRaw(path, size, out) ? Raw : Failed;
     }
     return loadReader(path, size, out) ? Reader : Failed;
+}
+
+thumbnailLoader::source thumbnailLoader::loadData(const QByteArray& data, unsigned int size, QImage& out)
+{
+    if (loadJpeg(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), size, out)) {
+        std::istringstream in(std::string(data.constData(), std::size_t(data.size())), std::ios::binary);
+        out = upright(out, exifThumbnailExtractor::orientation(in));
+        return Jpeg;
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    return loadReader(&buffer, size, out) ? Reader : Failed;
 }
 
 QImage thumbnailLoader::loadFull(const QString& path, unsigned int maxSide, QSize* fullSize)

@@ -459,6 +459,10 @@ TEST_F(ThumbnailLoader, ExifOrientationTurnsEverySourceUpright)
             EXPECT_EQ(picture.size(), c.orientation >= 5 ? f.stored.transposed() : f.stored);
             EXPECT_EQ(redAndGreen(picture), std::make_pair(int(c.red), int(c.green)));
             if (f.name == "decoded.jpg") {
+                // A downloaded picture, decoded from its bytes.
+                QImage downloaded;
+                ASSERT_EQ(thumbnailLoader::loadData(f.bytes, 128, downloaded), thumbnailLoader::Jpeg);
+                EXPECT_EQ(redAndGreen(downloaded), std::make_pair(int(c.red), int(c.green)));
                 QSize fullSize;
                 const QImage full = thumbnailLoader::loadFull(path(f.name), 0, &fullSize);
                 EXPECT_EQ(full.size(), c.orientation >= 5 ? QSize(240, 320) : QSize(320, 240));
