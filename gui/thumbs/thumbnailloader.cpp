@@ -6,15 +6,19 @@
 #include "thumbs/heifloader.h"
 #include "thumbs/rawloader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTransform>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -312,8 +316,14 @@ bool thumbnailLoader::hasRawName(const QString& path)
 
 bool thumbnailLoader::loadReader(const QString& path, unsigned int size, QImage& out)
 {
+    QFile file(path);
+    return loadReader(&file, size, out);
+}
+
+bool thumbnailLoader::loadReader(QIODevice* device, unsigned int size, QImage& out)
+{
     limitReaderAllocations();
-    QImageReader reader(path);
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     // The scaled size applies to the image as stored; the transformation follows it.
     reader.setAutoTransform(true);
@@ -372,21 +382,58 @@ thumbnailLoader::source thumbnailLoader::load(const QString& path, unsigned int 
     return loadReader(path, size, out) ? Reader : Failed;
 }
 
-QImage thumbnailLoader::loadFull(const QString& path)
+thumbnailLoader::source thumbnailLoader::loadData(const QByteArray& data, unsigned int size, QImage& out)
 {
+    if (loadJpeg(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), size, out)) {
+        std::istringstream in(std::string(data.constData(), std::size_t(data.size())), std::ios::binary);
+        out = upright(out, exifThumbnailExtractor::orientation(in));
+        return Jpeg;
+    }
+    QBuffer buffer;
+    buffer.setData(data);
+    return loadReader(&buffer, size, out) ? Reader : Failed;
+}
+
+QImage thumbnailLoader::loadFull(const QString& path, unsigned int maxSide, QSize* fullSize)
+{
+    const auto fit = [maxSide](const QSize& size) {
+        const int limit = maxSide > 0 ? int(std::min<unsigned int>(maxSide, std::numeric_limits<int>::max())) : 0;
+        return limit > 0 && std::max(size.width(), size.height()) > limit ? size.scaled(limit, limit, Qt::KeepAspectRatio)
+                                                                          : size;
+    };
     QImage picture;
-    if (hasRawName(path))
-        return rawLoader::load(path, 0, picture) ? picture : QImage();
-    if (hasHeifName(path) && heifLoader::load(path, 0, picture))
-        return picture;
+    const bool raw = hasRawName(path);
+    if (raw || hasHeifName(path)) {
+        const bool read = raw ? rawLoader::load(path, 0, picture) : heifLoader::load(path, 0, picture);
+        if (read) {
+            if (fullSize)
+                *fullSize = picture.size();
+            const QSize shown = fit(picture.size());
+            return shown == picture.size() ? picture
+                                           : picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        if (raw)
+            return QImage();
+    }
     limitReaderAllocations();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    if (stored.isValid() && !fitsBudget(std::uint64_t(stored.width()), std::uint64_t(stored.height())))
-        return QImage();
-    return reader.read();
+    if (stored.isValid()) {
+        // The scaled size applies to the stored picture, before it is turned.
+        const QSize scaled = fit(stored);
+        if (!fitsBudget(std::uint64_t(scaled.width()), std::uint64_t(scaled.height())))
+            return QImage();
+        if (scaled != stored)
+            reader.setScaledSize(scaled);
+        if (fullSize)
+            *fullSize = reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
+    }
+    picture = reader.read();
+    if (fullSize && !stored.isValid())
+        *fullSize = picture.size();
+    return picture;
 }
 
 bool thumbnailLoader::overCheckerBoard(QImage& picture)
