@@ -1,4 +1,5 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    desktopserviceopenurlthread.cpp
     flickrimgsearchquerydispatcher.cpp
     flickrimgsearchquerythread.cpp
     flickrimgsearchresult.cpp

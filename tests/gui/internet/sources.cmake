@@ -1,4 +1,5 @@
 tavelin_sources(TEST_GUI_SOURCES
+    test_desktopserviceopenurlthread.cpp
     test_internetload.cpp
     test_resultrecords.cpp
     test_synchttp.cpp
