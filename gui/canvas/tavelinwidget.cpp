@@ -4,13 +4,13 @@
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
 #include <QCollator>
 #include <QDateTime>
 #include <QDrag>
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -980,15 +980,11 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         } else {
             if (t->m_FullImage.isNull()) {
                 emit startWorking();
-                QImageReader reader(t->m_FileInfo.absoluteFilePath());
-                reader.setAutoTransform(false);
-                const QSize full = reader.size();
                 // Never more pixels than the canvas can show at this density, so that a
-                // few camera pictures on screen do not take hundreds of megabytes.
+                // few camera pictures on screen do not take hundreds of megabytes. The
+                // picture is upright like its thumbnail, and a RAW file shows its preview.
                 const int maxSide = qRound(qMax(width(), height()) * dpr * m_FullImageScreenFactor);
-                if (full.isValid() && qMax(full.width(), full.height()) > maxSide)
-                    reader.setScaledSize(full.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
-                t->m_FullImage = reader.read();
+                t->m_FullImage = thumbnailLoader::loadFull(t->m_FileInfo.absoluteFilePath(), unsigned(qMax(1, maxSide)));
                 emit stoppedWorking();
             }
             if (!t->m_FullImage.isNull())
