@@ -3,6 +3,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     fileoperations.cpp
     folderloader.cpp
     tavelindirs.cpp
+    undecodablenames.cpp
 )
 tavelin_sources(TAVELIN_APP_SOURCES
 )

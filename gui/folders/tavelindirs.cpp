@@ -1,5 +1,8 @@
 #include "folders/tavelindirs.h"
 
+#include "folders/undecodablenames.h"
+#include "thumbs/thumbnailloader.h"
+
 #include <QDir>
 #include <QDirIterator>
 
@@ -7,10 +10,20 @@
 
 tavelinDirs::tavelinDirs()
 {
+    // The first 26 patterns keep their order (stored lists and their users rely on
+    // it); the formats of phones and cameras follow. The scan matches without regard
+    // to case, so "IMG_0001.Heic" is found as well.
     const QStringList lower = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.pbm", "*.pgm",
                                "*.ppm", "*.xbm", "*.xpm", "*.tif", "*.tiff", "*.svg"};
     m_lstNameFilters = lower;
     for (const QString& pattern : lower)
+        m_lstNameFilters.append(pattern.toUpper());
+    QStringList more = {"*.webp"};
+    for (const QStringList* suffixes : {&thumbnailLoader::heifSuffixes(), &thumbnailLoader::rawSuffixes()})
+        for (const QString& suffix : *suffixes)
+            more.append("*." + suffix);
+    m_lstNameFilters += more;
+    for (const QString& pattern : more)
         m_lstNameFilters.append(pattern.toUpper());
 }
 
@@ -43,13 +56,18 @@ QStringList tavelinDirs::subDirs(const QString& key)
 
 bool tavelinDirs::listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const
 {
-    QDirIterator it(key, m_lstNameFilters, QDir::Files);
+    QDirIterator it(key, m_lstNameFilters, QDir::Files); // no QDir::CaseSensitive: any case matches
     while (it.hasNext()) {
         if (lumetra::abortRequested(abort))
             return false;
         it.next();
         files->append(it.fileInfo());
     }
+    // Files whose names are no valid UTF-8 are left out by Qt's listing; they are
+    // listed under their shown name (which opens nothing), so that the load counts
+    // them as failed instead of missing them without a word.
+    for (const QString& name : undecodableNames::files(key, m_lstNameFilters))
+        files->append(QFileInfo(key + "/" + name));
     // The platform delivers entries in the order of its directory structures, which
     // differs between machines and file systems; the map and the searchers' ties
     // follow the list, so it is put in one order. Names are unique within a folder.

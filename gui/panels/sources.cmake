@@ -5,6 +5,7 @@ tavelin_sources(TAVELIN_APP_SOURCES
     tlfilterimages.cpp
     tlfiltersketch.cpp
     tlmimedata.cpp
+    tlmsgwidget.cpp
     tlpenwidthbutton.cpp
     tlsearchwidget.cpp
 )

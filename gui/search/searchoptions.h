@@ -11,7 +11,7 @@
 // canvas keeps a copy and filters a disk search's files by it, the internet clients
 // build their requests and filter their results from it. A plain value: copying
 // shares the list of example records until one side changes it.
-typedef struct _searchOptions {
+struct searchOptions {
     // source
     static constexpr int m_SourceDisk = 0;
     static constexpr int m_SourceYahoo = 1;
@@ -41,6 +41,6 @@ typedef struct _searchOptions {
         filter.colors = colors;
         return filter;
     }
-} searchOptions;
+};
 
 #endif

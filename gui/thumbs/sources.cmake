@@ -1,4 +1,6 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    heifloader.cpp
+    rawloader.cpp
     thumbnail.cpp
     thumbnailcalculator.cpp
     thumbnailloader.cpp

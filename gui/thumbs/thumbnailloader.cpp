@@ -3,8 +3,13 @@
 #include "src/alphaoperators.h"
 #include "src/exifthumbnailextractor.h"
 #include "src/imageio.h"
+#include "thumbs/heifloader.h"
+#include "thumbs/rawloader.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTransform>
 #include <QImageReader>
 
 #include <algorithm>
@@ -21,6 +26,11 @@ bool hasJpegName(const QString& path)
 {
     return path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) ||
            path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+}
+
+bool hasSuffixOf(const QString& path, const QStringList& suffixes)
+{
+    return suffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
 }
 
 // Paths reach libjpeg as 8-bit text; a path that does not survive the conversion
@@ -243,11 +253,77 @@ QImage thumbnailLoader::decodeShrunk(jpeg_decompress_struct& d, const QSize& tar
     return picture;
 }
 
+QSize thumbnailLoader::jpegScaledSize(const QSize& imageSize, unsigned int size)
+{
+    if (!imageSize.isValid() || imageSize.isEmpty())
+        return QSize();
+    const unsigned int longer = unsigned(std::max(imageSize.width(), imageSize.height()));
+    const unsigned int shorter = unsigned(std::min(imageSize.width(), imageSize.height()));
+    if (longer <= size)
+        return limitedSize(fittedReadSize(imageSize, size));
+    const double r = double(longer) / size;
+    unsigned int d = r >= 8 ? 8 : r >= 4 ? 4 : r >= 2 ? 2 : 1;
+    while (d > 1 && shorter / double(d) < m_uMinSide)
+        d /= 2;
+    if (shorter < m_uMinSide)
+        return limitedSize(fittedReadSize(imageSize, size));
+    // libjpeg rounds every side up at a reduced scale.
+    return limitedSize(QSize(int((unsigned(imageSize.width()) + d - 1) / d), int((unsigned(imageSize.height()) + d - 1) / d)));
+}
+
+QImage thumbnailLoader::upright(const QImage& stored, unsigned int orientation)
+{
+    // Orientation n says where the stored first row and column belong: 2 mirrored,
+    // 3 turned half round, 4 upside-down mirror, 5 transposed, 6 turned a quarter
+    // clockwise to be upright, 7 transverse, 8 a quarter anticlockwise.
+    switch (orientation) {
+    case 2: return stored.mirrored(true, false);
+    case 3: return stored.mirrored(true, true);
+    case 4: return stored.mirrored(false, true);
+    case 5: return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6: return stored.transformed(QTransform().rotate(90));
+    case 7: return stored.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case 8: return stored.transformed(QTransform().rotate(270));
+    default: return stored;
+    }
+}
+
+const QStringList& thumbnailLoader::heifSuffixes()
+{
+    static const QStringList suffixes = {"heic", "heif", "avif"};
+    return suffixes;
+}
+
+const QStringList& thumbnailLoader::rawSuffixes()
+{
+    static const QStringList suffixes = {"cr2", "cr3", "nef", "nrw", "arw", "srf", "sr2", "dng", "orf",
+                                         "rw2", "raf", "pef", "srw", "3fr", "erf", "kdc", "mrw", "x3f"};
+    return suffixes;
+}
+
+bool thumbnailLoader::hasHeifName(const QString& path)
+{
+    return hasSuffixOf(path, heifSuffixes());
+}
+
+bool thumbnailLoader::hasRawName(const QString& path)
+{
+    return hasSuffixOf(path, rawSuffixes());
+}
+
 bool thumbnailLoader::loadReader(const QString& path, unsigned int size, QImage& out)
 {
+    QFile file(path);
+    return loadReader(&file, size, out);
+}
+
+bool thumbnailLoader::loadReader(QIODevice* device, unsigned int size, QImage& out)
+{
     limitReaderAllocations();
-    QImageReader reader(path);
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
+    // The scaled size applies to the image as stored; the transformation follows it.
+    reader.setAutoTransform(true);
     const QSize scaled = limitedSize(fittedReadSize(reader.size(), size));
     if (!scaled.isValid() || !fitsBudget(std::uint64_t(scaled.width()), std::uint64_t(scaled.height())))
         return false;
@@ -263,21 +339,70 @@ bool thumbnailLoader::loadReader(const QString& path, unsigned int size, QImage&
     return true;
 }
 
+bool thumbnailLoader::loadHeif(const QString& path, unsigned int size, QImage& out)
+{
+    return heifLoader::load(path, size, out);
+}
+
+bool thumbnailLoader::loadRaw(const QString& path, unsigned int size, QImage& out)
+{
+    return rawLoader::load(path, size, out);
+}
+
 thumbnailLoader::source thumbnailLoader::load(const QString& path, unsigned int size, QImage& out)
 {
     if (hasJpegName(path)) {
         // The file's header, read once, gives the size the preview must not exceed
         // and the decoder of the next step.
         std::unique_ptr<imageIO::jpegLoader> main = openJpeg(path);
-        if (loadPreview(path, size, headerSize(main.get()), out))
-            return Exif;
-        try {
-            if (main && decodeScaled(std::move(main), size, out))
-                return Jpeg;
-        } catch (const imageError&) {
+        source found = Failed;
+        if (loadPreview(path, size, headerSize(main.get()), out)) {
+            found = Exif;
+        } else {
+            try {
+                if (main && decodeScaled(std::move(main), size, out))
+                    found = Jpeg;
+            } catch (const imageError&) {
+            }
         }
+        if (found != Failed) {
+            out = upright(out, exifThumbnailExtractor::orientation(localPath(path).constData()));
+            return found;
+        }
+    } else if (hasHeifName(path)) {
+        if (loadHeif(path, size, out))
+            return Heif;
+    } else if (hasRawName(path)) {
+        // Qt's TIFF reader would take a DNG's sensor data for a picture.
+        return loadRaw(path, size, out) ? Raw : Failed;
     }
     return loadReader(path, size, out) ? Reader : Failed;
+}
+
+thumbnailLoader::source thumbnailLoader::loadData(const QByteArray& data, unsigned int size, QImage& out)
+{
+    if (loadJpeg(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), size, out))
+        return Jpeg;
+    QBuffer buffer;
+    buffer.setData(data);
+    return loadReader(&buffer, size, out) ? Reader : Failed;
+}
+
+QImage thumbnailLoader::loadFull(const QString& path)
+{
+    QImage picture;
+    if (hasRawName(path))
+        return rawLoader::load(path, 0, picture) ? picture : QImage();
+    if (hasHeifName(path) && heifLoader::load(path, 0, picture))
+        return picture;
+    limitReaderAllocations();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && !fitsBudget(std::uint64_t(stored.width()), std::uint64_t(stored.height())))
+        return QImage();
+    return reader.read();
 }
 
 bool thumbnailLoader::overCheckerBoard(QImage& picture)
@@ -319,6 +444,8 @@ const char* thumbnailLoader::sourceName(source s)
     case Exif: return "exif";
     case Jpeg: return "jpeg";
     case Reader: return "reader";
+    case Heif: return "heif";
+    case Raw: return "raw";
     default: return "failed";
     }
 }

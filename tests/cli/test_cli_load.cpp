@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -155,6 +156,30 @@ TEST(CliLoad, concurrentLoadsIntoOneCacheKeepEveryEntry)
                 << folder.toStdString() << " holds " << it.key().toStdString();
     }
     EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), folders.size() + 1) << "no stray files";
+}
+
+// A file whose name is no valid UTF-8 cannot be opened through Qt: it counts as failed.
+TEST(CliLoad, fileNamedInNoTextCountsAsFailed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(pattern(200, 150, 1).save(dir.filePath("good.png")));
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.png";
+    {
+        QFile source(dir.filePath("good.png"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        std::FILE* f = std::fopen(raw.constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f);
+        std::fclose(f);
+    }
+    const QString cache = dir.filePath("cache");
+    for (int run = 0; run < 2; ++run) {
+        const struct run r = runCli({"load", "--cache", cache, dir.path()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(summary(r.out), run == 0 ? "folders 1 images 2 cached 0 decoded 1 failed 1"
+                                           : "folders 1 images 2 cached 1 decoded 0 failed 1");
+    }
 }
 
 TEST(CliLoad, usageErrors)

@@ -327,7 +327,7 @@ TEST(fileCache, brokenEntryIsAMissAndIsOverwritten)
     ASSERT_TRUE(cache.fileName("/photos", &name));
 
     for (const QByteArray& bytes : {QByteArray(), QByteArray("random bytes, no table"),
-                                    QByteArray::fromHex("0012d68700000002ffffffff")}) {
+                                    QByteArray::fromHex("0012d68700000003ffffffff")}) {
         writeFile(dir.path() + "/" + name, bytes);
         tavelinItems out;
         EXPECT_FALSE(cache.get("/photos", &out)) << bytes.toHex().constData();

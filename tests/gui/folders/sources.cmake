@@ -1,5 +1,6 @@
 tavelin_sources(TEST_GUI_SOURCES
     test_fileoperations.cpp
     test_folderloader.cpp
+    test_phonefolder.cpp
     test_tavelindirs.cpp
 )

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -64,27 +66,36 @@ QStringList fileNames(const tavelinDirs& dirs, const QString& key)
 TEST(tavelinDirs, nameFilters)
 {
     const tavelinDirs dirs;
-    ASSERT_EQ(dirs.m_lstNameFilters.size(), 26);
+    // The 26 patterns of the first release in their order, then the formats of phones
+    // and cameras, lower case and upper case.
+    ASSERT_EQ(dirs.m_lstNameFilters.size(), 26 + 2 * 22);
     EXPECT_EQ(dirs.m_lstNameFilters.first(), "*.jpg");
     EXPECT_EQ(dirs.m_lstNameFilters[12], "*.svg");
     EXPECT_EQ(dirs.m_lstNameFilters[13], "*.JPG");
-    EXPECT_EQ(dirs.m_lstNameFilters.last(), "*.SVG");
+    EXPECT_EQ(dirs.m_lstNameFilters[25], "*.SVG");
+    EXPECT_EQ(dirs.m_lstNameFilters[26], "*.webp");
+    for (const char* pattern : {"*.heic", "*.heif", "*.avif", "*.cr2", "*.cr3", "*.nef", "*.nrw", "*.arw", "*.srf",
+                                "*.sr2", "*.dng", "*.orf", "*.rw2", "*.raf", "*.pef", "*.srw", "*.3fr", "*.erf",
+                                "*.kdc", "*.mrw", "*.x3f", "*.WEBP", "*.HEIC", "*.X3F"})
+        EXPECT_GE(dirs.m_lstNameFilters.indexOf(pattern), 26) << pattern;
 }
 
 TEST(tavelinDirs, scanFindsImageFilesOfAnyCase)
 {
-    const tree t({"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg", "notes.txt", ".hidden.jpg", "jpg", "sub/inner.jpg"});
+    const tree t({"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg", "f.Heic", "g.webp", "h.AVIF", "i.dNg", "j.CR3",
+                  "notes.txt", ".hidden.jpg", "jpg", "k.heic.txt", "sub/inner.jpg"});
     tavelinDirs dirs;
     EXPECT_TRUE(dirs.addDir(t.path(), false, true));
-    EXPECT_EQ(fileNames(dirs, t.path()), (QStringList{"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg"}));
-    EXPECT_EQ(dirs.numFiles(), 5u);
+    EXPECT_EQ(fileNames(dirs, t.path()), (QStringList{"a.jpg", "b.PNG", "c.Jpg", "d.TIFF", "e.svg", "f.Heic", "g.webp",
+                                                      "h.AVIF", "i.dNg", "j.CR3"}));
+    EXPECT_EQ(dirs.numFiles(), 10u);
     EXPECT_EQ(dirs.firstDir(), t.path());
 
     const tree none({".x.jpg", "readme.md"});
     EXPECT_TRUE(dirs.addDir(none.path(), false, true));
     EXPECT_TRUE(dirs.m_mapDirs.contains(none.path()));
     EXPECT_TRUE(dirs.m_mapDirs.value(none.path()).isEmpty());
-    EXPECT_EQ(dirs.numFiles(), 5u);
+    EXPECT_EQ(dirs.numFiles(), 10u);
 
     // Not a folder, or missing: ignored without failure.
     EXPECT_TRUE(dirs.addDir(t.path("a.jpg"), false, true));
@@ -275,6 +286,46 @@ TEST(tavelinDirs, filesAreListedByName)
     sorted.append("img99.jpg");
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(listed(dirs, t.path()).join(" ").toStdString(), sorted.join(" ").toStdString());
+}
+
+// Names that are no valid UTF-8 have no QString of their own; Qt's listing skips them.
+// They are listed under the name Qt shows (which opens nothing), so a load counts them
+// as failed rather than missing them without a word.
+TEST(tavelinDirs, namesThatAreNoTextAreListed)
+{
+    const tree t({"good.jpg"});
+    const struct {
+        QByteArray raw;
+        bool listed;
+    } cases[] = {
+        {"bad\xff.jpg", true},
+        {"\xc3\x28.PNG", true},       // a broken two-byte sequence
+        {"\xe9t\xe9.tif", true},       // Latin-1
+        {"\xff.txt", false},           // no image name
+        {".\xff.jpg", false},          // hidden
+        {"\xff" "dir.jpg/", false},    // a folder
+    };
+    for (const auto& c : cases) {
+        const QByteArray path = QFile::encodeName(t.path()) + "/" + c.raw;
+        if (c.raw.endsWith('/')) {
+            ASSERT_EQ(::mkdir(path.chopped(1).constData(), 0700), 0);
+        } else {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+    tavelinDirs dirs;
+    ASSERT_TRUE(dirs.addDir(t.path(), false, true));
+    QStringList expected{"good.jpg"};
+    for (const auto& c : cases)
+        if (c.listed)
+            expected.append(QString::fromUtf8(c.raw));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fileNames(dirs, t.path()).join('|').toStdString(), expected.join('|').toStdString());
+    EXPECT_EQ(dirs.numFiles(), 4u);
+    for (const QFileInfo& file : dirs.m_mapDirs.value(t.path()))
+        EXPECT_EQ(file.exists(), file.fileName() == "good.jpg") << file.fileName().toStdString();
 }
 
 TEST(tavelinDirs, updateDirRereadsTheFileList)

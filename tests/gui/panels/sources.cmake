@@ -1,4 +1,5 @@
 tavelin_sources(TEST_APP_SOURCES
     test_tlfilters.cpp
+    test_tlmsgwidget.cpp
     test_tlsearchwidget.cpp
 )

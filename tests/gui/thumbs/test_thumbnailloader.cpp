@@ -392,3 +392,100 @@ TEST_F(ThumbnailLoader, ParallelLoadsGiveTheSequentialResults)
         EXPECT_EQ(parallel[i].image, sequential[i].image) << i;
     }
 }
+
+namespace {
+
+// A stored picture, grey with a red block at its first pixel (top left as stored) and
+// a green one at the end of its first row.
+QImage twoCorners(int w, int h)
+{
+    QImage picture = filled(w, h, QColor(128, 128, 128));
+    for (int y = 0; y < h / 4; ++y)
+        for (int x = 0; x < w / 4; ++x) {
+            picture.setPixel(x, y, qRgb(230, 20, 20));
+            picture.setPixel(w - 1 - x, y, qRgb(20, 220, 20));
+        }
+    return picture;
+}
+
+enum corner { TL, TR, BL, BR };
+
+// Which corner of the upright picture is red, and which green.
+std::pair<int, int> redAndGreen(const QImage& upright)
+{
+    const int w = upright.width(), h = upright.height();
+    const QPoint at[] = {{w / 10, h / 10}, {w - 1 - w / 10, h / 10}, {w / 10, h - 1 - h / 10}, {w - 1 - w / 10, h - 1 - h / 10}};
+    int red = -1, green = -1;
+    for (int c = TL; c <= BR; ++c) {
+        const QRgb p = upright.pixel(at[c]);
+        if (qRed(p) > 180 && qGreen(p) < 80)
+            red = c;
+        if (qGreen(p) > 180 && qRed(p) < 80)
+            green = c;
+    }
+    return {red, green};
+}
+
+} // namespace
+
+// Each of the eight EXIF orientations, through the preview, through the scaled decode
+// and through Qt's reader (a JPEG no larger than the size): the picture is upright.
+TEST_F(ThumbnailLoader, ExifOrientationTurnsEverySourceUpright)
+{
+    const struct {
+        unsigned int orientation;
+        corner red, green;
+    } cases[] = {
+        {1, TL, TR}, {2, TR, TL}, {3, BR, BL}, {4, BL, BR}, {5, TL, BL}, {6, TR, BR}, {7, BR, TR}, {8, BL, TL},
+    };
+    const QByteArray main = encoded(twoCorners(320, 240), "JPG");
+    const QByteArray small = encoded(twoCorners(100, 60), "JPG");
+    const QByteArray preview = encoded(twoCorners(160, 120), "JPG");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        exifFixture::layout withPreview;
+        withPreview.first = {{0x112, 3, 1, c.orientation}};
+        exifFixture::layout withoutPreview = withPreview;
+        withoutPreview.noSecondDirectory = true;
+        const struct {
+            QString name;
+            QByteArray bytes;
+            thumbnailLoader::source source;
+            QSize stored;
+        } files[] = {
+            {"preview.jpg", toQt(exifFixture::jpegWithExif(withPreview, fromQt(preview), fromQt(main.mid(2)))),
+             thumbnailLoader::Exif, {160, 120}},
+            {"decoded.jpg", toQt(exifFixture::jpegWithExif(withoutPreview, {}, fromQt(main.mid(2)))),
+             thumbnailLoader::Jpeg, {160, 120}},
+            {"small.jpg", toQt(exifFixture::jpegWithExif(withoutPreview, {}, fromQt(small.mid(2)))),
+             thumbnailLoader::Reader, {128, 77}},
+        };
+        for (const auto& f : files) {
+            SCOPED_TRACE(qPrintable(f.name));
+            writeFile(path(f.name), f.bytes);
+            QImage picture;
+            ASSERT_EQ(thumbnailLoader::load(path(f.name), 128, picture), f.source);
+            EXPECT_EQ(picture.size(), c.orientation >= 5 ? f.stored.transposed() : f.stored);
+            EXPECT_EQ(redAndGreen(picture), std::make_pair(int(c.red), int(c.green)));
+            if (f.name == "decoded.jpg") {
+                const QImage full = thumbnailLoader::loadFull(path(f.name));
+                EXPECT_EQ(full.size(), c.orientation >= 5 ? QSize(240, 320) : QSize(320, 240));
+                EXPECT_EQ(redAndGreen(full), std::make_pair(int(c.red), int(c.green)));
+            }
+        }
+    }
+}
+
+TEST_F(ThumbnailLoader, JpegScaledSizeIsWhatTheDctScalingGives)
+{
+    const struct {
+        QSize in, out;
+    } cases[] = {
+        {{4032, 3024}, {504, 378}}, {{4000, 3000}, {500, 375}}, {{1000, 50}, {250, 13}},
+        {{1000, 20}, {500, 10}},    {{200, 10}, {200, 10}},     {{320, 240}, {160, 120}},
+        {{128, 96}, {128, 96}},     {{64, 48}, {128, 96}},      {{3, 600}, {8, 1024}}, // within m_uMaxSide
+        {{65000, 65000}, {1024, 1024}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thumbnailLoader::jpegScaledSize(c.in, 128), c.out) << c.in.width() << "x" << c.in.height();
+}
