@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTransform>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -381,28 +384,56 @@ thumbnailLoader::source thumbnailLoader::load(const QString& path, unsigned int 
 
 thumbnailLoader::source thumbnailLoader::loadData(const QByteArray& data, unsigned int size, QImage& out)
 {
-    if (loadJpeg(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), size, out))
+    if (loadJpeg(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), size, out)) {
+        std::istringstream in(std::string(data.constData(), std::size_t(data.size())), std::ios::binary);
+        out = upright(out, exifThumbnailExtractor::orientation(in));
         return Jpeg;
+    }
     QBuffer buffer;
     buffer.setData(data);
     return loadReader(&buffer, size, out) ? Reader : Failed;
 }
 
-QImage thumbnailLoader::loadFull(const QString& path)
+QImage thumbnailLoader::loadFull(const QString& path, unsigned int maxSide, QSize* fullSize)
 {
+    const auto fit = [maxSide](const QSize& size) {
+        const int limit = maxSide > 0 ? int(std::min<unsigned int>(maxSide, std::numeric_limits<int>::max())) : 0;
+        return limit > 0 && std::max(size.width(), size.height()) > limit ? size.scaled(limit, limit, Qt::KeepAspectRatio)
+                                                                          : size;
+    };
     QImage picture;
-    if (hasRawName(path))
-        return rawLoader::load(path, 0, picture) ? picture : QImage();
-    if (hasHeifName(path) && heifLoader::load(path, 0, picture))
-        return picture;
+    const bool raw = hasRawName(path);
+    if (raw || hasHeifName(path)) {
+        const bool read = raw ? rawLoader::load(path, 0, picture) : heifLoader::load(path, 0, picture);
+        if (read) {
+            if (fullSize)
+                *fullSize = picture.size();
+            const QSize shown = fit(picture.size());
+            return shown == picture.size() ? picture
+                                           : picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        if (raw)
+            return QImage();
+    }
     limitReaderAllocations();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    if (stored.isValid() && !fitsBudget(std::uint64_t(stored.width()), std::uint64_t(stored.height())))
-        return QImage();
-    return reader.read();
+    if (stored.isValid()) {
+        // The scaled size applies to the stored picture, before it is turned.
+        const QSize scaled = fit(stored);
+        if (!fitsBudget(std::uint64_t(scaled.width()), std::uint64_t(scaled.height())))
+            return QImage();
+        if (scaled != stored)
+            reader.setScaledSize(scaled);
+        if (fullSize)
+            *fullSize = reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
+    }
+    picture = reader.read();
+    if (fullSize && !stored.isValid())
+        *fullSize = picture.size();
+    return picture;
 }
 
 bool thumbnailLoader::overCheckerBoard(QImage& picture)

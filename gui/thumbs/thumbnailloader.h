@@ -67,8 +67,11 @@ public:
 
     // The picture at full size, upright, for the preview panel and the full-size view:
     // the embedded preview for a RAW file, the primary image for HEIF, else Qt's reader
-    // with the format's transformations applied. Null when nothing can read it.
-    static QImage loadFull(const QString& path);
+    // with the format's transformations (a JPEG's EXIF orientation) applied. With
+    // maxSide > 0 a larger picture is scaled to fit maxSide x maxSide (the reader reads
+    // it at that size). fullSize, when given, receives the upright size before that
+    // scaling. Null when nothing can read the file.
+    static QImage loadFull(const QString& path, unsigned int maxSide = 0, QSize* fullSize = nullptr);
 
     // File name suffixes, lower case, of the formats read through libheif and of the
     // RAW formats read through their previews.
@@ -95,7 +98,8 @@ public:
     static bool loadReader(QIODevice* device, unsigned int size, QImage& out);
 
     // The chain for bytes in memory (a downloaded picture): the scaled JPEG decode,
-    // then the reader, with the same limits. Answers Jpeg, Reader or Failed.
+    // then the reader, with the same limits; upright like the files. Answers Jpeg,
+    // Reader or Failed.
     static source loadData(const QByteArray& data, unsigned int size, QImage& out);
 
     // The size the reader is asked for (invalid for an invalid input).

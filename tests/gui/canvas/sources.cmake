@@ -2,4 +2,5 @@
 tavelin_sources(TEST_APP_SOURCES
     test_tavelinwidget.cpp
     test_tavelinwidget_pointer.cpp
+    test_tavelinwidget_search.cpp
 )

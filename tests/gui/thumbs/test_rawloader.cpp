@@ -81,7 +81,10 @@ TEST_F(RawLoader, PreviewUprightAtTheJpegChainsSize)
         const QString path = write(QString("photo%1.DNG").arg(c.orientation), dngFixture::dng(withPreview(640, 480, c.orientation)));
         QImage picture;
         ASSERT_EQ(thumbnailLoader::load(path, 128, picture), thumbnailLoader::Raw);
-        const QImage full = thumbnailLoader::loadFull(path);
+        QSize fullSize;
+        const QImage full = thumbnailLoader::loadFull(path, 0, &fullSize);
+        EXPECT_EQ(fullSize, c.full);
+        EXPECT_EQ(thumbnailLoader::loadFull(path, 320).size(), c.full / 2);
         for (const auto& [image, size] : {std::pair{picture, c.thumb}, std::pair{full, c.full}}) {
             ASSERT_EQ(image.size(), size);
             const auto at = [&image](QPoint tenth) { return image.pixel(image.width() * tenth.x() / 10 - (tenth.x() > 5),

@@ -468,9 +468,20 @@ TEST_F(ThumbnailLoader, ExifOrientationTurnsEverySourceUpright)
             EXPECT_EQ(picture.size(), c.orientation >= 5 ? f.stored.transposed() : f.stored);
             EXPECT_EQ(redAndGreen(picture), std::make_pair(int(c.red), int(c.green)));
             if (f.name == "decoded.jpg") {
-                const QImage full = thumbnailLoader::loadFull(path(f.name));
+                // A downloaded picture, decoded from its bytes.
+                QImage downloaded;
+                ASSERT_EQ(thumbnailLoader::loadData(f.bytes, 128, downloaded), thumbnailLoader::Jpeg);
+                EXPECT_EQ(redAndGreen(downloaded), std::make_pair(int(c.red), int(c.green)));
+                QSize fullSize;
+                const QImage full = thumbnailLoader::loadFull(path(f.name), 0, &fullSize);
                 EXPECT_EQ(full.size(), c.orientation >= 5 ? QSize(240, 320) : QSize(320, 240));
+                EXPECT_EQ(fullSize, full.size());
                 EXPECT_EQ(redAndGreen(full), std::make_pair(int(c.red), int(c.green)));
+                // Fitted into 100 x 100 for a small view: still upright.
+                const QImage fitted = thumbnailLoader::loadFull(path(f.name), 100, &fullSize);
+                EXPECT_EQ(fitted.size(), c.orientation >= 5 ? QSize(75, 100) : QSize(100, 75));
+                EXPECT_EQ(fullSize, full.size());
+                EXPECT_EQ(redAndGreen(fitted), std::make_pair(int(c.red), int(c.green)));
             }
         }
     }
