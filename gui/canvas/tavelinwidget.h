@@ -271,7 +271,8 @@ private:
     void startImageDrag();
     thumbnail* imageAt(const QPoint& pos);
     // What a double click or "Open selected images" opens: the file, the Yahoo click
-    // address or the Flickr photo page.
+    // address or the Flickr photo page; empty (nothing opens) for a result whose
+    // address is not http or https.
     static QUrl addressOf(const thumbnail& t);
 
     void diskSearchDirsChanged();
