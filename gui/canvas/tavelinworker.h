@@ -1,0 +1,193 @@
+#ifndef TAVELIN_TAVELINWORKER_H
+#define TAVELIN_TAVELINWORKER_H
+
+#include "cache/tavelincache.h"
+#include "cache/tavelinitems.h"
+#include "folders/folderloader.h"
+#include "folders/tavelindirs.h"
+#include "internet/flickrimgsearchresult.h"
+#include "internet/yahooimgsearchv1result.h"
+
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+class tavelinWidget;
+
+// The one background thread of the canvas. It runs the canvas's long jobs one at a
+// time (a folder change, a folder load onto the canvas or into the similarity search,
+// an internet load, the similarity-map sort) and sleeps between them.
+//
+// Contract:
+// - Requests (load, search, sort, changeDirs, loadFromNet, abort, abortSilently,
+//   stop) are called on the GUI thread. A request queues its job and wakes or starts
+//   the thread; the canvas queues a new load only after it has aborted the running
+//   job silently and waited on its idle condition.
+// - Every signal reaches the canvas through a queued connection; none is emitted
+//   while the canvas lock or the worker mutex is held.
+// - The folder load runs through folderLoader, the code tavelin-cli runs: decoding on
+//   a pool, delivery in list order on this thread. The canvas lock is taken only for
+//   single list operations, never while a file is decoded, never together with the
+//   worker mutex and never around an engine call that takes it itself.
+// - The folder set (dirs()) is changed only by the running job; the GUI thread reads
+//   it while the worker is idle or under the canvas lock.
+class tavelinWorker : public QThread {
+    Q_OBJECT
+
+public:
+    enum job {
+        JobNone = 0,
+        JobSort = 1,
+        JobLoadDirs = 2,
+        JobLoadInet = 3,
+        JobLoadInetSimilars = 4,
+        JobLoadDirSimilars = 5,
+        JobChangeDirs = 6,
+    };
+
+    // The cache folder's name next to the program (or in the per-user cache location).
+    static constexpr const char* m_CacheFolderName = "thumbscache";
+    static constexpr const char* m_CacheSuffix = "tlc";
+    // A plain load repaints the canvas and updates the status every this many images.
+    static constexpr unsigned int m_RepaintInterval = 20;
+
+    explicit tavelinWorker(QObject* parent = nullptr);
+    ~tavelinWorker() override;
+
+    // Every worker created after this call keeps its cache in path instead of the
+    // default folder (tests, a portable setup); an empty path restores the default.
+    static void setCacheFolderOverride(const QString& path);
+    static QString cacheFolderOverride();
+
+    void init(tavelinWidget* widget);
+    void load(bool similar);
+    void search(bool similar);
+    void sort(unsigned int mode);
+    void changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd, bool recursive);
+    void loadFromNet(bool similar, bool useYahoo);
+    void abort();
+    void abortSilently(bool wakeCaller);
+    void stop();
+
+    // Composites a picture with an alpha channel over the grey checkerboard in place.
+    static void pasteOnCheckerBoard(QImage& image);
+
+    // The state of the thread, read under the worker mutex.
+    bool isIdle() const;
+    int currentJob() const;
+    // Idle, or not started yet: no job runs.
+    bool isQuiet() const;
+    // Not idle and running a sort or a load (jobs 1 to 5).
+    bool isBusy() const;
+
+    tavelinDirs& dirs() { return m_dirs; }
+    const tavelinDirs& dirs() const { return m_dirs; }
+    tavelinCache<tavelinItems>& cache() { return m_cache; }
+    const QImage& loadFailureImage() const { return m_loadFailureImage; }
+
+    // Search settings the canvas sets (setSearchOptions) and the main window reads.
+    unsigned int numInetResults() const { return m_uNumInetResults; }
+    unsigned int numInetSimilarResults() const { return m_uNumInetSimilarResults; }
+    unsigned int numSimilarShown() const { return m_uNumSimilarShown; }
+    void setNumInetResults(unsigned int n) { m_uNumInetResults = n; }
+    void setNumInetSimilarResults(unsigned int n) { m_uNumInetSimilarResults = n; }
+    void setNumSimilarShown(unsigned int n) { m_uNumSimilarShown = n; }
+    QString query() const;
+    void setQuery(const QString& query);
+
+    // The filters of a disk search; the folder load applies them while active.
+    bool filterActive() const { return m_bFilterActive; }
+    void setFilterActive(bool on) { m_bFilterActive = on; }
+    folderFilter searchFilter() const;
+    void setSearchFilter(const folderFilter& filter);
+
+signals:
+    void repaintWidget();
+    void updateStatusBar();
+    void updateStatusBar2(unsigned int dirs, unsigned int files);
+    void loadingStarted();
+    void loadingThumbsDBStarted();
+    void loadingThumbsDBCompleted();
+    void loadAborted();
+    void loadCompleted();
+    void inetLoadFailed(const QString& errStr);
+    void inetLoadAborted();
+    void inetLoadCompleted();
+    void loadSimilarAborted();
+    void loadSimilarCompleted();
+    void inetLoadSimilarAborted();
+    void inetLoadSimilarCompleted();
+    void sortingStarted();
+    void newSort();
+    void sortAborted();
+    void sortCompleted();
+    void dirCreated(const QString& dir);
+    void dirsChanged();
+    void dirsChangeAborted();
+    void inserted(unsigned int nums);
+
+protected:
+    void run() override;
+
+private:
+    static void repaintRequestedStaticCB(void* user);
+
+    void queueJob(int job);
+    bool abortRequested() const;
+    void report(int job);
+    void _sort();
+    void _change_dirs();
+    void _load_dirs();
+    bool _load_dir(const QString& path, const QList<QFileInfo>& files, bool first);
+    // The internet loads (jobs 3 and 4).
+    void _load_from_net();
+
+    tavelinWidget* m_pWidget = nullptr;
+
+    // Guards m_job, the control flags and the pending folder change.
+    mutable QMutex m_mutex;
+    QWaitCondition m_condition;
+    int m_job = JobNone;
+    bool m_bAbort = false;
+    bool m_bAbortSilently = false;
+    bool m_bRestart = false;
+    bool m_bQuit = false;
+    bool m_bIdle = false;
+    bool m_bWakeCaller = false;
+    QSet<QString> m_setDirsToRemove;
+    QSet<QString> m_setDirsToAdd;
+    bool m_bRecursive = false;
+
+    tavelinDirs m_dirs;
+    tavelinCache<tavelinItems> m_cache;
+    std::unique_ptr<folderLoader> m_pLoader;
+    QImage m_loadFailureImage;
+
+    // The current internet load, read and consumed by the thumbnail downloads.
+    QList<yahooImgSearchV1Result> m_yahooResults;
+    QList<flickrImgSearchResult> m_flickrResults;
+    bool m_bUseYahoo = true;
+    bool m_bNetError = false;
+    QString m_strNetError;
+    QString m_strQuery; // guarded by m_mutex
+
+    std::atomic<unsigned int> m_uNumInetResults{0};
+    std::atomic<unsigned int> m_uNumInetSimilarResults{0};
+    std::atomic<unsigned int> m_uNumSimilarShown{0};
+
+    folderFilter m_filter; // guarded by m_mutex
+    std::atomic<bool> m_bFilterActive{false};
+    // Set at the start of a load from the job number; only the worker thread uses it.
+    bool m_bSimilar = false;
+    unsigned int m_uDirsDone = 0;
+    unsigned int m_uFilesDone = 0;
+};
+
+#endif
