@@ -120,8 +120,10 @@ QRect PreviewCanvas::fitRect(int width, int height, const QSize& panel)
     if (width <= 0 || height <= 0)
         return QRect();
     const double scale = std::min({double(panel.width()) / width, double(panel.height()) / height, 1.0});
-    const int drawnWidth = int(width * scale);
-    const int drawnHeight = int(height * scale);
+    // Truncated, but not below the exact product: 301 * (300 / 301) is 299.99999999999994 in doubles.
+    constexpr double roundingSlack = 1e-9;
+    const int drawnWidth = int(width * scale + roundingSlack);
+    const int drawnHeight = int(height * scale + roundingSlack);
     return QRect(panel.width() / 2 - drawnWidth / 2, panel.height() / 2 - drawnHeight / 2, drawnWidth, drawnHeight);
 }
 
