@@ -77,7 +77,12 @@ public:
     static constexpr int m_FullImageThreshold = 300;
     static constexpr int m_MsgWidth = 300;
     static constexpr int m_MsgHeight = 150;
+    // A full-size image is read with at most this many times the canvas's larger side.
+    static constexpr double m_FullImageScreenFactor = 2.0;
     static constexpr int m_SplashMilliseconds = 1000;
+    // Images dragged out of the canvas carry their record in this format (and the
+    // text "Tavelin thumbnail").
+    static constexpr const char* m_ThumbnailMimeType = "application/x-tavelin-thumbnail";
 
     explicit tavelinWidget(QWidget* parent = nullptr);
     ~tavelinWidget() override;
@@ -238,7 +243,7 @@ private:
     void selectionRectChanged(const QRect& rect, bool select);
     void toggle(thumbnail* record);
     void startImageDrag();
-    lumetra::refPtr<lumetra::controllerImage> imageAt(const QPoint& pos);
+    thumbnail* imageAt(const QPoint& pos);
 
     QMenu m_contextMenu;
     TLMsgWidget* m_pMsgWidget = nullptr;
@@ -295,6 +300,9 @@ private:
     QString m_strNumDirs;
     QString m_strNumFiles;
     QString m_strNumSelected;
+
+    // Last, so that it is destroyed first: its thread writes into the members above.
+    tavelinWorker m_worker;
 };
 
 #endif

@@ -141,6 +141,7 @@ private:
 
     void queueJob(int job);
     bool abortRequested() const;
+    void wakeIdleWaiters();
     void report(int job);
     void _sort();
     void _change_dirs();
@@ -161,6 +162,8 @@ private:
     bool m_bQuit = false;
     bool m_bIdle = false;
     bool m_bWakeCaller = false;
+    // The folder scan's copy of m_bAbort, which it reads under the canvas lock.
+    bool m_bDirsAbort = false;
     QSet<QString> m_setDirsToRemove;
     QSet<QString> m_setDirsToAdd;
     bool m_bRecursive = false;

@@ -1,0 +1,1218 @@
+#include "canvas/tavelinwidget.h"
+
+#include "canvas/canvaspixmapcache.h"
+#include "internet/desktopserviceopenurlthread.h"
+#include "panels/tlmsgwidget.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDrag>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <mutex>
+
+using lumetra::controllerImage;
+using lumetra::refPtr;
+
+namespace {
+
+const thumbnail* asThumbnail(const refPtr<controllerImage>& p)
+{
+    return static_cast<const thumbnail*>(p.get());
+}
+
+thumbnail* asThumbnail(controllerImage* p)
+{
+    return static_cast<thumbnail*>(p);
+}
+
+QRect drawingRect(const controllerImage& image)
+{
+    return QRect(image.m_iLeft, image.m_iTop, image.m_iRight - image.m_iLeft, image.m_iBottom - image.m_iTop);
+}
+
+bool selectedLooking(const thumbnail& t)
+{
+    return ((t.m_uFlags & thumbnail::m_SelectFlag) && !(t.m_uFlags & thumbnail::m_PreDeSelectFlag)) ||
+           (t.m_uFlags & thumbnail::m_PreSelectFlag);
+}
+
+// A picture that stands in for the start-up resource when it is missing.
+QImage drawnSplash()
+{
+    QImage picture(480, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    static const QColor tiles[] = {QColor(200, 80, 60),  QColor(220, 160, 60), QColor(90, 160, 90),
+                                   QColor(60, 120, 190), QColor(130, 90, 170), QColor(200, 200, 200)};
+    for (int i = 0; i < 6; ++i)
+        painter.fillRect(QRect(60 + (i % 3) * 125, 30 + (i / 3) * 85, 110, 75), tiles[i]);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 210, 480, 60), Qt::AlignCenter, "Tavelin");
+    return picture;
+}
+
+} // namespace
+
+tavelinWidget::tavelinWidget(QWidget* parent)
+    : QFrame(parent), m_contextMenu(this), m_pPixmaps(std::make_unique<canvasPixmapCache>())
+{
+    setObjectName("sortWidget");
+    setAccessibleName(tr("Image canvas"));
+    setAccessibleDescription(tr("The images of the selected folders, sorted by similarity or as a list. "
+                                "Click to select, shift-drag to select a region, drag to pan, "
+                                "use the wheel to zoom and double-click to open an image."));
+    setBackgroundColor(m_bgColor);
+    m_pSplash = QImage(":/splash");
+    if (m_pSplash.isNull())
+        m_pSplash = drawnSplash();
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+    m_uThumbSize = m_ThumbSize;
+
+    m_worker.init(this);
+    const auto queued = Qt::QueuedConnection;
+    connect(&m_worker, &tavelinWorker::dirsChanged, this, &tavelinWidget::dirsChanged, queued);
+    connect(&m_worker, &tavelinWorker::dirsChangeAborted, this, &tavelinWidget::dirsChangeAborted, queued);
+    connect(&m_worker, &tavelinWorker::loadingStarted, this, &tavelinWidget::loadingStarted, queued);
+    connect(&m_worker, &tavelinWorker::loadingThumbsDBStarted, this, &tavelinWidget::loadingThumbsDBStarted, queued);
+    connect(&m_worker, &tavelinWorker::loadingThumbsDBCompleted, this, &tavelinWidget::loadingThumbsDBCompleted,
+            queued);
+    connect(&m_worker, &tavelinWorker::repaintWidget, this, &tavelinWidget::repaintRequested, queued);
+    connect(&m_worker, &tavelinWorker::updateStatusBar, this, &tavelinWidget::updateStatusBarRequested, queued);
+    connect(&m_worker, &tavelinWorker::updateStatusBar2, this, &tavelinWidget::updateStatusBar2Requested, queued);
+    connect(&m_worker, &tavelinWorker::loadCompleted, this, &tavelinWidget::loadCompleted, queued);
+    connect(&m_worker, &tavelinWorker::loadAborted, this, &tavelinWidget::loadAborted, queued);
+    connect(&m_worker, &tavelinWorker::loadSimilarCompleted, this, &tavelinWidget::loadSimilarCompleted, queued);
+    connect(&m_worker, &tavelinWorker::loadSimilarAborted, this, &tavelinWidget::loadSimilarAborted, queued);
+    connect(&m_worker, &tavelinWorker::inetLoadCompleted, this, &tavelinWidget::inetLoadCompleted, queued);
+    connect(&m_worker, &tavelinWorker::inetLoadAborted, this, &tavelinWidget::inetLoadAborted, queued);
+    connect(&m_worker, &tavelinWorker::inetLoadFailed, this, &tavelinWidget::inetLoadFailed, queued);
+    connect(&m_worker, &tavelinWorker::inetLoadSimilarCompleted, this, &tavelinWidget::inetLoadSimilarCompleted,
+            queued);
+    connect(&m_worker, &tavelinWorker::inetLoadSimilarAborted, this, &tavelinWidget::inetLoadSimilarAborted, queued);
+    connect(&m_worker, &tavelinWorker::sortingStarted, this, &tavelinWidget::colorSortStarted, queued);
+    connect(&m_worker, &tavelinWorker::newSort, this, &tavelinWidget::newColorSort, queued);
+    connect(&m_worker, &tavelinWorker::sortCompleted, this, &tavelinWidget::colorSortCompleted, queued);
+    connect(&m_worker, &tavelinWorker::sortAborted, this, &tavelinWidget::colorSortAborted, queued);
+    connect(&m_worker, &tavelinWorker::dirCreated, this, &tavelinWidget::dirCreatedByWorker);
+    connect(&m_worker, &tavelinWorker::inserted, this, &tavelinWidget::updateProgressBar, queued);
+
+    reset();
+    m_controller.reset(false);
+    m_bSplashPending = true;
+    m_selectionRect = QRect();
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::WheelFocus);
+
+    m_pMsgWidget = new TLMsgWidget(this);
+    m_pMsgWidget->setObjectName("msgWidget");
+    m_pMsgWidget->resize(m_MsgWidth, m_MsgHeight);
+    m_pMsgStart = new TLMsgWidget(this);
+    m_pMsgStart->setObjectName("msgStart");
+    m_pMsgStart->resize(m_MsgWidth, m_MsgHeight);
+    m_pMsgStart->setStyleSheet("color : black");
+    connect(m_pMsgStart->addButton(tr("Load and sort images")), &QPushButton::clicked, this,
+            &tavelinWidget::loadAndSortBtnClicked);
+    hideMsgWidgets();
+
+    m_sorter.setMutex(&m_canvasMutex);
+    m_searcher.setMutex(&m_canvasMutex);
+    m_sorter.enableAutoMutex(false);
+    m_sorter.enableMutex();
+    m_searcher.enableMutex();
+    m_sorter.attach(&m_controller);
+    m_searcher.attach(&m_controller);
+    m_controller.reset(false);
+    m_controller.registerPaintRequestCallback(&tavelinWidget::repaintRequestedStaticCB, this);
+    m_sorter.setImages(&m_images);
+}
+
+tavelinWidget::~tavelinWidget()
+{
+    // The worker writes into the lists and engine objects below; it ends first.
+    m_worker.stop();
+}
+
+QSize tavelinWidget::minimumSizeHint() const
+{
+    return QSize(50, 50);
+}
+
+void tavelinWidget::repaintRequestedStaticCB(void* user)
+{
+    // The controller calls this on whichever thread ran its update (the worker's
+    // during a sort); painting happens on the GUI thread only.
+    auto* self = static_cast<tavelinWidget*>(user);
+    if (QThread::currentThread() == self->thread())
+        self->update();
+    else
+        QMetaObject::invokeMethod(self, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+double tavelinWidget::dimFactor() const
+{
+    return m_sorter.dimFactor();
+}
+
+tavelinWidget::imageList tavelinWidget::images()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    return m_images;
+}
+
+tavelinWidget::imageList tavelinWidget::imagesByName()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    return m_imagesByName;
+}
+
+tavelinWidget::imageList tavelinWidget::imagesByDate()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    return m_imagesByDate;
+}
+
+tavelinWidget::imageList tavelinWidget::imagesBySize()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    return m_imagesBySize;
+}
+
+// --- state, status and the small slots ------------------------------------------
+
+void tavelinWidget::setState(state s)
+{
+    m_state = s;
+    emit stateChanged();
+}
+
+void tavelinWidget::sendStatus(const QString& dirs, const QString& files)
+{
+    m_strNumDirs = dirs;
+    m_strNumFiles = files;
+    emit setStatusWidget(dirs, files);
+}
+
+void tavelinWidget::sendSelection(const QString& selected)
+{
+    m_strNumSelected = selected;
+    emit setNumSelected(selected);
+}
+
+void tavelinWidget::setSearchOptions(const QString& query, unsigned int nQueries, unsigned int nSimilarQueries,
+                                     unsigned int nShowSimilars)
+{
+    m_worker.setQuery(query);
+    m_worker.setNumInetResults(nQueries);
+    m_worker.setNumInetSimilarResults(qMax(nQueries, nSimilarQueries));
+    m_worker.setNumSimilarShown(qMin(nSimilarQueries, nShowSimilars));
+}
+
+void tavelinWidget::setInetSearchService(int i)
+{
+    m_iInetSearchService = i;
+}
+
+void tavelinWidget::enableRecursiveLoad(bool b)
+{
+    m_bRecursiveLoad = b;
+}
+
+void tavelinWidget::enableAutoLoad(bool b)
+{
+    m_bAutoLoad = b;
+}
+
+void tavelinWidget::enablePreviewOnMouseOver(bool b)
+{
+    m_bPreviewOnMouseOver = b;
+}
+
+void tavelinWidget::enableResortOnMoveDelete(bool b)
+{
+    m_bResortOnMoveDelete = b;
+}
+
+void tavelinWidget::disableWarnings(bool b)
+{
+    m_bDisableWarnings = b;
+}
+
+void tavelinWidget::setDimFactor(double f)
+{
+    m_sorter.setDimFactor(f);
+}
+
+void tavelinWidget::setBackgroundColor(const QColor& color)
+{
+    m_bgColor = color;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, m_bgColor);
+    setPalette(p);
+}
+
+void tavelinWidget::zoomIn()
+{
+    m_controller.onZoomIn();
+}
+
+void tavelinWidget::zoomOut()
+{
+    m_controller.onZoomOut();
+}
+
+void tavelinWidget::resetZoom(bool bForceRedraw)
+{
+    m_controller.resetZoom(bForceRedraw);
+}
+
+void tavelinWidget::resetZoom()
+{
+    resetZoom(true);
+}
+
+void tavelinWidget::resetVisualization(bool bRedraw)
+{
+    m_controller.reset(bRedraw);
+}
+
+void tavelinWidget::resetVisualization()
+{
+    resetVisualization(true);
+}
+
+void tavelinWidget::hideMsgWidgets()
+{
+    m_pMsgWidget->hide();
+    m_pMsgStart->hide();
+}
+
+void tavelinWidget::splashWindowShown()
+{
+    m_bSplashPending = false;
+    update();
+}
+
+void tavelinWidget::dirCreatedByWorker(const QString& dir)
+{
+    emit refreshFileSystemPath(dir);
+    emit dirCreated(dir);
+}
+
+void tavelinWidget::updateProgressBar(unsigned int) {}
+
+// --- lists ------------------------------------------------------------------------
+
+void tavelinWidget::reset()
+{
+    m_uNumExpected = 0;
+    m_bLoadingThumbsDB = false;
+    m_uNumSelected = 0;
+    m_uNumMovedOrDeleted = 0;
+    m_bResortPending = false;
+    m_worker.setFilterActive(false);
+    m_bInetKeywordSearch = false;
+    m_bInetSimilarSearch = false;
+    m_bDiskSimilarSearch = false;
+    {
+        // The worker may still be between two folders of a load that is being
+        // stopped; records are released under the lock that guards their counters.
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        allocate(0, false);
+    }
+    sendStatus("-", "-");
+    sendSelection("-");
+}
+
+void tavelinWidget::allocate(unsigned int n, bool keep)
+{
+    if (!keep) {
+        m_imagesByName.clear();
+        m_imagesByDate.clear();
+        m_imagesBySize.clear();
+        m_images.clear();
+        m_imagesByName.shrink_to_fit();
+        m_imagesByDate.shrink_to_fit();
+        m_imagesBySize.shrink_to_fit();
+        m_images.shrink_to_fit();
+    }
+    m_uNumExpected = n;
+    if (!keep && n > 0) {
+        m_imagesByName.reserve(n);
+        m_imagesByDate.reserve(n);
+        m_imagesBySize.reserve(n);
+        m_images.reserve(n);
+    }
+}
+
+void tavelinWidget::copyDownloadedSimilarItems()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    allocate(0, false);
+    const lumetra::resultMap<controllerImage>* results = m_searcher.dynamicSearchResults();
+    if (!results)
+        return;
+    m_uNumExpected = unsigned(results->size());
+    m_images.reserve(results->size());
+    for (const auto& entry : *results)
+        m_images.push_back(entry.second);
+}
+
+void tavelinWidget::waitForWorker()
+{
+    m_worker.abortSilently(true);
+    QMutexLocker lock(&m_waitMutex);
+    while (!m_worker.isQuiet())
+        m_workerIdle.wait(&m_waitMutex);
+}
+
+void tavelinWidget::fillSortedLists()
+{
+    const bool inet = m_bInetResults;
+    const bool yahoo = inet && m_iInetSearchService == 0;
+    for (const auto& p : m_images) {
+        if (!inet || yahoo) {
+            m_imagesByName.push_back(p);
+            m_imagesBySize.push_back(p);
+        }
+        if (!inet)
+            m_imagesByDate.push_back(p);
+    }
+    QCollator collator;
+    std::vector<QString> names;
+    std::stable_sort(m_imagesByName.begin(), m_imagesByName.end(), [&collator](const auto& a, const auto& b) {
+        return collator.compare(asThumbnail(a)->nameToSort(), asThumbnail(b)->nameToSort()) < 0;
+    });
+    std::stable_sort(m_imagesByDate.begin(), m_imagesByDate.end(), [](const auto& a, const auto& b) {
+        return asThumbnail(a)->m_FileInfo.lastModified() < asThumbnail(b)->m_FileInfo.lastModified();
+    });
+    const auto sizeOf = [](const refPtr<controllerImage>& p) -> qint64 {
+        const thumbnail* t = asThumbnail(p);
+        if (!(t->m_uFlags & thumbnail::m_INetFlag))
+            return t->m_FileInfo.size();
+        if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
+            return qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
+        return 0;
+    };
+    std::stable_sort(m_imagesBySize.begin(), m_imagesBySize.end(),
+                     [&sizeOf](const auto& a, const auto& b) { return sizeOf(a) > sizeOf(b); });
+}
+
+// --- sort modes -------------------------------------------------------------------
+
+void tavelinWidget::setSortMode(sortMode mode, bool bForceRedraw)
+{
+    if (mode == m_sortMode) {
+        if (mode == SortByColor && m_bResortPending) {
+            m_sorter.setImages(&m_images);
+            m_worker.sort(5);
+            m_bResortPending = false;
+        } else if (bForceRedraw) {
+            update();
+        }
+        return;
+    }
+    m_sortMode = mode;
+    emit sortModeChanged();
+    switch (mode) {
+    case SortByName:
+    case SortByDate:
+    case SortBySize:
+        m_controller.setMode(lumetra::sorterListMode, false);
+        m_sorter.setImages(mode == SortByName   ? &m_imagesByName
+                           : mode == SortByDate ? &m_imagesByDate
+                                                : &m_imagesBySize);
+        m_controller.calculate(bForceRedraw);
+        break;
+    case SortByColor:
+        if (m_bResortPending) {
+            m_controller.setMode(lumetra::sorterMapMode, false);
+            m_sorter.setImages(&m_images);
+            m_worker.sort(5);
+            m_bResortPending = false;
+        } else {
+            m_sorter.setImages(&m_images);
+            m_controller.setMode(lumetra::sorterMapMode, bForceRedraw);
+        }
+        break;
+    case SortBySimilarity:
+        m_controller.setMode(lumetra::dynamicResultListMode, bForceRedraw);
+        break;
+    case SortBySimilarityPyramid:
+        m_controller.setMode(lumetra::dynamicResultPyramidMode, bForceRedraw);
+        break;
+    case ListAll:
+    case ListInet:
+        m_sorter.setImages(&m_images);
+        m_controller.setMode(lumetra::sorterListMode, false);
+        break;
+    }
+}
+
+void tavelinWidget::setSortMode(sortMode mode)
+{
+    setSortMode(mode, true);
+}
+
+// --- folder change and load ----------------------------------------------------------
+
+void tavelinWidget::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd)
+{
+    setState(ScanningDirs);
+    update();
+    m_worker.changeDirs(dirsToRemove, dirsToAdd, m_bRecursiveLoad);
+    sendStatus("-", "-");
+    sendSelection("-");
+}
+
+void tavelinWidget::dirsChanged()
+{
+    if (m_bDiskSearchMode) {
+        // The disk search's folder prompt arrives with the search panel.
+        setState(AwaitingSearchDir);
+        update();
+        return;
+    }
+    setState(Idle);
+    if (m_bAutoLoad) {
+        load(false);
+        m_bAutoLoad = false;
+        return;
+    }
+    if (dirs().dirty()) {
+        setState(DirsChanged);
+        m_pMsgStart->show();
+        sendStatus("-", "-");
+        sendSelection("-");
+    } else {
+        setState(Idle);
+        emit sortModeChanged();
+        if (!m_bInetKeywordSearch && !m_bInetSimilarSearch) {
+            sendStatus(QString::number(dirs().m_mapDirs.size()), QString::number(m_images.size()));
+            m_uNumSelected = 0;
+            sendSelection("0");
+        }
+        hideMsgWidgets();
+    }
+    update();
+}
+
+void tavelinWidget::dirsChangeAborted()
+{
+    hideMsgWidgets();
+    const tavelinDirs& d = dirs();
+    const QSet<QString>& last = m_bRecursiveLoad ? d.m_setRecursiveRoots : d.m_setLoaded;
+    emit lastLoadedDirs(QStringList(last.begin(), last.end()));
+    setState(Idle);
+    emit sortModeChanged();
+    update();
+}
+
+bool tavelinWidget::load(bool)
+{
+    if (!dirs().dirty())
+        return false;
+    emit imageClicked(nullptr);
+    waitForWorker();
+    if (!dirs().m_mapDirs.isEmpty()) {
+        reset();
+        m_pPixmaps->clear();
+        m_controller.reset(true);
+        setSortMode(ListAll, true);
+        m_worker.load(false);
+    } else {
+        reset();
+        update();
+    }
+    return true;
+}
+
+bool tavelinWidget::load()
+{
+    return load(false);
+}
+
+void tavelinWidget::loadAndSortBtnClicked()
+{
+    hideMsgWidgets();
+    if (m_state == DirsChanged)
+        load(false);
+}
+
+void tavelinWidget::escPressed()
+{
+    if (m_state == AwaitingSearchDir)
+        return;
+    hideMsgWidgets();
+    if (m_state != Idle)
+        m_worker.abort();
+    else
+        emit deSelectDirs();
+}
+
+// --- worker slots -------------------------------------------------------------------
+
+void tavelinWidget::loadingStarted()
+{
+    setState(Loading);
+    hideMsgWidgets();
+    update();
+}
+
+void tavelinWidget::loadingThumbsDBStarted()
+{
+    m_bLoadingThumbsDB = true;
+    update();
+}
+
+void tavelinWidget::loadingThumbsDBCompleted()
+{
+    m_bLoadingThumbsDB = false;
+}
+
+void tavelinWidget::repaintRequested()
+{
+    if (m_sortMode == SortBySimilarity)
+        copyDownloadedSimilarItems();
+    else if (m_sortMode == ListInet)
+        m_controller.calculate(false);
+    bool empty;
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        empty = m_images.empty();
+    }
+    if (!empty)
+        update();
+}
+
+void tavelinWidget::updateStatusBarRequested()
+{
+    QString dirsText, filesText;
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        dirsText = QString::number(dirs().m_setLoaded.size());
+        filesText = QString::number(m_images.size());
+    }
+    sendStatus(dirsText, filesText);
+}
+
+void tavelinWidget::updateStatusBar2Requested(unsigned int dirsDone, unsigned int filesDone)
+{
+    sendStatus(QString::number(dirsDone), QString::number(filesDone));
+}
+
+void tavelinWidget::loadCompleted()
+{
+    m_bInetResults = false;
+    m_bSimilarResults = false;
+    _loadCompleted(true, false);
+}
+
+void tavelinWidget::loadAborted()
+{
+    m_bInetResults = false;
+    m_bSimilarResults = false;
+    setState(DirsChanged);
+    reset();
+    m_pPixmaps->clear();
+    update();
+}
+
+void tavelinWidget::loadSimilarCompleted()
+{
+    m_bInetResults = false;
+    m_bSimilarResults = true;
+    emit deSelectDirs();
+    _loadCompleted(false, true);
+}
+
+void tavelinWidget::loadSimilarAborted()
+{
+    loadSimilarCompleted();
+}
+
+void tavelinWidget::inetLoadCompleted()
+{
+    emit deSelectDirs();
+    m_bInetResults = true;
+    m_bSimilarResults = false;
+    _loadCompleted(true, false);
+}
+
+void tavelinWidget::inetLoadAborted()
+{
+    inetLoadCompleted();
+}
+
+void tavelinWidget::inetLoadFailed(const QString& errStr)
+{
+    emit deSelectDirs();
+    m_bInetResults = false;
+    m_bSimilarResults = false;
+    QMessageBox::warning(this, tr("Internet search failed"), errStr, QMessageBox::Ok);
+    _loadCompleted(false, false);
+}
+
+void tavelinWidget::inetLoadSimilarCompleted()
+{
+    emit deSelectDirs();
+    m_bInetResults = true;
+    m_bSimilarResults = true;
+    _loadCompleted(false, true);
+    emit sortModeChanged();
+}
+
+void tavelinWidget::inetLoadSimilarAborted()
+{
+    inetLoadSimilarCompleted();
+}
+
+void tavelinWidget::colorSortStarted()
+{
+    m_bPaintSuspended = true;
+    setState(Sorting);
+}
+
+void tavelinWidget::newColorSort()
+{
+    if (m_sortMode == SortByColor)
+        update();
+}
+
+void tavelinWidget::colorSortCompleted()
+{
+    m_bPaintSuspended = false;
+    if (m_sortMode == SortByColor)
+        update();
+    setState(Idle);
+}
+
+void tavelinWidget::colorSortAborted()
+{
+    colorSortCompleted();
+}
+
+void tavelinWidget::_loadCompleted(bool startSort, bool showSimilar)
+{
+    {
+        // The last writer of the lists has finished once the lock is free.
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+    }
+    if (m_bDiskSearchMode) {
+        emit deSelectDirs();
+        if (m_images.empty()) {
+            setState(Idle);
+            m_pMsgWidget->reset();
+            m_pMsgWidget->setText(tr("No images found !"));
+            connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, this, &tavelinWidget::stopSearchDisk);
+            m_pMsgWidget->show();
+            return;
+        }
+        m_bDiskSearchMode = false;
+        m_worker.setFilterActive(false);
+        {
+            std::lock_guard<TLMutex> guard(m_canvasMutex);
+            dirs().m_setLoaded.clear();
+        }
+        hideMsgWidgets();
+    }
+    if (!m_images.empty()) {
+        // No job runs now (the worker reported); the lists are the GUI thread's.
+        {
+            std::lock_guard<TLMutex> guard(m_canvasMutex);
+            fillSortedLists();
+        }
+        if (startSort) {
+            m_controller.reset(false);
+            setSortMode(SortByColor, false);
+            m_sorter.setImages(&m_images);
+            m_worker.sort(5);
+        } else {
+            if (showSimilar)
+                setSortMode(SortBySimilarity, true);
+            m_bResortPending = true;
+            setState(Idle);
+        }
+        if (m_bInetResults)
+            sendStatus("-", QString::number(m_images.size()));
+        else
+            sendStatus(QString::number(dirs().m_mapDirs.size()), QString::number(m_images.size()));
+        m_uNumSelected = 0;
+        sendSelection("0");
+    } else {
+        setState(Idle);
+    }
+    hideMsgWidgets();
+}
+
+// --- disk and internet search ----------------------------------------------------------
+// The search panel's requests reach the canvas through these; the search and the
+// internet load arrive with the search panel and the internet clients.
+
+void tavelinWidget::searchDisk(const searchOptions&) {}
+
+void tavelinWidget::download(searchOptions&) {}
+
+void tavelinWidget::searchFolder() {}
+
+void tavelinWidget::searchDiskAborted()
+{
+    setState(Idle);
+    m_bPaintSuspended = false;
+    m_bDiskSearchMode = false;
+    dirsChangeAborted();
+}
+
+void tavelinWidget::stopSearchDisk()
+{
+    m_bDiskSearchMode = false;
+    m_worker.setFilterActive(false);
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        dirs().m_setLoaded.clear();
+    }
+    hideMsgWidgets();
+}
+
+// --- operations on the selection (context menu) -------------------------------------------
+// These arrive with the file operations.
+
+void tavelinWidget::undoSelection() {}
+void tavelinWidget::openSelected() {}
+void tavelinWidget::moveSelected() {}
+void tavelinWidget::deleteSelected() {}
+void tavelinWidget::copySelected() {}
+void tavelinWidget::invertSelection() {}
+void tavelinWidget::selectAll() {}
+void tavelinWidget::copySelectedToClipboard() {}
+void tavelinWidget::resort() {}
+
+void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->ignore();
+}
+
+// --- painting -------------------------------------------------------------------------
+
+void tavelinWidget::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (m_bSplashPending) {
+        QPainter painter(this);
+        paintStartUpScreen(painter);
+        QTimer::singleShot(m_SplashMilliseconds, this, &tavelinWidget::splashWindowShown);
+        return;
+    }
+    if (m_state == ScanningDirs) {
+        paintScanningScreen();
+        return;
+    }
+    if (!isEnabled() && m_bLoadingThumbsDB) {
+        hideMsgWidgets();
+        return;
+    }
+    if (m_bPaintSuspended)
+        return;
+    if (isEnabled() && m_state == DirsChanged) {
+        paintDirsDirtyScreen();
+        return;
+    }
+    bool empty;
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        empty = m_images.empty();
+    }
+    if (empty)
+        return;
+    if (m_sortMode == ListAll)
+        m_controller.calculate(false);
+    QPainter painter(this);
+    paintImages(painter, event->rect());
+}
+
+void tavelinWidget::paintStartUpScreen(QPainter& painter)
+{
+    setBackgroundColor(m_bgColor);
+    if (m_pSplash.isNull())
+        return;
+    const double s = std::min({1.0, double(width()) / m_pSplash.width(), double(height()) / m_pSplash.height()});
+    const int w = int(m_pSplash.width() * s);
+    const int h = int(m_pSplash.height() * s);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(width() / 2 - w / 2, height() / 2 - h / 2, w, h), m_pSplash);
+}
+
+void tavelinWidget::paintScanningScreen()
+{
+    if (m_bDiskSearchMode)
+        return;
+    const QString text = tr("Scanning directories, please wait... Press ESC to abort...");
+    if (m_pMsgWidget->isVisible() && m_pMsgWidget->text() == text)
+        return;
+    hideMsgWidgets();
+    m_pMsgWidget->reset();
+    m_pMsgWidget->setText(text);
+    m_pMsgWidget->show();
+}
+
+void tavelinWidget::paintDirsDirtyScreen()
+{
+    const tavelinDirs& d = dirs();
+    const qsizetype folders = d.m_mapDirs.size();
+    const unsigned int files = d.numFiles();
+    m_strNumDirs = QString::number(folders);
+    m_strNumFiles = QString::number(files);
+    const QString hint = tr("\n\nUse CMD- or Shift-click to add more folders.");
+    QString text;
+    bool toStart = true;
+    if (folders == 0) {
+        text = tr("No folder selected");
+        toStart = false;
+    } else if (files == 0) {
+        text = folders == 1 ? tr("Selected folder does not contain image files.")
+                            : tr("Selected folders do not contain image files.");
+        toStart = false;
+    } else if (folders == 1) {
+        text = (files == 1 ? tr("Selected folder contains one image file.")
+                           : tr("Selected folder contains %1 image files.").arg(files)) +
+               hint;
+    } else {
+        text = (files == 1 ? tr("Selected folders contain one image file.")
+                           : tr("Selected folders contain %1 image files.").arg(files)) +
+               hint;
+    }
+    if (toStart) {
+        m_pMsgWidget->hide();
+        if (m_pMsgStart->text() != text)
+            m_pMsgStart->setText(text);
+        m_pMsgStart->show();
+        return;
+    }
+    if (m_bDiskSearchMode)
+        return;
+    if (m_pMsgWidget->isVisible() && !m_pMsgStart->isVisible() && m_pMsgWidget->text() == text)
+        return; // showing the panel again would paint again, and again
+    hideMsgWidgets();
+    m_pMsgWidget->reset();
+    m_pMsgWidget->setText(text);
+    m_pMsgWidget->show();
+}
+
+void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
+{
+    const bool busy = m_worker.isBusy();
+    setBackgroundColor(m_bgColor);
+    const qreal dpr = devicePixelRatioF();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    std::unique_lock<TLMutex> guard(m_canvasMutex, std::defer_lock);
+    if (busy)
+        guard.lock();
+    for (const refPtr<controllerImage>& p : m_images) {
+        thumbnail* t = asThumbnail(p.get());
+        const std::uint32_t flags = t->m_uFlags;
+        const bool drawable = !(flags & thumbnail::m_MovedOrDeletedFlag) && (flags & thumbnail::m_ValidFlag) &&
+                              p->visible();
+        const QRect target = drawingRect(*p);
+        if (!drawable || !target.intersects(dirty)) {
+            if (!t->m_FullImage.isNull() && !busy)
+                t->m_FullImage = QImage(); // not on screen: the file is read again when it is
+            continue;
+        }
+        const bool large = target.width() > m_FullImageThreshold || target.height() > m_FullImageThreshold;
+        const QImage* picture = &t->m_Thumb;
+        if (busy || (flags & thumbnail::m_INetFlag) || !large) {
+            if (!t->m_FullImage.isNull())
+                t->m_FullImage = QImage();
+            const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
+            picture = &m_pPixmaps->picture(*t, devicePixels);
+        } else {
+            if (t->m_FullImage.isNull()) {
+                emit startWorking();
+                QImageReader reader(t->m_FileInfo.absoluteFilePath());
+                reader.setAutoTransform(false);
+                const QSize full = reader.size();
+                // Never more pixels than the canvas can show at this density, so that a
+                // few camera pictures on screen do not take hundreds of megabytes.
+                const int maxSide = qRound(qMax(width(), height()) * dpr * m_FullImageScreenFactor);
+                if (full.isValid() && qMax(full.width(), full.height()) > maxSide)
+                    reader.setScaledSize(full.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+                t->m_FullImage = reader.read();
+                emit stoppedWorking();
+            }
+            if (!t->m_FullImage.isNull())
+                picture = &t->m_FullImage;
+        }
+        if (!picture->isNull())
+            painter.drawImage(target, *picture);
+        if (selectedLooking(*t))
+            painter.drawRect(target.adjusted(-1, -1, 0, 0));
+    }
+    if (guard.owns_lock())
+        guard.unlock();
+    if (!m_selectionRect.isNull())
+        painter.drawRect(m_selectionRect);
+}
+
+// --- pointer and keys -------------------------------------------------------------------
+
+thumbnail* tavelinWidget::imageAt(const QPoint& pos)
+{
+    // The reference the hit test returns is dropped under the lock that guards its
+    // counter; the record itself lives on in m_images, which only this thread empties
+    // while no job runs.
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    if (m_images.empty())
+        return nullptr;
+    return asThumbnail(m_controller.getImageAt(pos.x(), pos.y()).get());
+}
+
+void tavelinWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (m_state != Idle || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressModifiers = event->modifiers();
+    m_pressPos = event->position().toPoint();
+    if (!(m_pressModifiers & Qt::ShiftModifier))
+        m_controller.onMouseDown(m_pressPos.x(), m_pressPos.y());
+    event->accept();
+}
+
+void tavelinWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_state != Idle) {
+        event->ignore();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    m_controller.onMouseMove(pos.x(), pos.y());
+    if (event->buttons() == Qt::LeftButton) {
+        {
+            const thumbnail* hit = imageAt(pos);
+            if (hit && !m_bPanning) {
+                const int w = hit->m_iRight - hit->m_iLeft;
+                const int h = hit->m_iBottom - hit->m_iTop;
+                m_bDragCandidate = hit->m_iLeft + w / 6 < pos.x() && pos.x() < hit->m_iRight - 1 - w / 6 &&
+                                   hit->m_iTop + h / 6 < pos.y() && pos.y() < hit->m_iBottom - 1 - h / 6;
+            }
+        }
+        if (!m_bDragCandidate && (m_pressModifiers & Qt::ShiftModifier)) {
+            m_selectionRect = QRect(QPoint(qMin(m_pressPos.x(), pos.x()), qMin(m_pressPos.y(), pos.y())),
+                                    QPoint(qMax(m_pressPos.x(), pos.x()) - 1, qMax(m_pressPos.y(), pos.y()) - 1));
+        } else if (!m_bDragCandidate) {
+            m_bPanning = true;
+        } else {
+            startImageDrag();
+        }
+        event->accept();
+        update();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton) {
+        m_bPanning = false;
+        if (m_bPreviewOnMouseOver && m_state == Idle) {
+            emit imageHovered(imageAt(pos));
+        }
+    }
+    event->ignore();
+}
+
+void tavelinWidget::toggle(thumbnail* record)
+{
+    if (record->m_uFlags & thumbnail::m_SelectFlag) {
+        record->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreDeSelectMask;
+        --m_uNumSelected;
+    } else {
+        record->m_uFlags |= thumbnail::m_SelectFlag;
+        record->m_uFlags &= thumbnail::m_PreSelectMask;
+        ++m_uNumSelected;
+    }
+}
+
+void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_bPanning = false;
+    m_bDragCandidate = false;
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+    } else if (m_state != Idle) {
+        event->ignore();
+        return;
+    } else {
+        const unsigned int before = m_uNumSelected;
+        const QPoint pos = event->position().toPoint();
+        thumbnail* t = nullptr;
+        {
+            // onMouseUp without update takes no lock; its hit test needs the lock held.
+            std::lock_guard<TLMutex> guard(m_canvasMutex);
+            t = asThumbnail(m_controller.onMouseUp(pos.x(), pos.y(), false, true).get());
+        }
+        if (m_pressModifiers & Qt::ShiftModifier) {
+            if (!m_selectionRect.isNull())
+                selectionRectChanged(m_selectionRect, !(m_pressModifiers & Qt::AltModifier));
+            if (m_uNumSelected == before && t) {
+                toggle(t);
+                emit imageClicked(t);
+            }
+        } else {
+            if (t && t->visible()) {
+                toggle(t);
+                const bool nowSelected = t->m_uFlags & thumbnail::m_SelectFlag;
+                emit imageClicked(nowSelected ? t : nullptr);
+            } else {
+                emit imageClicked(nullptr);
+            }
+        }
+        if (m_uNumSelected != before)
+            emit selectionChanged();
+        event->accept();
+    }
+    m_pressModifiers = Qt::NoModifier;
+    m_selectionRect = QRect();
+    sendSelection(QString::number(m_uNumSelected));
+    update();
+}
+
+void tavelinWidget::selectionRectChanged(const QRect& rect, bool select)
+{
+    unsigned int count = 0;
+    for (const refPtr<controllerImage>& p : m_images) {
+        thumbnail* t = asThumbnail(p.get());
+        if (p->visible() && QRect(QPoint(p->m_iLeft, p->m_iTop), QPoint(p->m_iRight - 1, p->m_iBottom - 1)).intersects(rect)) {
+            if (select) {
+                t->m_uFlags |= thumbnail::m_SelectFlag;
+                t->m_uFlags &= thumbnail::m_PreSelectMask;
+            } else {
+                t->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreDeSelectMask;
+            }
+        }
+        if (t->m_uFlags & thumbnail::m_SelectFlag)
+            ++count;
+    }
+    m_uNumSelected = count;
+    update();
+}
+
+void tavelinWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (m_state != Idle) {
+        event->ignore();
+        return;
+    }
+    m_pressPos = event->position().toPoint();
+    const thumbnail* t = imageAt(m_pressPos);
+    if (!t)
+        return;
+    if (t->m_uFlags & thumbnail::m_NotLoadedFlag) {
+        QMessageBox::critical(this, tr("Error"), tr("Could not open image file ") + t->m_FileInfo.absoluteFilePath(),
+                              QMessageBox::Ok);
+        return;
+    }
+    QUrl url;
+    if (!(t->m_uFlags & thumbnail::m_INetFlag))
+        url = QUrl::fromLocalFile(t->m_FileInfo.absoluteFilePath());
+    else if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
+        url = QUrl(t->m_YahooResult.clickUrl);
+    else
+        url = QUrl(t->m_FlickrResult.photoPageURL());
+    (new desktopServiceOpenUrlThread(url))->start(QThread::InheritPriority);
+}
+
+void tavelinWidget::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    if (delta > 0)
+        m_controller.onZoomIn();
+    else
+        m_controller.onZoomOut();
+    event->accept();
+}
+
+void tavelinWidget::leaveEvent(QEvent*)
+{
+    m_controller.onMouseLeave();
+    if (m_bPreviewOnMouseOver)
+        emit imageHovered(nullptr);
+}
+
+void tavelinWidget::enterEvent(QEnterEvent*) {}
+
+void tavelinWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        escPressed();
+        event->accept();
+        return;
+    }
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        m_bDragCandidate = false;
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void tavelinWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+void tavelinWidget::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    const QPoint corner(width() / 2 - 133, height() / 2 - 75);
+    m_pMsgWidget->move(corner);
+    m_pMsgStart->move(corner);
+    m_controller.setCanvasSize(width(), height(), true);
+}
+
+void tavelinWidget::startImageDrag()
+{
+    const thumbnail* t = imageAt(m_pressPos);
+    if (!t)
+        return;
+    emit startDrag();
+    auto* mime = new QMimeData;
+    mime->setText("Tavelin thumbnail");
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_4_0);
+        stream << *t;
+    }
+    mime->setData(m_ThumbnailMimeType, bytes);
+    if (!(t->m_uFlags & thumbnail::m_INetFlag))
+        mime->setUrls({QUrl::fromLocalFile(t->m_FileInfo.absoluteFilePath())});
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(QPixmap::fromImage(t->m_Thumb.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    drag->setHotSpot(QPoint(50, 50));
+    drag->exec(Qt::MoveAction);
+    m_bDragCandidate = false;
+}

@@ -1,0 +1,563 @@
+#include "canvas/tavelinworker.h"
+
+#include "canvas/tavelinwidget.h"
+#include "thumbs/thumbnailloader.h"
+
+#include <QMutexLocker>
+#include <QPainter>
+
+#include <mutex>
+
+namespace {
+
+QMutex& overrideMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QString& overridePath()
+{
+    static QString path;
+    return path;
+}
+
+// Stands in for files that no decoder can read when the resource is missing: a grey
+// square with a dark cross.
+QImage drawnFailureImage()
+{
+    constexpr int side = 128;
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(qRgb(160, 160, 160));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(90, 90, 90), 10));
+    painter.drawLine(24, 24, side - 24, side - 24);
+    painter.drawLine(side - 24, 24, 24, side - 24);
+    return picture;
+}
+
+} // namespace
+
+tavelinWorker::tavelinWorker(QObject* parent) : QThread(parent)
+{
+    m_loadFailureImage = QImage(":/loadFailureImage");
+    if (m_loadFailureImage.isNull())
+        m_loadFailureImage = drawnFailureImage();
+    else if (m_loadFailureImage.depth() != 32)
+        m_loadFailureImage = m_loadFailureImage.convertToFormat(QImage::Format_ARGB32);
+}
+
+tavelinWorker::~tavelinWorker()
+{
+    stop();
+    m_dirs.clear();
+}
+
+void tavelinWorker::setCacheFolderOverride(const QString& path)
+{
+    QMutexLocker lock(&overrideMutex());
+    overridePath() = path;
+}
+
+QString tavelinWorker::cacheFolderOverride()
+{
+    QMutexLocker lock(&overrideMutex());
+    return overridePath();
+}
+
+void tavelinWorker::init(tavelinWidget* widget)
+{
+    m_pWidget = widget;
+    const QString folder = cacheFolderOverride();
+    if (folder.isEmpty())
+        m_cache.init(m_CacheFolderName, m_CacheSuffix, m_CacheSuffix);
+    else
+        m_cache.initPath(folder, m_CacheSuffix, m_CacheSuffix);
+    // A cache that cannot be set up leaves the loads working without one.
+    m_pLoader = std::make_unique<folderLoader>(m_cache.isInit() ? &m_cache : nullptr);
+    m_pLoader->setPlaceholder(m_loadFailureImage);
+    m_pLoader->setThumbnailSize(widget ? widget->m_uThumbSize : folderLoader::m_ThumbnailSize);
+    if (widget)
+        widget->m_searcher.registerSearchAdvancedCallback(&tavelinWorker::repaintRequestedStaticCB, this, 1, true);
+}
+
+void tavelinWorker::repaintRequestedStaticCB(void* user)
+{
+    // Runs on whichever thread searches; the signal is queued to the canvas.
+    emit static_cast<tavelinWorker*>(user)->repaintWidget();
+}
+
+void tavelinWorker::queueJob(int job)
+{
+    if (!m_pWidget)
+        return;
+    {
+        // The folder scan reads its own copy of the abort flag under the canvas lock.
+        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
+        m_bDirsAbort = false;
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bAbort = false;
+        m_bAbortSilently = false;
+        m_job = job;
+        if (isRunning()) {
+            m_bRestart = true;
+            m_condition.wakeOne();
+            return;
+        }
+        m_bQuit = false;
+        m_bIdle = false;
+    }
+    start(QThread::InheritPriority);
+}
+
+void tavelinWorker::load(bool similar)
+{
+    if (!m_pWidget || m_dirs.m_mapDirs.isEmpty())
+        return;
+    queueJob(similar ? JobLoadDirSimilars : JobLoadDirs);
+}
+
+void tavelinWorker::search(bool similar)
+{
+    if (!m_pWidget || m_dirs.m_mapDirs.isEmpty())
+        return;
+    {
+        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
+        m_dirs.m_setLoaded.clear();
+    }
+    load(similar);
+}
+
+void tavelinWorker::sort(unsigned int)
+{
+    queueJob(JobSort);
+}
+
+void tavelinWorker::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd, bool recursive)
+{
+    if (!m_pWidget)
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_setDirsToRemove = dirsToRemove;
+        m_setDirsToAdd = dirsToAdd;
+        m_bRecursive = recursive;
+    }
+    queueJob(JobChangeDirs);
+}
+
+void tavelinWorker::loadFromNet(bool similar, bool useYahoo)
+{
+    if (!m_pWidget)
+        return;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_strQuery.replace(QLatin1Char(' '), QLatin1Char('+'));
+        m_bUseYahoo = useYahoo;
+    }
+    queueJob(similar ? JobLoadInetSimilars : JobLoadInet);
+}
+
+void tavelinWorker::abort()
+{
+    int job;
+    {
+        QMutexLocker lock(&m_mutex);
+        job = m_job;
+        if (job < JobSort || job > JobChangeDirs)
+            return;
+        m_bAbort = true;
+        m_bAbortSilently = false;
+    }
+    if (job == JobSort && m_pWidget)
+        m_pWidget->m_sorter.abort();
+    if (job == JobChangeDirs && m_pWidget) {
+        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
+        m_bDirsAbort = true;
+    }
+}
+
+void tavelinWorker::abortSilently(bool wakeCaller)
+{
+    int job;
+    {
+        QMutexLocker lock(&m_mutex);
+        job = m_job;
+        if (job < JobSort || job > JobChangeDirs)
+            return;
+        m_bAbort = true;
+        m_bAbortSilently = true;
+        m_bWakeCaller = wakeCaller;
+    }
+    if (job == JobSort && m_pWidget)
+        m_pWidget->m_sorter.abort();
+    if (job == JobChangeDirs && m_pWidget) {
+        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
+        m_bDirsAbort = true;
+    }
+}
+
+void tavelinWorker::stop()
+{
+    if (!isRunning())
+        return;
+    if (!isIdle())
+        abortSilently(false);
+    {
+        // The running job ends at its next abort check; the loop then leaves instead
+        // of sleeping.
+        QMutexLocker lock(&m_mutex);
+        m_bQuit = true;
+        m_condition.wakeAll();
+    }
+    wait();
+}
+
+void tavelinWorker::pasteOnCheckerBoard(QImage& image)
+{
+    thumbnailLoader::overCheckerBoard(image);
+}
+
+bool tavelinWorker::isIdle() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bIdle;
+}
+
+int tavelinWorker::currentJob() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_job;
+}
+
+bool tavelinWorker::isQuiet() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bIdle || !isRunning();
+}
+
+bool tavelinWorker::isBusy() const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_bIdle && isRunning() && m_job >= JobSort && m_job <= JobLoadDirSimilars;
+}
+
+QString tavelinWorker::query() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_strQuery;
+}
+
+void tavelinWorker::setQuery(const QString& query)
+{
+    QMutexLocker lock(&m_mutex);
+    m_strQuery = query;
+}
+
+folderFilter tavelinWorker::searchFilter() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_filter;
+}
+
+void tavelinWorker::setSearchFilter(const folderFilter& filter)
+{
+    QMutexLocker lock(&m_mutex);
+    m_filter = filter;
+}
+
+bool tavelinWorker::abortRequested() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bAbort;
+}
+
+void tavelinWorker::wakeIdleWaiters()
+{
+    // Under the canvas's wait mutex, so that a waiter between its idle check and its
+    // wait cannot miss the wake.
+    QMutexLocker lock(&m_pWidget->m_waitMutex);
+    m_pWidget->m_workerIdle.wakeAll();
+}
+
+void tavelinWorker::run()
+{
+    if (!m_pWidget)
+        return;
+    for (;;) {
+        int job;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_bQuit)
+                break;
+            job = m_job;
+        }
+        bool stopped = false;
+        switch (job) {
+        case JobSort:
+            _sort();
+            break;
+        case JobLoadDirs:
+        case JobLoadDirSimilars:
+            m_bSimilar = job == JobLoadDirSimilars;
+            _load_dirs();
+            break;
+        case JobLoadInet:
+        case JobLoadInetSimilars:
+            m_bSimilar = job == JobLoadInetSimilars;
+            _load_from_net();
+            break;
+        case JobChangeDirs:
+            _change_dirs();
+            break;
+        default:
+            stopped = true;
+            break;
+        }
+        if (stopped)
+            break;
+        report(job);
+
+        QMutexLocker lock(&m_mutex);
+        if (!m_bRestart && !m_bQuit) {
+            m_bIdle = true;
+            lock.unlock();
+            wakeIdleWaiters();
+            lock.relock();
+            while (!m_bRestart && !m_bQuit)
+                m_condition.wait(&m_mutex);
+        }
+        // The abort flags belong to the job just queued: queueJob cleared them, and an
+        // abort that came after it must not be lost.
+        m_bIdle = false;
+        m_bRestart = false;
+        if (m_bQuit)
+            break;
+    }
+    // The loop ends only through stop() or an unknown job; either way nobody waits
+    // for another job from this thread.
+    QMutexLocker lock(&m_mutex);
+    m_bIdle = true;
+    lock.unlock();
+    wakeIdleWaiters();
+}
+
+void tavelinWorker::report(int job)
+{
+    bool aborted, silent, wakeCaller;
+    {
+        QMutexLocker lock(&m_mutex);
+        aborted = m_bAbort;
+        silent = m_bAbortSilently;
+        wakeCaller = m_bWakeCaller;
+    }
+    if (aborted && silent) {
+        if (wakeCaller && job >= JobLoadDirs)
+            wakeIdleWaiters();
+        return;
+    }
+    if ((job == JobLoadInet || job == JobLoadInetSimilars) && m_bNetError) {
+        const QString error = m_strNetError;
+        m_bNetError = false;
+        m_strNetError = QString();
+        emit inetLoadFailed(error);
+        return;
+    }
+    switch (job) {
+    case JobSort:
+        aborted ? emit sortAborted() : emit sortCompleted();
+        break;
+    case JobLoadDirs:
+        aborted ? emit loadAborted() : emit loadCompleted();
+        break;
+    case JobLoadInet:
+        aborted ? emit inetLoadAborted() : emit inetLoadCompleted();
+        break;
+    case JobLoadInetSimilars:
+        aborted ? emit inetLoadSimilarAborted() : emit inetLoadSimilarCompleted();
+        break;
+    case JobLoadDirSimilars:
+        aborted ? emit loadSimilarAborted() : emit loadSimilarCompleted();
+        break;
+    case JobChangeDirs:
+        aborted ? emit dirsChangeAborted() : emit dirsChanged();
+        break;
+    default:
+        break;
+    }
+}
+
+void tavelinWorker::_sort()
+{
+    emit sortingStarted();
+    // The canvas handed its list of all images to the sorter before it queued the
+    // sort, on its own thread, where the view controller reads that pointer.
+    m_pWidget->m_sorter.sort(true);
+    emit newSort();
+}
+
+void tavelinWorker::_change_dirs()
+{
+    QSet<QString> toRemove, toAdd;
+    bool recursive;
+    {
+        QMutexLocker lock(&m_mutex);
+        toRemove = m_setDirsToRemove;
+        toAdd = m_setDirsToAdd;
+        recursive = m_bRecursive;
+    }
+    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    // The GUI thread reads the folder set under the canvas lock while a job runs, so
+    // the set is changed on a copy and swapped in under the lock.
+    tavelinDirs changed;
+    {
+        std::lock_guard<TLMutex> guard(canvasLock);
+        changed = m_dirs;
+    }
+    for (const QString& path : std::as_const(toRemove))
+        changed.removeDir(path);
+    bool aborted = false;
+    for (const QString& path : std::as_const(toAdd)) {
+        changed.addDir(path, recursive, true, &m_bDirsAbort, &canvasLock);
+        if (abortRequested()) {
+            aborted = true;
+            break;
+        }
+    }
+    if (!aborted) {
+        std::lock_guard<TLMutex> guard(canvasLock);
+        m_dirs = std::move(changed);
+    }
+    QMutexLocker lock(&m_mutex);
+    m_setDirsToRemove.clear();
+    m_setDirsToAdd.clear();
+}
+
+void tavelinWorker::_load_dirs()
+{
+    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    if (m_bSimilar) {
+        m_uDirsDone = 0;
+        m_uFilesDone = 0;
+    } else if (m_dirs.m_mapDirs.isEmpty() || !m_dirs.dirty()) {
+        return;
+    }
+    {
+        std::lock_guard<TLMutex> guard(canvasLock);
+        m_dirs.m_setLoaded.clear();
+    }
+    const unsigned int numFiles = m_dirs.numFiles();
+    if (numFiles == 0)
+        return;
+
+    if (m_bSimilar) {
+        m_pWidget->m_uNumExpected = numFiles;
+        // Both searcher calls take the canvas lock themselves.
+        m_pWidget->m_searcher.clearResults();
+        m_pWidget->m_searcher.setResultSize(qMin<unsigned int>(m_uNumSimilarShown, numFiles));
+    } else {
+        std::lock_guard<TLMutex> guard(canvasLock);
+        m_pWidget->allocate(numFiles, false);
+    }
+    emit loadingStarted();
+
+    bool first = true;
+    for (auto it = m_dirs.m_mapDirs.constBegin(); it != m_dirs.m_mapDirs.constEnd(); ++it) {
+        const bool complete = _load_dir(it.key(), it.value(), first);
+        first = false;
+        if (m_bSimilar) {
+            ++m_uDirsDone;
+            emit updateStatusBar2(m_uDirsDone, m_uFilesDone);
+        } else {
+            emit updateStatusBar();
+        }
+        if (!complete || abortRequested()) {
+            std::lock_guard<TLMutex> guard(canvasLock);
+            m_dirs.m_setLoaded.clear();
+            break;
+        }
+    }
+    if (m_bSimilar) {
+        m_uDirsDone = 0;
+        m_uFilesDone = 0;
+    }
+    m_bSimilar = false;
+}
+
+bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files, bool first)
+{
+    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    const unsigned int batch = m_uNumSimilarShown / 10;
+    const bool filterActive = m_bFilterActive;
+    const folderFilter filter = searchFilter();
+
+    m_pLoader->setThumbnailSize(m_pWidget->m_uThumbSize);
+    m_pLoader->setSimilar(m_bSimilar);
+    m_pLoader->setFilter(filterActive ? &filter : nullptr);
+    m_pLoader->setAbortCheck([this] { return abortRequested(); });
+
+    if (first)
+        emit loadingThumbsDBStarted();
+    bool tableReported = !first;
+    unsigned int counted = 0;
+    const folderLoader::delivery deliver = [&](const lumetra::refPtr<thumbnail>& record) {
+        if (!tableReported) {
+            emit loadingThumbsDBCompleted();
+            tableReported = true;
+        }
+        // A copy of its own: the loader drops its reference on this thread without the
+        // canvas lock, and the counter of a refPtr is not atomic.
+        lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
+        ++counted;
+        if (m_bSimilar) {
+            m_pWidget->m_searcher.dynamicSearch(copy);
+            ++m_uFilesDone;
+            if (batch == 0 || counted % batch == 0) {
+                emit repaintWidget();
+                emit updateStatusBar2(m_uDirsDone, m_uFilesDone);
+            }
+            return;
+        }
+        std::size_t listSize;
+        {
+            std::lock_guard<TLMutex> guard(canvasLock);
+            m_pWidget->m_images.push_back(std::move(copy));
+            listSize = m_pWidget->m_images.size();
+        }
+        if (listSize % m_RepaintInterval == 0) {
+            if (filterActive)
+                m_pWidget->m_uNumExpected = counted;
+            emit repaintWidget();
+            emit updateStatusBar();
+        }
+    };
+    const folderLoadResult result = m_pLoader->loadFolder(path, files, deliver);
+    m_pLoader->setFilter(nullptr);
+    if (!tableReported)
+        emit loadingThumbsDBCompleted();
+
+    {
+        std::lock_guard<TLMutex> guard(canvasLock);
+        if (result.aborted || m_bSimilar)
+            m_dirs.m_setLoaded.remove(path);
+        else
+            m_dirs.m_setLoaded.insert(path);
+    }
+    if (result.aborted)
+        return false;
+    if (filterActive)
+        m_pWidget->m_uNumExpected = counted;
+    emit repaintWidget();
+    return true;
+}
+
+void tavelinWorker::_load_from_net()
+{
+    // The internet loads arrive with the internet clients; until then such a job
+    // fails with a message instead of reporting an empty success.
+    m_bNetError = true;
+    m_strNetError = tr("Internet search is not available in this version.");
+}

@@ -1,0 +1,334 @@
+#include "canvasfixture.h"
+
+#include "panels/tlmsgwidget.h"
+
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <set>
+
+namespace {
+
+using State = tavelinWidget::state;
+
+QStringList namesOf(const tavelinWidget::imageList& list)
+{
+    QStringList names;
+    for (const auto& p : list)
+        names << static_cast<const thumbnail*>(p.get())->m_FileInfo.fileName();
+    return names;
+}
+
+// The names in the order the list layout shows them: by row, then by column.
+QStringList shownOrder(const tavelinWidget::imageList& list)
+{
+    std::vector<std::pair<std::pair<int, int>, QString>> placed;
+    for (const auto& p : list)
+        placed.push_back({{p->m_iTop, p->m_iLeft}, static_cast<const thumbnail*>(p.get())->m_FileInfo.fileName()});
+    std::sort(placed.begin(), placed.end());
+    QStringList names;
+    for (const auto& entry : placed)
+        names << entry.second;
+    return names;
+}
+
+} // namespace
+
+TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
+{
+    const QString dir = folder("pictures");
+    writePictures(dir, 30);
+    std::vector<int> seen;
+    QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged,
+                     [&] { seen.push_back(m_pCanvas->currentState()); });
+    QSignalSpy status(m_pCanvas.get(), &tavelinWidget::setStatusWidget);
+
+    ASSERT_TRUE(choose({dir}));
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::DirsChanged);
+    m_pCanvas->repaint();
+    ASSERT_TRUE(m_pCanvas->msgStart()->isVisible());
+    EXPECT_EQ(m_pCanvas->msgStart()->text(),
+              "Selected folder contains 30 image files.\n\nUse CMD- or Shift-click to add more folders.");
+
+    // The panel's button starts the load.
+    ASSERT_EQ(m_pCanvas->msgStart()->buttons().size(), 1);
+    EXPECT_EQ(m_pCanvas->msgStart()->buttons()[0]->text(), "Load and sort images");
+    m_pCanvas->msgStart()->buttons()[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->currentSortMode() == tavelinWidget::SortByColor &&
+               m_pCanvas->worker().isQuiet();
+    }, m_WaitMs));
+
+    const std::vector<int> expected = {tavelinWidget::ScanningDirs, tavelinWidget::Idle, tavelinWidget::DirsChanged,
+                                       tavelinWidget::Loading, tavelinWidget::Sorting, tavelinWidget::Idle};
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(m_pCanvas->msgStart()->isVisible());
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last().at(0).toString(), "1");
+    EXPECT_EQ(status.last().at(1).toString(), "30");
+
+    // Every image has a cell of its own on the map and a place on the canvas.
+    const tavelinWidget::imageList images = m_pCanvas->images();
+    ASSERT_EQ(images.size(), 30u);
+    std::set<std::pair<unsigned, unsigned>> cells;
+    for (const auto& p : images) {
+        cells.insert({p->mapXPos(), p->mapYPos()});
+        EXPECT_TRUE(p->visible());
+        EXPECT_TRUE(QRect(0, 0, 800, 600).intersects(rectOf(p)));
+    }
+    EXPECT_EQ(cells.size(), 30u);
+
+    // The frame shows the pictures, not only the background.
+    const QImage frame = m_pCanvas->grab().toImage();
+    const QRect first = rectOf(images[0]);
+    EXPECT_NE(frame.pixelColor(first.center()), m_pCanvas->backgroundColor());
+
+    // Nothing changed: loading again keeps the canvas.
+    EXPECT_FALSE(m_pCanvas->load(false));
+    EXPECT_EQ(m_pCanvas->images().size(), 30u);
+}
+
+TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
+{
+    const QString hint = "\n\nUse CMD- or Shift-click to add more folders.";
+    writePictures(folder("one"), 1, "a");
+    writePictures(folder("many"), 4, "b");
+    writePictures(folder("alsoOne"), 1, "c");
+    QDir().mkpath(folder("none"));
+    QDir().mkpath(folder("alsoNone"));
+    struct row {
+        QStringList dirs;
+        QString text;
+        bool onStartPanel;
+    };
+    const std::vector<row> rows = {
+        {{"one"}, "Selected folder contains one image file." + hint, true},
+        {{"many"}, "Selected folder contains 4 image files." + hint, true},
+        {{"none", "one"}, "Selected folders contain one image file." + hint, true},
+        {{"one", "many"}, "Selected folders contain 5 image files." + hint, true},
+        {{"none"}, "Selected folder does not contain image files.", false},
+        {{"none", "alsoNone"}, "Selected folders do not contain image files.", false},
+    };
+    QStringList current;
+    for (const row& r : rows) {
+        QStringList dirs;
+        for (const QString& d : r.dirs)
+            dirs << folder(d);
+        ASSERT_TRUE(choose(dirs, current));
+        current = dirs;
+        SCOPED_TRACE(r.text.toStdString());
+        ASSERT_EQ(m_pCanvas->currentState(), tavelinWidget::DirsChanged);
+        m_pCanvas->repaint();
+        TLMsgWidget* shown = r.onStartPanel ? m_pCanvas->msgStart() : m_pCanvas->msgWidget();
+        TLMsgWidget* hidden = r.onStartPanel ? m_pCanvas->msgWidget() : m_pCanvas->msgStart();
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_FALSE(hidden->isVisible());
+        EXPECT_EQ(shown->text(), r.text);
+    }
+
+    // Deselecting the loaded folder leaves no folder to show.
+    ASSERT_TRUE(choose({folder("one")}, current));
+    ASSERT_TRUE(loadAndSort());
+    ASSERT_TRUE(choose({}, {folder("one")}));
+    ASSERT_EQ(m_pCanvas->currentState(), tavelinWidget::DirsChanged);
+    m_pCanvas->repaint();
+    EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
+    EXPECT_FALSE(m_pCanvas->msgStart()->isVisible());
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No folder selected");
+}
+
+TEST_F(canvasTest, SortModesShowNamesDatesAndSizesInOrder)
+{
+    const QString dir = folder("modes");
+    QDir().mkpath(dir);
+    // Names in locale order b < C < d; dates d oldest, then b, then C; sizes C largest.
+    const struct {
+        const char* name;
+        int side;
+        int daysOld;
+    } files[] = {{"d.png", 40, 30}, {"C.png", 200, 1}, {"b.png", 100, 10}};
+    for (int i = 0; i < 3; ++i) {
+        const QString path = dir + "/" + files[i].name;
+        ASSERT_TRUE(generatedPicture(i, files[i].side, files[i].side).save(path, "PNG"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-files[i].daysOld), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(choose({dir}));
+    ASSERT_TRUE(loadAndSort());
+
+    const struct {
+        tavelinWidget::sortMode mode;
+        QStringList order;
+    } cases[] = {
+        {tavelinWidget::SortByName, {"b.png", "C.png", "d.png"}},
+        {tavelinWidget::SortByDate, {"d.png", "b.png", "C.png"}},
+        {tavelinWidget::SortBySize, {"C.png", "b.png", "d.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        QSignalSpy modeChanged(m_pCanvas.get(), &tavelinWidget::sortModeChanged);
+        m_pCanvas->setSortMode(c.mode, true);
+        EXPECT_EQ(modeChanged.count(), 1);
+        EXPECT_EQ(m_pCanvas->currentSortMode(), c.mode);
+        const tavelinWidget::imageList list = c.mode == tavelinWidget::SortByName   ? m_pCanvas->imagesByName()
+                                              : c.mode == tavelinWidget::SortByDate ? m_pCanvas->imagesByDate()
+                                                                                    : m_pCanvas->imagesBySize();
+        EXPECT_EQ(namesOf(list), c.order);
+        EXPECT_EQ(shownOrder(m_pCanvas->images()), c.order);
+    }
+    // Back on the map without a pending re-sort nothing is sorted again.
+    QSignalSpy states(m_pCanvas.get(), &tavelinWidget::stateChanged);
+    m_pCanvas->setSortMode(tavelinWidget::SortByColor, true);
+    QTest::qWait(50);
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_EQ(m_pCanvas->currentSortMode(), tavelinWidget::SortByColor);
+}
+
+TEST_F(canvasTest, ZoomInOutAndResetMoveTheImages)
+{
+    const QString dir = folder("zoom");
+    writePictures(dir, 12);
+    ASSERT_TRUE(choose({dir}));
+    ASSERT_TRUE(loadAndSort());
+    const QSize before = shownSize();
+
+    for (int i = 0; i < 5; ++i)
+        m_pCanvas->zoomIn();
+    const QSize zoomed = shownSize();
+    EXPECT_GT(zoomed.width(), before.width());
+    EXPECT_GT(zoomed.height(), before.height());
+
+    m_pCanvas->zoomOut();
+    EXPECT_LT(shownSize().width(), zoomed.width());
+    EXPECT_GT(shownSize().width(), before.width());
+
+    m_pCanvas->resetZoom();
+    EXPECT_EQ(shownSize(), before);
+
+    // Zooming out beyond the whole canvas stops there.
+    m_pCanvas->zoomOut();
+    EXPECT_EQ(shownSize(), before);
+
+    // The wheel zooms as well.
+    QWheelEvent wheel(QPointF(400, 300), m_pCanvas->mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_pCanvas.get(), &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    EXPECT_GT(shownSize().width(), before.width());
+}
+
+TEST_F(canvasTest, EscapeDuringALoadShowsTheFolderCountAgainAndTheNextLoadReadsEverything)
+{
+    const QString dir = folder("large");
+    constexpr int count = 600;
+    writePictures(dir, count, "img", 64);
+    ASSERT_TRUE(choose({dir}));
+
+    QSignalSpy aborted(&m_pCanvas->worker(), &tavelinWorker::loadAborted);
+    QSignalSpy completed(&m_pCanvas->worker(), &tavelinWorker::loadCompleted);
+    // Escape as soon as the load has started, long before 600 pictures are decoded.
+    QMetaObject::Connection escape = QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, [&] {
+        if (m_pCanvas->currentState() == tavelinWidget::Loading) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(m_pCanvas.get(), &key);
+        }
+    });
+    ASSERT_TRUE(m_pCanvas->load(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 1; }, m_WaitMs));
+    QObject::disconnect(escape);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    EXPECT_EQ(completed.count(), 0);
+    EXPECT_TRUE(m_pCanvas->dirs().m_setLoaded.isEmpty());
+    EXPECT_TRUE(m_pCanvas->dirs().dirty());
+    EXPECT_TRUE(m_pCanvas->images().empty());
+    m_pCanvas->repaint();
+    EXPECT_TRUE(m_pCanvas->msgStart()->isVisible());
+
+    ASSERT_TRUE(loadAndSort());
+    EXPECT_EQ(m_pCanvas->images().size(), size_t(count));
+    EXPECT_EQ(completed.count(), 1);
+}
+
+TEST_F(canvasTest, UndecodableFilesGetThePlaceholderAndAVanishedFolderLoadsNothing)
+{
+    const QString bad = folder("bad");
+    QDir().mkpath(bad);
+    for (int i = 0; i < 40; ++i) {
+        QFile f(QString("%1/broken%2.jpg").arg(bad).arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\xff\xd8\xff\xe0 not really a picture", 26).repeated(i % 3 + 1));
+    }
+    writePictures(bad, 2, "good");
+    const QString gone = folder("gone");
+    writePictures(gone, 5, "x");
+    ASSERT_TRUE(choose({bad, gone}));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    ASSERT_TRUE(loadAndSort());
+    const auto images = m_pCanvas->images();
+    int failed = 0;
+    for (const auto& p : images)
+        failed += (record(p)->m_uFlags & thumbnail::m_NotLoadedFlag) ? 1 : 0;
+    // The vanished folder's files are listed but none can be read: placeholders too.
+    EXPECT_EQ(images.size(), 47u);
+    EXPECT_EQ(failed, 45);
+    m_pCanvas->grab(); // paints placeholders without trouble
+}
+
+TEST_F(canvasTest, AbortedFolderChangeRestoresTheFolderSet)
+{
+    const QString a = folder("A");
+    const QString b = folder("B");
+    writePictures(a, 2);
+    for (int i = 0; i < 20; ++i)
+        writePictures(QString("%1/sub%2").arg(b).arg(i), 10, "s", 16);
+    ASSERT_TRUE(choose({a}));
+    ASSERT_TRUE(loadAndSort());
+    m_pCanvas->enableRecursiveLoad(true);
+
+    QSignalSpy lastDirs(m_pCanvas.get(), &tavelinWidget::lastLoadedDirs);
+    m_pCanvas->changeDirs({a}, {b});
+    m_pCanvas->escPressed(); // state 1: aborts the scan
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastDirs.count() == 1; }, m_WaitMs));
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    const tavelinDirs& d = m_pCanvas->dirs();
+    EXPECT_TRUE(d.m_mapDirs.contains(QFileInfo(a).canonicalFilePath()) || d.m_mapDirs.contains(a));
+    EXPECT_EQ(d.m_mapDirs.size(), 1);
+    EXPECT_EQ(d.numFiles(), 2u);
+}
+
+TEST(canvasLifetime, DestroyingTheCanvasInTheMiddleOfALoadStopsTheWorker)
+{
+    QTemporaryDir root;
+    tavelinWorker::setCacheFolderOverride(root.filePath("cache"));
+    const QString dir = root.filePath("pictures");
+    constexpr int count = 400;
+    writePictures(dir, count, "img", 64);
+    {
+        auto canvas = std::make_unique<tavelinWidget>();
+        canvas->resize(400, 300);
+        canvas->show();
+        canvas->changeDirs({}, {dir});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->currentState() == tavelinWidget::DirsChanged; }, 20000));
+        canvas->load(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->currentState() == tavelinWidget::Loading; }, 20000));
+        QTest::qWait(5);
+        canvas.reset();
+    }
+    // The cache holds no half-written table: a new canvas loads every picture.
+    tavelinWidget again;
+    again.resize(400, 300);
+    again.show();
+    again.changeDirs({}, {dir});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.currentState() == tavelinWidget::DirsChanged; }, 20000));
+    ASSERT_TRUE(again.load(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return again.currentState() == tavelinWidget::Idle && again.worker().isQuiet() &&
+               again.currentSortMode() == tavelinWidget::SortByColor;
+    }, 20000));
+    EXPECT_EQ(again.images().size(), size_t(count));
+    tavelinWorker::setCacheFolderOverride(QString());
+}
