@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -727,6 +728,20 @@ void tavelinMainWindow::restoreFolders(const QStringList& folders)
     }
 }
 
+QStringList tavelinMainWindow::rememberedFolders()
+{
+    // The window may close while the worker loads and fills the folder set, which it
+    // changes under the canvas lock.
+    std::lock_guard<TLMutex> guard(m_pSortWidget->canvasMutex());
+    const tavelinDirs& dirs = m_pSortWidget->dirs();
+    const QSet<QString>& remembered = m_pSortWidget->recursiveLoadEnabled() ? dirs.m_setRecursiveRoots
+                                                                             : dirs.m_setLoaded;
+    QStringList folders;
+    for (const QString& folder : remembered)
+        folders.append(dirs.symLinkName(folder));
+    return folders;
+}
+
 void tavelinMainWindow::saveSettings()
 {
     QSettings settings;
@@ -744,13 +759,10 @@ void tavelinMainWindow::saveSettings()
     settings.setValue("loadRecursive", m_pSortWidget->recursiveLoadEnabled());
     settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());
     settings.setValue("Show Hidden Files", m_pShowHiddenFilesAct->isChecked());
-    const tavelinDirs& dirs = m_pSortWidget->dirs();
-    const QSet<QString>& remembered = m_pSortWidget->recursiveLoadEnabled() ? dirs.m_setRecursiveRoots
-                                                                             : dirs.m_setLoaded;
+    const QStringList remembered = rememberedFolders();
     settings.setValue("numFolders", unsigned(remembered.size()));
-    int i = 0;
-    for (const QString& folder : remembered)
-        settings.setValue("folder" + QString::number(i++), dirs.symLinkName(folder));
+    for (qsizetype i = 0; i < remembered.size(); ++i)
+        settings.setValue("folder" + QString::number(i), remembered[i]);
     settings.endGroup();
 
     settings.beginGroup("Search Options");

@@ -101,6 +101,8 @@ private:
     void createToolBar();
     void loadSettings();
     void saveSettings();
+    // The folders to remember, in their symbolic-link form.
+    QStringList rememberedFolders();
     void restoreFolders(const QStringList& folders);
     QAction* makeAction(const QString& text, const QString& toolTip, const QString& shortcut, const char* icon,
                         bool checkable);
