@@ -10,7 +10,7 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
 libgl-dev
 libjpeg62-turbo-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth
+xvfb xauth xdotool imagemagick
 "
 
 missing=""
