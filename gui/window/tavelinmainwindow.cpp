@@ -725,8 +725,6 @@ void tavelinMainWindow::restoreFolders(const QStringList& folders)
             m_pSortWidget->enableAutoLoad(true);
         }
         m_pSelectionModel->select(index, QItemSelectionModel::Select);
-        // The explorer opens at a remembered folder, not at the top of the tree.
-        m_pFolderView->scrollTo(index, QAbstractItemView::EnsureVisible);
     }
 }
 
