@@ -3,7 +3,7 @@
 
 #include "lmimage.h"
 #include "lmimagedescriptor.h"
-#include "src/hierarchicsom.h"
+#include "hierarchicsom.h"
 
 #include <benchmark/benchmark.h>
 
@@ -229,7 +229,7 @@ void BM_SomSort(benchmark::State& state)
     const unsigned int side = static_cast<unsigned int>(std::ceil(std::sqrt(1.2 * count)));
     // Third argument 1: vectors of generated pictures instead of synthetic ones.
     std::vector<lumetra::node> nodes = state.range(2) ? pictureNodes(count) : featureLikeNodes(count);
-    using som = lumetra::hierarchicSom<float, lumetra::mutex, lumetra::node>;
+    using som = lumetra::hierarchicSom<float, lumetra::node>;
     // Second argument 0: the portable search, for comparison with the AVX2 one.
     const bool wide = som::useWideSearch(state.range(1) != 0);
     if (state.range(1) != 0 && !wide) {
@@ -237,7 +237,7 @@ void BM_SomSort(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        som map(&nodes, nullptr, nullptr, nullptr);
+        som map(&nodes, nullptr);
         if (!map.init(side, side) || !map.sort()) {
             state.SkipWithError("map sort failed");
             break;

@@ -49,12 +49,21 @@ public:
     bool registerPaintRequestCallback(void (*fn)(void*), void* user);
     void onMouseDown(int x, int y);
     void onMouseMove(int x, int y);
+    // With wantHit, the hit test of getImageAt, which onMouseUp runs under the
+    // source's mutex itself (never call it holding that mutex); the caller reads and
+    // drops the record it returns under that mutex, as with getImageAt.
     refPtr<T> onMouseUp(int x, int y, bool update, bool wantHit);
     void onMouseLeave();
     void onZoomIn();
     void onZoomOut();
     void setClickSensitivity(unsigned int pixels);
     unsigned int clickSensitivity() const;
+    // The first image of the current mode's source whose drawing rectangle holds
+    // (x, y). The caller holds the mutex of that source (the one given to the sorter
+    // or searcher; the canvas lock in the application) during the call and for as
+    // long as it reads or holds the returned record: the sources insert, erase and
+    // lay out records on other threads under that mutex, and refPtr's counter is not
+    // atomic.
     refPtr<T> getImageAt(int x, int y) const;
 
     // For the engine's sources, which connect themselves to the implementation.

@@ -608,9 +608,11 @@ refPtr<T> guiControllerImpl<T>::onMouseUp(int x, int y, bool update, bool wantHi
     y = std::max(y, 0);
     const std::int64_t moved = std::llabs(static_cast<std::int64_t>(y) - m_iDownY) +
                                std::llabs(static_cast<std::int64_t>(x) - m_iDownX);
-    if (moved < static_cast<std::int64_t>(m_uClickSensitivity))
-        return getImageAt(x, y);
-    return m_RefPtrNull;
+    if (moved >= static_cast<std::int64_t>(m_uClickSensitivity))
+        return m_RefPtrNull;
+    // The update above has released the lock; the hit test needs it again.
+    std::lock_guard<mutex> lock(*hitTestMutex());
+    return getImageAt(x, y);
 }
 
 template <typename T>
@@ -631,6 +633,28 @@ void guiControllerImpl<T>::onZoomOut()
 {
     m_dZoom = std::max(m_dZoom / m_dZoomStep, 1.0);
     updateImagePositions(true);
+}
+
+template <typename T>
+mutex* guiControllerImpl<T>::hitTestMutex() const
+{
+    mutex** source = nullptr;
+    switch (mode()) {
+    case sorterMapMode:
+    case sorterListMode:
+        source = m_pSorterMutex;
+        break;
+    case searchImageListMode:
+    case searchResultListMode:
+    case searchResultPyramidMode:
+        source = m_pSearcherMutex;
+        break;
+    default:
+        source = m_pDynamicSearcherMutex;
+        break;
+    }
+    LM_ASSERT(source && *source);
+    return *source;
 }
 
 template <typename T>

@@ -135,6 +135,8 @@ private:
     };
 
     view currentView() const;
+    // The mutex of the source the current mode shows.
+    mutex* hitTestMutex() const;
     void applyPanResets(panOffset& pan);
     void requestPaint();
 

@@ -76,27 +76,7 @@ void sorterImpl<T>::registerSortAdvancedCallback(void (*fn)(void*), void* user, 
 template <typename T>
 void sorterImpl<T>::abort()
 {
-    lock();
-    m_bAbort = true;
-    unlock();
-}
-
-template <typename T>
-void sorterImpl<T>::clearAbort()
-{
-    lock();
-    m_bAbort = false;
-    unlock();
-}
-
-template <typename T>
-bool sorterImpl<T>::takeAbort()
-{
-    lock();
-    const bool requested = m_bAbort;
-    m_bAbort = false;
-    unlock();
-    return requested;
+    m_Abort.request();
 }
 
 template <typename T>
@@ -167,7 +147,7 @@ void sorterImpl<T>::updateController()
 
 template <typename T>
 template <typename Item>
-void sorterImpl<T>::registerProgress(hierarchicSom<float, mutex, Item>& som, void (*publisher)(void*))
+void sorterImpl<T>::registerProgress(hierarchicSom<float, Item>& som, void (*publisher)(void*))
 {
     if (!m_pCallback)
         return;
@@ -180,7 +160,7 @@ void sorterImpl<T>::registerProgress(hierarchicSom<float, mutex, Item>& som, voi
 template <typename T>
 int sorterImpl<T>::sort(bool background)
 {
-    clearAbort();
+    m_Abort.clear();
     if (!calcMapPlaces())
         return m_SortFailed;
     prepareController();
@@ -194,7 +174,7 @@ int sorterImpl<T>::sortDirect()
         disableMutex();
     {
         // The map writes the records' cells itself, pass by pass.
-        hierarchicSom<float, mutex, refPtr<T>> som(m_pSortImages, m_pActiveMutex, &m_bAbort, nullptr);
+        hierarchicSom<float, refPtr<T>> som(m_pSortImages, &m_Abort);
         registerProgress(som, &sorterImpl::updateImagePositionsStaticCallBack);
         if (!som.init(m_uMapPlacesX, m_uMapPlacesY) || !som.sort())
             return m_SortFailed;
@@ -202,7 +182,7 @@ int sorterImpl<T>::sortDirect()
     updateController();
     if (m_pCallback)
         m_pCallback(m_pCallbackUser);
-    return takeAbort() ? m_SortedAbortRequested : m_Sorted;
+    return m_Abort.take() ? m_SortedAbortRequested : m_Sorted;
 }
 
 template <typename T>
@@ -219,7 +199,7 @@ int sorterImpl<T>::sortMT()
 
     bool sorted;
     {
-        hierarchicSom<float, mutex, node> som(&m_Nodes, m_pActiveMutex, &m_bAbort, nullptr);
+        hierarchicSom<float, node> som(&m_Nodes, &m_Abort);
         registerProgress(som, &sorterImpl::updateDataSetStaticCallBack);
         sorted = som.init(m_uMapPlacesX, m_uMapPlacesY) && som.sort();
     }
@@ -234,7 +214,7 @@ int sorterImpl<T>::sortMT()
         disableMutex();
     if (!sorted)
         return m_SortFailed;
-    return takeAbort() ? m_SortedAbortRequested : m_Sorted;
+    return m_Abort.take() ? m_SortedAbortRequested : m_Sorted;
 }
 
 template <typename T>

@@ -1,10 +1,11 @@
 #ifndef LUMETRA_LMSORTERIMPL_H
 #define LUMETRA_LMSORTERIMPL_H
 
+#include "lmabortflag.h"
 #include "lmguicontroller.h"
 #include "lmmutex.h"
 #include "lmsearchtypes.h"
-#include "src/hierarchicsom.h"
+#include "hierarchicsom.h"
 
 #include <vector>
 
@@ -57,9 +58,7 @@ private:
     void prepareController();
     void updateController();
     template <typename Item>
-    void registerProgress(hierarchicSom<float, mutex, Item>& som, void (*publisher)(void*));
-    void clearAbort();
-    bool takeAbort();
+    void registerProgress(hierarchicSom<float, Item>& som, void (*publisher)(void*));
 
     refPtrArray<T>* m_pSortImages = nullptr;
     std::vector<node> m_Nodes;
@@ -67,7 +66,7 @@ private:
     unsigned int m_uMapPlacesY = 0;
     double m_dAspectRatio = 1.0;
     double m_dDimFactor = 1.2;
-    bool m_bAbort = false;
+    abortFlag m_Abort;
     void (*m_pCallback)(void*) = nullptr;
     unsigned int m_uCallbackInterval = 0;
     void* m_pCallbackUser = nullptr;

@@ -1,5 +1,6 @@
 #include "src/exifthumbnailextractor.h"
 
+#include <algorithm>
 #include <fstream>
 #include <new>
 
@@ -87,18 +88,11 @@ private:
     std::uint64_t m_uLength = 0;
 };
 
-// Steps 1-4: markers, segment length, identifier and TIFF byte order.
-bool readHeader(tiffReader& r)
+// The TIFF byte order mark and the number 42 after it.
+bool readByteOrder(tiffReader& r)
 {
-    unsigned char soi[4];
-    if (!r.bytes(soi, 4) || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF || soi[3] != 0xE1)
-        return false;
-    std::uint32_t segmentLength = 0;
-    if (!r.u16(segmentLength, true) || segmentLength <= 3)
-        return false;
-    unsigned char identifier[6];
     unsigned char order[4];
-    if (!r.bytes(identifier, 6) || !r.bytes(order, 4))
+    if (!r.bytes(order, 4))
         return false;
     if (order[0] == 'I') {
         r.setLittleEndian(true);
@@ -109,6 +103,72 @@ bool readHeader(tiffReader& r)
         return order[2] == 0x00 && order[3] == 0x2A;
     }
     return false;
+}
+
+// Steps 1-4: markers, segment length, identifier and TIFF byte order.
+bool readHeader(tiffReader& r)
+{
+    unsigned char soi[4];
+    if (!r.bytes(soi, 4) || soi[0] != 0xFF || soi[1] != 0xD8 || soi[2] != 0xFF || soi[3] != 0xE1)
+        return false;
+    std::uint32_t segmentLength = 0;
+    if (!r.u16(segmentLength, true) || segmentLength <= 3)
+        return false;
+    unsigned char identifier[6];
+    return r.bytes(identifier, 6) && readByteOrder(r);
+}
+
+// Orientation tag of the first image directory and its expected type and count.
+constexpr std::uint32_t m_OrientationTag = 0x0112;
+constexpr std::uint32_t m_ShortType = 3;
+constexpr unsigned int m_Upright = 1;
+constexpr unsigned int m_LastOrientation = 8;
+// Segments looked at before the EXIF block: JFIF, ICC profiles, comments and the like.
+constexpr int m_MaxSegmentsBeforeExif = 16;
+
+// Finds the EXIF APP1 segment among the first segments after the start-of-image
+// marker; answers the file offset of its TIFF header, 0 for none.
+std::uint64_t exifTiffStart(tiffReader& r)
+{
+    unsigned char soi[2];
+    if (!r.bytes(soi, 2) || soi[0] != 0xFF || soi[1] != 0xD8)
+        return 0;
+    std::uint64_t pos = 2;
+    for (int i = 0; i < m_MaxSegmentsBeforeExif; ++i) {
+        unsigned char marker[2];
+        std::uint32_t length = 0;
+        if (!r.seek(pos, 4) || !r.bytes(marker, 2) || marker[0] != 0xFF || !r.u16(length, true) || length < 2)
+            return 0;
+        const bool appOrComment = (marker[1] >= 0xE0 && marker[1] <= 0xEF) || marker[1] == 0xFE;
+        if (!appOrComment)
+            return 0; // the image data begins: no EXIF block in front of it
+        unsigned char identifier[6];
+        if (marker[1] == 0xE1 && length >= 2 + 6 + 8 && r.bytes(identifier, 6) &&
+            std::equal(identifier, identifier + 6, "Exif\0\0"))
+            return pos + 4 + 6;
+        pos += 2 + std::uint64_t(length);
+    }
+    return 0;
+}
+
+unsigned int readOrientation(tiffReader& r)
+{
+    const std::uint64_t tiff = exifTiffStart(r);
+    std::uint32_t first = 0, entries = 0;
+    if (tiff == 0 || !r.seek(tiff, 8) || !readByteOrder(r) || !r.u32(first) || !r.seek(tiff + first, 2) ||
+        !r.u16(entries))
+        return m_Upright;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        std::uint32_t tag = 0, type = 0, count = 0;
+        unsigned char value[4];
+        if (!r.u16(tag) || !r.u16(type) || !r.u32(count) || !r.bytes(value, 4))
+            return m_Upright;
+        if (tag == m_OrientationTag) {
+            const std::uint32_t v = r.shortOfValue(value);
+            return type == m_ShortType && count == 1 && v >= m_Upright && v <= m_LastOrientation ? v : m_Upright;
+        }
+    }
+    return m_Upright;
 }
 
 // Steps 5-6: skips the first directory and answers the offset of the second, 0 for none.
@@ -195,5 +255,23 @@ std::unique_ptr<exifThumbnail> exifThumbnailExtractor::extractExifThumbnail(cons
         return extractExifThumbnail(in);
     } catch (...) {
         return nullptr;
+    }
+}
+
+unsigned int exifThumbnailExtractor::orientation(std::istream& in)
+{
+    tiffReader r(in);
+    return r.ok() ? readOrientation(r) : m_Upright;
+}
+
+unsigned int exifThumbnailExtractor::orientation(const char* path)
+{
+    if (!path)
+        return m_Upright;
+    try {
+        std::ifstream in(path, std::ios::binary);
+        return in ? orientation(in) : m_Upright;
+    } catch (...) {
+        return m_Upright;
     }
 }

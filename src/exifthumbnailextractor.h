@@ -25,6 +25,13 @@ public:
     static std::unique_ptr<exifThumbnail> extractExifThumbnail(const char* path);
     // Reads from the stream's current position, which must be the file's start.
     static std::unique_ptr<exifThumbnail> extractExifThumbnail(std::istream& in);
+
+    // The orientation tag (0x0112) of the first image directory of the file's EXIF
+    // block: 1 (upright) to 8, as cameras record how they were held. The EXIF APP1
+    // segment may follow other APPn or comment segments (a JFIF APP0, for example).
+    // No EXIF block, no tag, a value outside 1-8 or a broken structure give 1.
+    static unsigned int orientation(const char* path);
+    static unsigned int orientation(std::istream& in);
 };
 
 #endif

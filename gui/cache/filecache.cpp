@@ -4,11 +4,13 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 
 QDataStream& operator<<(QDataStream& stream, const masterCacheItem& item)
 {
@@ -102,45 +104,59 @@ bool fileCache::fileName(const QString& key, QString* out)
     return true;
 }
 
-std::uint32_t fileCache::reserveEntry(const QString& key)
+bool fileCache::createEntryFile(std::uint32_t* number)
 {
-    const auto it = m_index.constFind(key);
-    if (it != m_index.constEnd())
-        return it->number;
-    if (m_index.size() >= m_Capacity)
-        free();
-    std::uint32_t n = 0;
-    do {
-        n = std::uint32_t(double(std::rand()) / double(RAND_MAX) * 4294967295.0);
-    } while (m_usedNumbers.contains(n));
-    m_usedNumbers.insert(n);
-    m_index.insert(key, masterCacheItem{n, QDateTime()});
-    return n;
+    for (int draw = 0; draw < m_MaxDraws; ++draw) {
+        const std::uint32_t n = QRandomGenerator::global()->generate();
+        if (m_usedNumbers.contains(n))
+            continue;
+        QFile file(m_strPath + fileName(n));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            *number = n;
+            return true;
+        }
+        if (!file.exists())
+            return false; // the folder cannot be written
+    }
+    return false;
 }
 
-void fileCache::dropEntry(const QString& key)
+bool fileCache::commitEntry(const QString& key, std::uint32_t number)
 {
-    const auto it = m_index.constFind(key);
-    if (it == m_index.constEnd())
-        return;
-    m_usedNumbers.remove(it->number);
-    m_index.erase(it);
-}
-
-void fileCache::touchEntry(const QString& key)
-{
-    const auto it = m_index.find(key);
-    if (it != m_index.end())
-        it->time = QDateTime::currentDateTime();
+    bool entered = false;
+    const bool written = transact([&](indexState) {
+        // A clean-up by another process may have taken the file since it was written.
+        if (!QFileInfo::exists(m_strPath + fileName(number)))
+            return;
+        const auto old = m_index.constFind(key);
+        if (old == m_index.constEnd()) {
+            if (m_index.size() >= m_Capacity)
+                free();
+        } else if (old->number != number) {
+            QFile::remove(m_strPath + fileName(old->number));
+            m_usedNumbers.remove(old->number);
+        }
+        m_index.insert(key, masterCacheItem{number, QDateTime::currentDateTime()});
+        m_usedNumbers.insert(number);
+        entered = true;
+    });
+    if (entered && !written) {
+        // The index on disk does not name the file: forget it here as well.
+        m_index.remove(key);
+        m_usedNumbers.remove(number);
+    }
+    return entered && written;
 }
 
 bool fileCache::createEntry(const QString& key, QString* out)
 {
-    if (!m_bInit || !out)
+    std::uint32_t n = 0;
+    if (!m_bInit || !out || !createEntryFile(&n))
         return false;
-    const std::uint32_t n = reserveEntry(key);
-    touchEntry(key);
-    saveCache();
+    if (!commitEntry(key, n)) {
+        QFile::remove(m_strPath + fileName(n));
+        return false;
+    }
     *out = fileName(n);
     return true;
 }
@@ -150,77 +166,155 @@ bool fileCache::remove(const QString& key)
     std::uint32_t number = 0;
     if (!numberOf(key, &number))
         return false;
-    QFile::remove(m_strPath + fileName(number));
-    dropEntry(key);
+    transact([&](indexState) {
+        // Another process may have stored a newer table under the key meanwhile.
+        const auto it = m_index.constFind(key);
+        if (it != m_index.constEnd() && it->number == number)
+            m_index.erase(it);
+        QFile::remove(m_strPath + fileName(number));
+        m_usedNumbers.remove(number);
+    });
+    const auto it = m_index.constFind(key);
+    if (it != m_index.constEnd() && it->number == number)
+        m_index.erase(it);
+    m_usedNumbers.remove(number);
     return true;
+}
+
+void fileCache::deleteCacheFiles()
+{
+    // Only names this cache writes: the folder may have been chosen by the user and
+    // hold files of theirs, also ones that start like ours.
+    const QRegularExpression entry("^cs[0-9a-f]{8}" + QRegularExpression::escape(m_strSuffix) + "$");
+    const QStringList names = m_dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name == m_strMasterFile || entry.match(name).hasMatch())
+            m_dir.remove(name);
+    }
+    QFile::remove(newIndexFileName());
 }
 
 void fileCache::clear()
 {
+    const bool locked = m_bInit && transact([this](indexState) {
+        m_index.clear();
+        deleteCacheFiles();
+    });
+    if (!locked && m_bInit)
+        deleteCacheFiles();
     m_index.clear();
     m_usedNumbers.clear();
+}
+
+fileCache::indexState fileCache::readIndex(QHash<QString, masterCacheItem>* index) const
+{
+    QFile file(m_strPath + m_strMasterFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.exists() ? indexState::Broken : indexState::Missing;
+    QDataStream in(&file);
+    QSet<std::uint32_t> numbers; // the numbers of the entries; rebuilt from them
+    in >> *index >> numbers;
+    return in.status() == QDataStream::Ok ? indexState::Ok : indexState::Broken;
+}
+
+bool fileCache::writeIndex()
+{
+    const QString master = m_strPath + m_strMasterFile;
+    if (m_index.isEmpty()) {
+        QFile::remove(master);
+        return !QFileInfo::exists(master);
+    }
+    // Written beside the index and renamed over it: a reader (another process reads
+    // without the lock) finds the old index or the new one, never a part.
+    QFile file(newIndexFileName());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QDataStream out(&file);
+    out << m_index << m_usedNumbers;
+    file.close();
+    if (out.status() != QDataStream::Ok || file.error() != QFileDevice::NoError) {
+        file.remove();
+        return false;
+    }
+    // rename() replaces the old index in one step, which QFile::rename does not.
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(master).constData()) != 0) {
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+void fileCache::dropMissingEntries()
+{
+    for (auto it = m_index.begin(); it != m_index.end();) {
+        if (QFileInfo::exists(m_strPath + fileName(it->number)))
+            ++it;
+        else
+            it = m_index.erase(it);
+    }
+    // An index naming a number outside its own set would let a new entry share this
+    // one's file: the set is the entries' numbers.
+    m_usedNumbers.clear();
+    for (const masterCacheItem& item : std::as_const(m_index))
+        m_usedNumbers.insert(item.number);
+}
+
+bool fileCache::transact(const std::function<void(indexState)>& change)
+{
     if (!m_bInit)
-        return;
-    // Only the files this cache writes (and the temporary files of an interrupted
-    // write) are removed: the folder may have been chosen by the user and hold others.
-    const QStringList ours = m_dir.entryList({m_strMasterFile, m_strMasterFile + ".*",
-                                              "cs????????" + m_strSuffix, "cs????????" + m_strSuffix + ".*"},
-                                             QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : ours)
-        m_dir.remove(name);
+        return false;
+    QLockFile lock(lockFileName());
+    if (!lock.tryLock(m_LockTimeoutMs))
+        return false;
+    QHash<QString, masterCacheItem> onDisk;
+    const indexState state = readIndex(&onDisk);
+    if (state == indexState::Ok)
+        m_index = onDisk;
+    else if (state == indexState::Missing)
+        m_index.clear(); // nothing stored yet, or cleared by another process
+    // A broken index on disk: what this process knows is all there is.
+    dropMissingEntries();
+    change(state);
+    return writeIndex();
 }
 
 bool fileCache::saveCache()
 {
-    if (!m_bInit)
-        return false;
-    if (m_index.isEmpty()) {
-        clear();
-        return true;
-    }
-    QSaveFile file(m_strPath + m_strMasterFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream out(&file);
-    out << m_index << m_usedNumbers;
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return transact([](indexState) {});
 }
 
 void fileCache::loadCache()
 {
-    QFile file(m_strPath + m_strMasterFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        clear();
-        return;
+    m_index.clear();
+    switch (readIndex(&m_index)) {
+    case indexState::Missing:
+        // Nothing to clean: an empty folder may be filling from another process now.
+        m_index.clear();
+        break;
+    case indexState::Ok:
+        validateCache();
+        break;
+    case indexState::Broken:
+        // Looked at again under the lock: another process may have replaced it.
+        m_index.clear();
+        transact([this](indexState state) {
+            if (state == indexState::Broken) {
+                m_index.clear();
+                deleteCacheFiles();
+            }
+        });
+        break;
     }
-    QDataStream in(&file);
-    in >> m_index >> m_usedNumbers;
-    if (in.status() != QDataStream::Ok) {
-        clear();
-        return;
-    }
-    validateCache();
+    m_usedNumbers.clear();
+    for (const masterCacheItem& item : std::as_const(m_index))
+        m_usedNumbers.insert(item.number);
 }
 
 void fileCache::validateCache()
 {
-    for (auto it = m_index.begin(); it != m_index.end();) {
-        if (!QFileInfo::exists(m_strPath + fileName(it->number))) {
-            m_usedNumbers.remove(it->number);
-            it = m_index.erase(it);
-        } else {
-            // An index naming a number outside its own set would let a new entry
-            // share this one's file.
-            m_usedNumbers.insert(it->number);
-            ++it;
-        }
-    }
-    if (m_index.isEmpty())
-        clear();
+    // Files that no entry names are left alone: they may be another process's entry
+    // being written.
+    dropMissingEntries();
 }
 
 void fileCache::free()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QDataStream;
 
@@ -28,10 +29,23 @@ QDataStream& operator>>(QDataStream& stream, masterCacheItem& item);
 
 // A folder of entry files, one per cached object, and a master index mapping each
 // object's key to the number of its entry file and the time it was written.
+//
+// Several processes may use one cache folder at once (the application and
+// tavelin-cli share the default one). Entry files are therefore written once: each
+// write creates a new file exclusively under a fresh random number and is complete
+// before the index names it. Every change of the index on disk happens under a lock
+// file: the index is read again, the change applied to what is there, and the result
+// written to a temporary file renamed over the index, so that no writer drops
+// another's entries and a reader always finds a whole index. A lock left behind by a
+// killed process is taken over.
 class fileCache {
 public:
     static constexpr int m_Capacity = 254;  // entries before an eviction
     static constexpr int m_FreeEntrys = 20; // entries removed by one eviction
+    // How long a change waits for another process's change of the index.
+    static constexpr int m_LockTimeoutMs = 10000;
+    // Fresh numbers drawn before a write gives up (a draw hits a used one rarely).
+    static constexpr int m_MaxDraws = 64;
 
     fileCache() = default;
     virtual ~fileCache() = default;
@@ -57,18 +71,27 @@ public:
     bool fileName(const QString& key, QString* out);
     bool createEntry(const QString& key, QString* out);
     bool remove(const QString& key);
+    // Deletes the files this cache writes (index, entries, the temporary index of an
+    // interrupted write), and nothing else the folder holds.
     void clear();
 
+    // Writes the index again, merged with what other processes stored.
     bool saveCache();
     void loadCache();
     void validateCache();
     void free();
 
 protected:
-    // Finds or makes the entry of key; returns its file number.
-    std::uint32_t reserveEntry(const QString& key);
-    void dropEntry(const QString& key);
-    void touchEntry(const QString& key);
+    enum class indexState { Ok, Missing, Broken };
+
+    // Creates an empty entry file under a fresh number, exclusively, so that no other
+    // writer (thread or process) can have chosen the same name.
+    bool createEntryFile(std::uint32_t* number);
+    // Enters key -> number into the index on disk; the key's previous file is deleted.
+    // False when the entry could not be entered (its file then is the caller's).
+    bool commitEntry(const QString& key, std::uint32_t number);
+    // Runs change on the index as it is on disk, under the lock, and writes the result.
+    bool transact(const std::function<void(indexState)>& change);
     bool numberOf(const QString& key, std::uint32_t* number);
 
     bool m_bInit = false;
@@ -78,6 +101,14 @@ protected:
     QString m_strSuffix;
     QHash<QString, masterCacheItem> m_index;
     QSet<std::uint32_t> m_usedNumbers;
+
+private:
+    indexState readIndex(QHash<QString, masterCacheItem>* index) const;
+    bool writeIndex();
+    void dropMissingEntries();
+    void deleteCacheFiles();
+    QString lockFileName() const { return m_strPath + m_strMasterFile + ".lock"; }
+    QString newIndexFileName() const { return m_strPath + m_strMasterFile + ".new"; }
 };
 
 #endif

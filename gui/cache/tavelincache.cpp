@@ -5,7 +5,6 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 template <typename T>
 bool tavelinCache<T>::get(const QString& key, T* out)
@@ -21,29 +20,28 @@ void tavelinCache<T>::insert(const QString& key, const T& object)
 {
     if (!m_bInit)
         return;
-    const std::uint32_t n = reserveEntry(key);
-    if (putItemToCache(object, n))
-        touchEntry(key);
-    else
-        dropEntry(key);
-    saveCache();
+    // A fresh file for every write: the index names it only once it is complete, and
+    // a process reading the key's previous file meanwhile still finds that whole.
+    std::uint32_t n = 0;
+    if (!createEntryFile(&n))
+        return;
+    if (!putItemToCache(object, n) || !commitEntry(key, n)) {
+        QFile::remove(m_strPath + fileName(n));
+        // The key's earlier entry, if any, is of no use to the caller that rewrote it.
+        remove(key);
+    }
 }
 
 template <typename T>
 bool tavelinCache<T>::putItemToCache(const T& object, std::uint32_t number)
 {
-    // Written beside the old file and renamed over it, so that a crash mid-write never
-    // leaves a half-written entry under a name the index knows.
-    QSaveFile file(m_strPath + fileName(number));
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(m_strPath + fileName(number));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QDataStream out(&file);
     object.save(out);
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    file.close();
+    return out.status() == QDataStream::Ok && file.error() == QFileDevice::NoError;
 }
 
 template <typename T>

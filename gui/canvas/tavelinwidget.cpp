@@ -3,13 +3,14 @@
 #include "canvas/canvaspixmapcache.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmsgwidget.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
 #include <QCollator>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDrag>
-#include <QImageReader>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -390,32 +391,43 @@ void tavelinWidget::fillSortedLists()
 {
     const bool inet = m_bInetResults;
     const bool yahoo = inet && m_iInetSearchService == 0;
-    for (const auto& p : m_images) {
-        if (!inet || yahoo) {
-            m_imagesByName.push_back(p);
-            m_imagesBySize.push_back(p);
-        }
-        if (!inet)
-            m_imagesByDate.push_back(p);
-    }
-    QCollator collator;
-    std::vector<QString> names;
-    std::stable_sort(m_imagesByName.begin(), m_imagesByName.end(), [&collator](const auto& a, const auto& b) {
-        return collator.compare(asThumbnail(a)->nameToSort(), asThumbnail(b)->nameToSort()) < 0;
-    });
-    std::stable_sort(m_imagesByDate.begin(), m_imagesByDate.end(), [](const auto& a, const auto& b) {
-        return asThumbnail(a)->m_FileInfo.lastModified() < asThumbnail(b)->m_FileInfo.lastModified();
-    });
-    const auto sizeOf = [](const refPtr<controllerImage>& p) -> qint64 {
-        const thumbnail* t = asThumbnail(p);
-        if (!(t->m_uFlags & thumbnail::m_INetFlag))
-            return t->m_FileInfo.size();
-        if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
-            return qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
-        return 0;
+    // The sort keys are computed once per record: comparing through QCollator and
+    // QFileInfo in every step of the sort costs tens of milliseconds for a thousand
+    // images on the GUI thread.
+    struct keys {
+        refPtr<controllerImage> record;
+        QCollatorSortKey name;
+        QDateTime date;
+        qint64 size;
     };
-    std::stable_sort(m_imagesBySize.begin(), m_imagesBySize.end(),
-                     [&sizeOf](const auto& a, const auto& b) { return sizeOf(a) > sizeOf(b); });
+    QCollator collator;
+    std::vector<keys> all;
+    all.reserve(m_images.size());
+    for (const auto& p : m_images) {
+        const thumbnail* t = asThumbnail(p);
+        qint64 size = 0;
+        if (!(t->m_uFlags & thumbnail::m_INetFlag))
+            size = t->m_FileInfo.size();
+        else if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
+            size = qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
+        all.push_back({p, collator.sortKey(t->nameToSort()), inet ? QDateTime() : t->m_FileInfo.lastModified(), size});
+    }
+    const auto fill = [&all](imageList& list, auto before) {
+        std::vector<const keys*> order;
+        order.reserve(all.size());
+        for (const keys& k : all)
+            order.push_back(&k);
+        std::stable_sort(order.begin(), order.end(), [&before](const keys* a, const keys* b) { return before(*a, *b); });
+        list.reserve(order.size());
+        for (const keys* k : order)
+            list.push_back(k->record);
+    };
+    if (!inet || yahoo) {
+        fill(m_imagesByName, [](const keys& a, const keys& b) { return a.name.compare(b.name) < 0; });
+        fill(m_imagesBySize, [](const keys& a, const keys& b) { return a.size > b.size; });
+    }
+    if (!inet)
+        fill(m_imagesByDate, [](const keys& a, const keys& b) { return a.date < b.date; });
 }
 
 // --- sort modes -------------------------------------------------------------------
@@ -547,6 +559,23 @@ bool tavelinWidget::load(bool)
     return true;
 }
 
+void tavelinWidget::showImages(const imageList& records)
+{
+    waitForWorker();
+    reset();
+    m_pPixmaps->clear();
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        allocate(unsigned(records.size()), false);
+        m_images = records;
+    }
+    m_controller.reset(false);
+    setSortMode(ListAll, false);
+    m_bInetResults = false;
+    m_bSimilarResults = false;
+    _loadCompleted(true, false);
+}
+
 bool tavelinWidget::load()
 {
     return load(false);
@@ -601,8 +630,20 @@ void tavelinWidget::repaintRequested()
         std::lock_guard<TLMutex> guard(m_canvasMutex);
         empty = m_images.empty();
     }
-    if (!empty)
+    if (empty)
+        return;
+    // A load asks for a frame every few images; the frames are spaced so that the
+    // GUI thread keeps time for the user.
+    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : m_LoadFrameIntervalMs;
+    if (since >= m_LoadFrameIntervalMs) {
         update();
+    } else if (!m_bFramePending) {
+        m_bFramePending = true;
+        QTimer::singleShot(int(m_LoadFrameIntervalMs - since), this, [this] {
+            m_bFramePending = false;
+            update();
+        });
+    }
 }
 
 void tavelinWidget::updateStatusBarRequested()
@@ -846,6 +887,7 @@ void tavelinWidget::paintEvent(QPaintEvent* event)
         return;
     if (m_sortMode == ListAll)
         m_controller.calculate(false);
+    m_lastFrame.start();
     QPainter painter(this);
     paintImages(painter, event->rect());
 }
@@ -923,7 +965,16 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     const bool busy = m_worker.isBusy();
     setBackgroundColor(m_bgColor);
     const qreal dpr = devicePixelRatioF();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // While a job fills the canvas the frames change all the time: pictures are
+    // sampled from the nearest small copy (a third of the cost); the finished canvas
+    // is painted smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !busy);
+
+    // Small copies of the thumbnails are made within a time budget per frame; what
+    // is left is drawn from the larger picture and refined in the next frames.
+    QElapsedTimer budget;
+    budget.start();
+    bool refine = false;
 
     std::unique_lock<TLMutex> guard(m_canvasMutex, std::defer_lock);
     if (busy)
@@ -945,19 +996,18 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             if (!t->m_FullImage.isNull())
                 t->m_FullImage = QImage();
             const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
-            picture = &m_pPixmaps->picture(*t, devicePixels);
+            const canvasPixmapCache::answer small =
+                m_pPixmaps->picture(*t, devicePixels, budget.elapsed() < m_PixmapBudgetMs);
+            picture = small.picture;
+            refine = refine || !small.complete;
         } else {
             if (t->m_FullImage.isNull()) {
                 emit startWorking();
-                QImageReader reader(t->m_FileInfo.absoluteFilePath());
-                reader.setAutoTransform(false);
-                const QSize full = reader.size();
                 // Never more pixels than the canvas can show at this density, so that a
-                // few camera pictures on screen do not take hundreds of megabytes.
+                // few camera pictures on screen do not take hundreds of megabytes. The
+                // picture is upright like its thumbnail, and a RAW file shows its preview.
                 const int maxSide = qRound(qMax(width(), height()) * dpr * m_FullImageScreenFactor);
-                if (full.isValid() && qMax(full.width(), full.height()) > maxSide)
-                    reader.setScaledSize(full.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
-                t->m_FullImage = reader.read();
+                t->m_FullImage = thumbnailLoader::loadFull(t->m_FileInfo.absoluteFilePath(), unsigned(qMax(1, maxSide)));
                 emit stoppedWorking();
             }
             if (!t->m_FullImage.isNull())
@@ -972,6 +1022,13 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         guard.unlock();
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);
+    if (refine && !m_bFramePending) {
+        m_bFramePending = true;
+        QTimer::singleShot(busy ? int(m_LoadFrameIntervalMs) : m_RefineDelayMs, this, [this] {
+            m_bFramePending = false;
+            update();
+        });
+    }
 }
 
 // --- pointer and keys -------------------------------------------------------------------
@@ -1007,36 +1064,48 @@ void tavelinWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     const QPoint pos = event->position().toPoint();
-    m_controller.onMouseMove(pos.x(), pos.y());
     if (event->buttons() == Qt::LeftButton) {
-        {
-            const thumbnail* hit = imageAt(pos);
-            if (hit && !m_bPanning) {
-                const int w = hit->m_iRight - hit->m_iLeft;
-                const int h = hit->m_iBottom - hit->m_iTop;
-                m_bDragCandidate = hit->m_iLeft + w / 6 < pos.x() && pos.x() < hit->m_iRight - 1 - w / 6 &&
-                                   hit->m_iTop + h / 6 < pos.y() && pos.y() < hit->m_iBottom - 1 - h / 6;
-            }
-        }
-        if (!m_bDragCandidate && (m_pressModifiers & Qt::ShiftModifier)) {
-            m_selectionRect = QRect(QPoint(qMin(m_pressPos.x(), pos.x()), qMin(m_pressPos.y(), pos.y())),
-                                    QPoint(qMax(m_pressPos.x(), pos.x()) - 1, qMax(m_pressPos.y(), pos.y()) - 1));
-        } else if (!m_bDragCandidate) {
-            m_bPanning = true;
-        } else {
+        if (!m_bPanning && m_selectionRect.isNull())
+            m_bDragCandidate = !(m_pressModifiers & Qt::ShiftModifier) && pressedInsideImage();
+        if (m_bDragCandidate) {
+            // The image goes, the view stays: end the controller's pan first.
+            m_controller.onMouseLeave();
+            m_controller.onMouseMove(pos.x(), pos.y());
             startImageDrag();
+        } else {
+            m_controller.onMouseMove(pos.x(), pos.y());
+            if (m_pressModifiers & Qt::ShiftModifier)
+                m_selectionRect = QRect(QPoint(qMin(m_pressPos.x(), pos.x()), qMin(m_pressPos.y(), pos.y())),
+                                        QPoint(qMax(m_pressPos.x(), pos.x()) - 1, qMax(m_pressPos.y(), pos.y()) - 1));
+            else
+                m_bPanning = true;
         }
         event->accept();
         update();
         return;
     }
+    m_controller.onMouseMove(pos.x(), pos.y());
     if (event->buttons() == Qt::NoButton) {
         m_bPanning = false;
-        if (m_bPreviewOnMouseOver && m_state == Idle) {
+        if (m_bPreviewOnMouseOver && m_state == Idle)
             emit imageHovered(imageAt(pos));
-        }
     }
     event->ignore();
+}
+
+bool tavelinWidget::pressedInsideImage()
+{
+    // The gesture is decided by the press: with Shift a rubber band; else inside the
+    // inner two thirds of an image it drags that image, wherever the pointer goes, and
+    // elsewhere it pans. It stays so until the release.
+    const thumbnail* hit = imageAt(m_pressPos);
+    if (!hit)
+        return false;
+    const int w = hit->m_iRight - hit->m_iLeft;
+    const int h = hit->m_iBottom - hit->m_iTop;
+    const QPoint p = m_pressPos;
+    return hit->m_iLeft + w / 6 < p.x() && p.x() < hit->m_iRight - 1 - w / 6 && hit->m_iTop + h / 6 < p.y() &&
+           p.y() < hit->m_iBottom - 1 - h / 6;
 }
 
 void tavelinWidget::toggle(thumbnail* record)
@@ -1063,13 +1132,21 @@ void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
     } else {
         const unsigned int before = m_uNumSelected;
         const QPoint pos = event->position().toPoint();
+        const bool shift = m_pressModifiers & Qt::ShiftModifier;
+        // The hit test takes the canvas lock itself; the reference it returns is
+        // dropped under that lock, which guards its counter.
+        refPtr<controllerImage> hit = m_controller.onMouseUp(pos.x(), pos.y(), false, !shift);
         thumbnail* t = nullptr;
         {
-            // onMouseUp without update takes no lock; its hit test needs the lock held.
             std::lock_guard<TLMutex> guard(m_canvasMutex);
-            t = asThumbnail(m_controller.onMouseUp(pos.x(), pos.y(), false, true).get());
+            t = asThumbnail(hit.get());
+            hit = refPtr<controllerImage>();
         }
-        if (m_pressModifiers & Qt::ShiftModifier) {
+        // A Shift press is not passed to the controller (it would pan), so the click
+        // test against the press point is made here.
+        if (shift && unsigned((pos - m_pressPos).manhattanLength()) < m_controller.clickSensitivity())
+            t = imageAt(pos);
+        if (shift) {
             if (!m_selectionRect.isNull())
                 selectionRectChanged(m_selectionRect, !(m_pressModifiers & Qt::AltModifier));
             if (m_uNumSelected == before && t) {

@@ -11,6 +11,7 @@
 #include "thumbs/thumbnail.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QImage>
 #include <QMenu>
@@ -78,8 +79,14 @@ public:
     static constexpr int m_MsgWidth = 300;
     static constexpr int m_MsgHeight = 150;
     // A full-size image is read with at most this many times the canvas's larger side.
-    static constexpr double m_FullImageScreenFactor = 2.0;
+    static constexpr double m_FullImageScreenFactor = 1.0;
     static constexpr int m_SplashMilliseconds = 1000;
+    // Time a frame may spend making small copies of thumbnails (see canvasPixmapCache).
+    static constexpr int m_PixmapBudgetMs = 2;
+    // ... and the pause before the frame that goes on with them.
+    static constexpr int m_RefineDelayMs = 15;
+    // Frames that a running load asks for come at most this often.
+    static constexpr qint64 m_LoadFrameIntervalMs = 40;
     // Images dragged out of the canvas carry their record in this format (and the
     // text "Tavelin thumbnail").
     static constexpr const char* m_ThumbnailMimeType = "application/x-tavelin-thumbnail";
@@ -119,6 +126,11 @@ public:
     imageList imagesByName();
     imageList imagesByDate();
     imageList imagesBySize();
+
+    // Shows records (thumbnail objects) that were loaded elsewhere as if a folder load
+    // had just delivered them: builds the sorted lists and starts the similarity sort.
+    // For benchmarks and tests that need more images than they can write as files.
+    void showImages(const imageList& records);
 
     // A disk search (the search panel's source is the hard disk) and the start of a
     // search from the search panel.
@@ -242,6 +254,7 @@ private:
     void paintImages(QPainter& painter, const QRect& dirty);
     void selectionRectChanged(const QRect& rect, bool select);
     void toggle(thumbnail* record);
+    bool pressedInsideImage();
     void startImageDrag();
     thumbnail* imageAt(const QPoint& pos);
 
@@ -296,6 +309,9 @@ private:
     QRect m_selectionRect;
     bool m_bDragCandidate = false;
     bool m_bPanning = false;
+
+    QElapsedTimer m_lastFrame;
+    bool m_bFramePending = false;
 
     QString m_strNumDirs;
     QString m_strNumFiles;

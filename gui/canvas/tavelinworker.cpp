@@ -77,6 +77,8 @@ void tavelinWorker::init(tavelinWidget* widget)
     // A cache that cannot be set up leaves the loads working without one.
     m_pLoader = std::make_unique<folderLoader>(m_cache.isInit() ? &m_cache : nullptr);
     m_pLoader->setPlaceholder(m_loadFailureImage);
+    // One core stays with the GUI thread, which paints the arriving images.
+    m_pLoader->setThreadCount(qMax(1, QThread::idealThreadCount() - 1));
     m_pLoader->setThumbnailSize(widget ? widget->m_uThumbSize : folderLoader::m_ThumbnailSize);
     if (widget)
         widget->m_searcher.registerSearchAdvancedCallback(&tavelinWorker::repaintRequestedStaticCB, this, 1, true);
@@ -93,13 +95,8 @@ void tavelinWorker::queueJob(int job)
     if (!m_pWidget)
         return;
     {
-        // The folder scan reads its own copy of the abort flag under the canvas lock.
-        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
-        m_bDirsAbort = false;
-    }
-    {
         QMutexLocker lock(&m_mutex);
-        m_bAbort = false;
+        m_abort.clear();
         m_bAbortSilently = false;
         m_job = job;
         if (isRunning()) {
@@ -169,15 +166,11 @@ void tavelinWorker::abort()
         job = m_job;
         if (job < JobSort || job > JobChangeDirs)
             return;
-        m_bAbort = true;
         m_bAbortSilently = false;
+        m_abort.request();
     }
     if (job == JobSort && m_pWidget)
         m_pWidget->m_sorter.abort();
-    if (job == JobChangeDirs && m_pWidget) {
-        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
-        m_bDirsAbort = true;
-    }
 }
 
 void tavelinWorker::abortSilently(bool wakeCaller)
@@ -188,16 +181,12 @@ void tavelinWorker::abortSilently(bool wakeCaller)
         job = m_job;
         if (job < JobSort || job > JobChangeDirs)
             return;
-        m_bAbort = true;
         m_bAbortSilently = true;
         m_bWakeCaller = wakeCaller;
+        m_abort.request();
     }
     if (job == JobSort && m_pWidget)
         m_pWidget->m_sorter.abort();
-    if (job == JobChangeDirs && m_pWidget) {
-        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
-        m_bDirsAbort = true;
-    }
 }
 
 void tavelinWorker::stop()
@@ -271,8 +260,7 @@ void tavelinWorker::setSearchFilter(const folderFilter& filter)
 
 bool tavelinWorker::abortRequested() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_bAbort;
+    return m_abort.requested();
 }
 
 void tavelinWorker::wakeIdleWaiters()
@@ -350,7 +338,7 @@ void tavelinWorker::report(int job)
     bool aborted, silent, wakeCaller;
     {
         QMutexLocker lock(&m_mutex);
-        aborted = m_bAbort;
+        aborted = m_abort.requested();
         silent = m_bAbortSilently;
         wakeCaller = m_bWakeCaller;
     }
@@ -421,7 +409,7 @@ void tavelinWorker::_change_dirs()
         changed.removeDir(path);
     bool aborted = false;
     for (const QString& path : std::as_const(toAdd)) {
-        changed.addDir(path, recursive, true, &m_bDirsAbort, &canvasLock);
+        changed.addDir(path, recursive, true, &m_abort);
         if (abortRequested()) {
             aborted = true;
             break;
@@ -497,7 +485,7 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
     m_pLoader->setThumbnailSize(m_pWidget->m_uThumbSize);
     m_pLoader->setSimilar(m_bSimilar);
     m_pLoader->setFilter(filterActive ? &filter : nullptr);
-    m_pLoader->setAbortCheck([this] { return abortRequested(); });
+    m_pLoader->setAbortFlag(&m_abort);
 
     if (first)
         emit loadingThumbsDBStarted();

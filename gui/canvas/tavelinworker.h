@@ -7,6 +7,7 @@
 #include "folders/tavelindirs.h"
 #include "internet/flickrimgsearchresult.h"
 #include "internet/yahooimgsearchv1result.h"
+#include "lmabortflag.h"
 
 #include <QImage>
 #include <QList>
@@ -156,17 +157,18 @@ private:
     mutable QMutex m_mutex;
     QWaitCondition m_condition;
     int m_job = JobNone;
-    bool m_bAbort = false;
     bool m_bAbortSilently = false;
     bool m_bRestart = false;
     bool m_bQuit = false;
     bool m_bIdle = false;
     bool m_bWakeCaller = false;
-    // The folder scan's copy of m_bAbort, which it reads under the canvas lock.
-    bool m_bDirsAbort = false;
     QSet<QString> m_setDirsToRemove;
     QSet<QString> m_setDirsToAdd;
     bool m_bRecursive = false;
+
+    // Requested by abort() and abortSilently() from the GUI thread; the running job
+    // reads it between files and folders (the folder scan and load through it too).
+    lumetra::abortFlag m_abort;
 
     tavelinDirs m_dirs;
     tavelinCache<tavelinItems> m_cache;

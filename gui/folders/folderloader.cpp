@@ -58,6 +58,14 @@ folderLoader::folderLoader(tavelinCache<tavelinItems>* cache)
 
 folderLoader::~folderLoader() = default;
 
+void folderLoader::setPlaceholder(const QImage& picture)
+{
+    m_PlaceholderRecord = thumbnail();
+    m_PlaceholderRecord.m_Thumb = picture;
+    m_PlaceholderRecord.setBaseMembers();
+    thumbnailCalculator::calculateFeatureData(&m_PlaceholderRecord);
+}
+
 void folderLoader::setThreadCount(int threads)
 {
     m_pPool->setMaxThreadCount(threads > 0 ? threads : QThread::idealThreadCount());
@@ -121,7 +129,8 @@ void folderLoader::process(fileJob& job) const
                 job.skip = true;
                 return;
             }
-            record.m_Thumb = m_Placeholder;
+            // A copy shares the placeholder's pixels.
+            record = m_PlaceholderRecord;
             record.m_uFlags |= thumbnail::m_NotLoadedFlag;
         }
     }
@@ -133,10 +142,10 @@ void folderLoader::process(fileJob& job) const
 
     record.m_FileInfo = job.target;
     record.m_uFlags |= thumbnail::m_ValidFlag;
-    if (!job.fromCache) {
+    if (job.decoded) {
         record.setBaseMembers();
         thumbnailCalculator::calculateFeatureData(&record);
-        if (job.decoded && record.m_Thumb.hasAlphaChannel())
+        if (record.m_Thumb.hasAlphaChannel())
             thumbnailLoader::overCheckerBoard(record.m_Thumb);
         // Encoded here, on the pool, rather than when the table is written: the bytes
         // are the same, but the writing thread does not encode a folder one by one.
@@ -168,7 +177,8 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
     job->key = fileKey(imagePath);
     job->target = QFileInfo(imagePath);
     const auto cached = run.result.wasCached ? run.table.m_table.find(job->key) : run.table.m_table.end();
-    if (cached != run.table.m_table.end()) {
+    // Failures of older versions were stored: such an entry is decoded again.
+    if (cached != run.table.m_table.end() && !(cached->m_uFlags & thumbnail::m_NotLoadedFlag)) {
         // Marks the entry as still in the folder for the clean-up before writing.
         cached->m_uFlags |= thumbnail::m_ValidFlag;
         job->record = *cached;
@@ -196,7 +206,7 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
     if (job->skip)
         return;
     deliver(lumetra::refPtr<thumbnail>(new thumbnail(job->record)));
-    if (!job->fromCache || job->recomputed) {
+    if (job->decoded || job->recomputed) {
         run.table.m_table.insert(job->key, job->record);
         run.tableChanged = true;
     }
@@ -211,15 +221,14 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
 
 void folderLoader::writeBack(folderRun& run, const QString& path)
 {
-    if (run.table.m_table.size() > qsizetype(run.result.counted)) {
-        // Entries of files that vanished or changed were not marked in this load.
-        for (auto it = run.table.m_table.begin(); it != run.table.m_table.end();) {
-            if (it->m_uFlags & thumbnail::m_ValidFlag) {
-                ++it;
-            } else {
-                it = run.table.m_table.erase(it);
-                run.tableChanged = true;
-            }
+    // Entries of files that vanished or changed were not marked in this load. (The
+    // table no longer holds a record per counted file, so its size tells nothing.)
+    for (auto it = run.table.m_table.begin(); it != run.table.m_table.end();) {
+        if (it->m_uFlags & thumbnail::m_ValidFlag) {
+            ++it;
+        } else {
+            it = run.table.m_table.erase(it);
+            run.tableChanged = true;
         }
     }
     if (!m_pCache)
@@ -239,8 +248,14 @@ folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFile
     if (!run.result.wasCached)
         run.table.m_table.clear(); // what a failed read left behind is no table
     run.keywordOn = m_pFilter && !m_pFilter->query.isEmpty();
-    if (run.keywordOn)
+    if (run.keywordOn) {
         run.keyword = QRegularExpression(m_pFilter->query, QRegularExpression::CaseInsensitiveOption);
+        // A text that is no valid expression ("cat(1") would match nothing: it is
+        // looked for as it stands.
+        if (!run.keyword.isValid())
+            run.keyword = QRegularExpression(QRegularExpression::escape(m_pFilter->query),
+                                             QRegularExpression::CaseInsensitiveOption);
+    }
     run.typeOn = m_pFilter && !m_pFilter->fileType.isEmpty();
 
     // Files are planned and started up to `window` ahead of delivery; the abort is

@@ -3,6 +3,7 @@
 
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
+#include "lmabortflag.h"
 #include "lmrefptr.h"
 #include "thumbs/thumbnail.h"
 
@@ -19,7 +20,7 @@ class QThreadPool;
 // The search filters a folder load applies (taken from the search options of a disk
 // search). Values other than those listed accept every image.
 struct folderFilter {
-    QString query;       // regular expression, matched case-insensitively in the file name
+    QString query;       // regular expression (else plain text), matched case-insensitively in the file name
     QString fileType;    // "jpeg" (.jpeg/.jpg), "tif" (.tif/.tiff) or a suffix; empty: all
     int size = 0;        // by width + height of the thumbnail: 1 up to 400, 2 401-1400, 3 from 1400
     int orientation = 0; // 1 higher than wide, 2 wider than high
@@ -54,8 +55,6 @@ public:
     using decoder = std::function<bool(const QString& path, unsigned int S, QImage* picture)>;
     // Receives each record in list order on the calling thread.
     using delivery = std::function<void(const lumetra::refPtr<thumbnail>& record)>;
-    // Asked between files; true stops the load.
-    using abortCheck = std::function<bool()>;
 
     static constexpr unsigned int m_ThumbnailSize = 128;
 
@@ -70,10 +69,16 @@ public:
     void setFilter(const folderFilter* filter) { m_pFilter = filter; }
     // A similarity load leaves out files that cannot be decoded.
     void setSimilar(bool similar) { m_bSimilar = similar; }
-    // Stands in for files that no decoder can read.
-    void setPlaceholder(const QImage& picture) { m_Placeholder = picture; }
+    // Stands in for files that no decoder can read. Every such record shares this one
+    // picture and its feature vector, computed here once; none is stored in the cache,
+    // so a file that becomes readable (permission fixed, copy finished) is decoded on
+    // the next load.
+    void setPlaceholder(const QImage& picture);
     void setDecoder(decoder d) { m_Decoder = std::move(d); }
-    void setAbortCheck(abortCheck check) { m_AbortCheck = std::move(check); }
+    // Read before each file is planned and before each delivery; a request stops the
+    // load (the flag is not cleared). Null: the load cannot be aborted. The flag must
+    // outlive the loads.
+    void setAbortFlag(const lumetra::abortFlag* abort) { m_pAbort = abort; }
     // 1 decodes on the calling thread; 0 (the default) uses every core.
     void setThreadCount(int threads);
 
@@ -98,15 +103,15 @@ private:
     void process(fileJob& job) const;
     void deliverOldest(folderRun& run, const delivery& deliver);
     void writeBack(folderRun& run, const QString& path);
-    bool aborted() const { return m_AbortCheck && m_AbortCheck(); }
+    bool aborted() const { return lumetra::abortRequested(m_pAbort); }
 
     tavelinCache<tavelinItems>* m_pCache;
     unsigned int m_uThumbnailSize = m_ThumbnailSize;
     const folderFilter* m_pFilter = nullptr;
     bool m_bSimilar = false;
-    QImage m_Placeholder;
+    thumbnail m_PlaceholderRecord;
     decoder m_Decoder;
-    abortCheck m_AbortCheck;
+    const lumetra::abortFlag* m_pAbort = nullptr;
     std::unique_ptr<QThreadPool> m_pPool;
 };
 

@@ -1,17 +1,37 @@
 #include "folders/tavelindirs.h"
 
-#include "core/tlmutex.h"
+#include "folders/undecodablenames.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QDir>
 #include <QDirIterator>
 
+#include <algorithm>
+
 tavelinDirs::tavelinDirs()
 {
+    // The first 26 patterns keep their order (stored lists and their users rely on
+    // it); the formats of phones and cameras follow. The scan matches without regard
+    // to case, so "IMG_0001.Heic" is found as well.
     const QStringList lower = {"*.jpg", "*.jpeg", "*.png", "*.gif", "*.bmp", "*.pbm", "*.pgm",
                                "*.ppm", "*.xbm", "*.xpm", "*.tif", "*.tiff", "*.svg"};
     m_lstNameFilters = lower;
     for (const QString& pattern : lower)
         m_lstNameFilters.append(pattern.toUpper());
+    QStringList more = {"*.webp"};
+    for (const QStringList* suffixes : {&thumbnailLoader::heifSuffixes(), &thumbnailLoader::rawSuffixes()})
+        for (const QString& suffix : *suffixes)
+            more.append("*." + suffix);
+    m_lstNameFilters += more;
+    for (const QString& pattern : more)
+        m_lstNameFilters.append(pattern.toUpper());
+}
+
+QString tavelinDirs::cleanPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString tavelinDirs::dirKey(const QString& path, bool* linked)
@@ -20,7 +40,7 @@ QString tavelinDirs::dirKey(const QString& path, bool* linked)
     *linked = false;
     if (info.isSymLink() && info.exists()) {
         *linked = true;
-        return info.symLinkTarget();
+        return QDir::cleanPath(info.symLinkTarget());
     }
     return path;
 }
@@ -34,30 +54,52 @@ QStringList tavelinDirs::subDirs(const QString& key)
     return paths;
 }
 
-bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, bool* abortFlag, TLMutex* lock)
+bool tavelinDirs::listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const
 {
+    QDirIterator it(key, m_lstNameFilters, QDir::Files); // no QDir::CaseSensitive: any case matches
+    while (it.hasNext()) {
+        if (lumetra::abortRequested(abort))
+            return false;
+        it.next();
+        files->append(it.fileInfo());
+    }
+    // Files whose names are no valid UTF-8 are left out by Qt's listing; they are
+    // listed under their shown name (which opens nothing), so that the load counts
+    // them as failed instead of missing them without a word.
+    for (const QString& name : undecodableNames::files(key, m_lstNameFilters))
+        files->append(QFileInfo(key + "/" + name));
+    // The platform delivers entries in the order of its directory structures, which
+    // differs between machines and file systems; the map and the searchers' ties
+    // follow the list, so it is put in one order. Names are unique within a folder.
+    std::sort(files->begin(), files->end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    return true;
+}
+
+bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, const lumetra::abortFlag* abort)
+{
+    const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
         return true;
     bool linked = false;
     const QString key = dirKey(path, &linked);
     if (m_mapDirs.contains(key) || !QDir(key).exists())
         return true;
+    // The same folder under another name (reached through links): already scanned,
+    // and walking it again would follow a cycle of links for ever.
+    const QString canonical = QFileInfo(key).canonicalFilePath();
+    if (!canonical.isEmpty() && m_setCanonicalPaths.contains(canonical))
+        return true;
 
     QList<QFileInfo> files;
-    QDirIterator it(key, m_lstNameFilters, QDir::Files);
-    while (it.hasNext()) {
-        if (abortFlag && lock) {
-            lock->lock();
-            const bool abort = *abortFlag;
-            lock->unlock();
-            if (abort)
-                return false;
-        }
-        it.next();
-        files.append(it.fileInfo());
-    }
+    if (!listFiles(key, abort, &files))
+        return false;
     m_uNumFiles += std::uint32_t(files.size());
     m_mapDirs.insert(key, files);
+    if (!canonical.isEmpty()) {
+        m_mapCanonicalPaths.insert(key, canonical);
+        m_setCanonicalPaths.insert(canonical);
+    }
     if (linked)
         m_mapSymLinks.insert(key, path);
 
@@ -68,15 +110,16 @@ bool tavelinDirs::addDir(const QString& path, bool recursive, bool topLevel, boo
         else
             m_setRecursedDirs.insert(path);
         for (const QString& child : children) {
-            if (!addDir(child, true, false, abortFlag, lock))
+            if (!addDir(child, true, false, abort))
                 return false;
         }
     }
     return true;
 }
 
-void tavelinDirs::removeDir(const QString& path)
+void tavelinDirs::removeDir(const QString& chosen)
 {
+    const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
         return;
     bool linked = false;
@@ -86,6 +129,7 @@ void tavelinDirs::removeDir(const QString& path)
         return;
     m_uNumFiles -= std::uint32_t(it->size());
     m_mapDirs.erase(it);
+    m_setCanonicalPaths.remove(m_mapCanonicalPaths.take(key));
     if (linked)
         m_mapSymLinks.remove(key);
 
@@ -97,8 +141,9 @@ void tavelinDirs::removeDir(const QString& path)
     }
 }
 
-void tavelinDirs::updateDir(const QString& path)
+void tavelinDirs::updateDir(const QString& chosen)
 {
+    const QString path = cleanPath(chosen);
     if (!QFileInfo(path).isDir())
         return;
     bool linked = false;
@@ -107,7 +152,8 @@ void tavelinDirs::updateDir(const QString& path)
     if (it == m_mapDirs.end())
         return;
     m_uNumFiles -= std::uint32_t(it->size());
-    const QFileInfoList files = QDir(key).entryInfoList(m_lstNameFilters, QDir::Files, QDir::Name);
+    QList<QFileInfo> files;
+    listFiles(key, nullptr, &files);
     m_uNumFiles += std::uint32_t(files.size());
     *it = files;
 }
@@ -138,5 +184,7 @@ void tavelinDirs::clear()
     m_mapDirs.clear();
     m_mapSymLinks.clear();
     m_setLoaded.clear();
+    m_mapCanonicalPaths.clear();
+    m_setCanonicalPaths.clear();
     m_uNumFiles = 0;
 }

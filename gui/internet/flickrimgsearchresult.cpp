@@ -1,15 +1,34 @@
 #include "internet/flickrimgsearchresult.h"
 
-const char* const flickrImgSearchResult::m_PhotoPageHost = "www.flickr.com";
-const char* const flickrImgSearchResult::m_FarmHostPattern = "farm%1.static.flickr.com";
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+// The attributes come from the answer: each stays inside its own path segment, and the
+// farm inside its host label, whatever characters it holds.
+QString segment(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, "@"));
+}
+
+QString hostLabel(QString text)
+{
+    static const QRegularExpression notLabel(QStringLiteral("[^0-9A-Za-z-]"));
+    return text.remove(notLabel);
+}
+
+} // namespace
 
 QString flickrImgSearchResult::thumbnailURL() const
 {
-    const QString host = QString::fromLatin1(m_FarmHostPattern).arg(farm);
-    return QStringLiteral("http://%1/%2/%3_%4_m.jpg").arg(host, server, id, secret);
+    // arg() would also replace a %1 inside the farm text; the base is filled alone.
+    QString base = pictureBase;
+    base.replace(QLatin1String("%1"), hostLabel(farm));
+    return QStringLiteral("%1/%2/%3_%4_m.jpg").arg(base, segment(server), segment(id), segment(secret));
 }
 
 QString flickrImgSearchResult::photoPageURL() const
 {
-    return QStringLiteral("http://%1/photos/%2/%3").arg(QString::fromLatin1(m_PhotoPageHost), owner, id);
+    return QStringLiteral("%1/photos/%2/%3").arg(photoPageBase, segment(owner), segment(id));
 }

@@ -1,15 +1,12 @@
 #ifndef TAVELIN_FLICKRIMGSEARCHRESULT_H
 #define TAVELIN_FLICKRIMGSEARCHRESULT_H
 
+#include "internet/internetendpoints.h"
+
 #include <QString>
 
 // One "photo" element of a Flickr photo search answer. Never streamed.
 struct flickrImgSearchResult {
-    // The service's public hosts, kept in one place.
-    static const char* const m_PhotoPageHost; // the pages that show a photo
-    // The picture host of a farm: the farm number is put in for %1.
-    static const char* const m_FarmHostPattern;
-
     QString id;
     QString owner;
     QString secret; // the photo's URL secret, part of its picture address
@@ -19,6 +16,12 @@ struct flickrImgSearchResult {
     bool ispublic = false;
     bool isfriend = false;
     bool isfamily = false;
+
+    // Where the picture and the page of this photo are served: scheme://host[:port],
+    // the picture base with %1 for the farm number. The reader stamps in the configured
+    // hosts (internetEndpoints), so every later user of the record sees the same ones.
+    QString pictureBase = internetEndpoints::m_DefaultFlickrPictureBase;
+    QString photoPageBase = internetEndpoints::m_DefaultFlickrPhotoPageBase;
 
     // The small picture that the thumbnail download fetches.
     QString thumbnailURL() const;

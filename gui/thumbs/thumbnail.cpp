@@ -59,6 +59,17 @@ QImage decodeStored(const QByteArray& bytes)
         d.do_block_smoothing = FALSE;
         d.scale_num = 1;
         d.scale_denom = 1;
+        // A stored picture beyond the thumbnail limit (written by an older version, or
+        // planted) is read at the smallest DCT scale that still covers the limit and
+        // shrunk to it, as a new thumbnail would be made.
+        const unsigned int longer = std::max(d.image_width, d.image_height);
+        if (longer > thumbnailLoader::m_uMaxSide) {
+            while (d.scale_denom < 8 && longer >= thumbnailLoader::m_uMaxSide * d.scale_denom * 2)
+                d.scale_denom *= 2;
+            jpeg_calc_output_dimensions(&d);
+            const QSize decoded(int(d.output_width), int(d.output_height));
+            return thumbnailLoader::decodeShrunk(d, thumbnailLoader::limitedSize(decoded));
+        }
         jpeg_calc_output_dimensions(&d);
         const std::size_t w = d.output_width;
         const std::size_t h = d.output_height;

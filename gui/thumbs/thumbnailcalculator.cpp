@@ -50,25 +50,39 @@ void thumbnailCalculator::format(thumbnail* record, unsigned int S)
     }
 }
 
+QImage thumbnailCalculator::featurePicture(const QImage& thumb)
+{
+    if (thumb.isNull())
+        return QImage();
+    // Converting ARGB32 to RGB32 keeps the colour bytes and only makes alpha opaque:
+    // the vector sees the colours it saw before, and the filter averages colours
+    // rather than premultiplied values.
+    QImage picture = thumb.format() == QImage::Format_RGB32 ? thumb : thumb.convertToFormat(QImage::Format_RGB32);
+    const QSize canonical = fittedSize(picture.size(), m_FeatureSide);
+    if (picture.isNull() || !canonical.isValid())
+        return QImage();
+    if (picture.size() != canonical)
+        picture = picture.scaled(canonical, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (picture.format() != QImage::Format_RGB32)
+        picture = picture.convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
 void thumbnailCalculator::calculateFeatureData(thumbnail* record)
 {
     if (!record)
         return;
-    const QImage& picture = record->m_Thumb;
-    // The engine reads width x height words from the pixels: they must be the picture's
-    // own 32-bit rows, or the computation would read past its buffer.
-    const bool fits = !picture.isNull() && picture.depth() == 32 &&
-                      record->width() == unsigned(picture.width()) && record->height() == unsigned(picture.height()) &&
-                      picture.bytesPerLine() == picture.width() * 4;
-    if (!fits) {
+    const QImage picture = featurePicture(record->m_Thumb);
+    // The engine reads width x height words without padding between rows.
+    if (picture.isNull() || picture.depth() != 32 || picture.bytesPerLine() != qsizetype(picture.width()) * 4) {
         record->m_uFlags &= lumetra::image::m_ValidFeatureDataMask;
         return;
     }
     lumetra::imageDescriptor descriptor;
     descriptor.pImage = record;
     descriptor.pixelLayout = lumetra::PIXEL_ARGB;
-    descriptor.width = record->width();
-    descriptor.height = record->height();
+    descriptor.width = unsigned(picture.width());
+    descriptor.height = unsigned(picture.height());
     descriptor.pPixels = reinterpret_cast<const std::uint32_t*>(picture.constBits());
     descriptor.alphaMode = lumetra::IGNORE_ALPHA;
     descriptor.bgColor = rgb<unsigned char>{0, 0, 0};

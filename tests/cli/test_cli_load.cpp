@@ -1,3 +1,6 @@
+#include "cache/filecache.h"
+#include "cache/tavelincache.h"
+#include "cache/tavelinitems.h"
 #include "folders/folderloader.h"
 
 #include "common/clirunner.h"
@@ -5,11 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -68,9 +73,9 @@ TEST(CliLoad, secondRunIsServedFromTheCache)
     };
     const step steps[] = {
         {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 0 decoded 6 failed 1"},
-        // The placeholder of the broken file is cached like any record.
-        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 7 decoded 0 failed 0"},
-        {{"load", "--recursive", "--cache", cache, photos}, "folders 2 images 8 cached 7 decoded 1 failed 0"},
+        // The broken file is not cached: it is tried again, and fails again.
+        {{"load", "--cache", cache, photos}, "folders 1 images 7 cached 6 decoded 0 failed 1"},
+        {{"load", "--recursive", "--cache", cache, photos}, "folders 2 images 8 cached 6 decoded 1 failed 1"},
         {{"load", "--cache", dir.filePath("other"), photos + "/sub", photos + "/sub"},
          "folders 1 images 1 cached 0 decoded 1 failed 0"},
     };
@@ -82,6 +87,99 @@ TEST(CliLoad, secondRunIsServedFromTheCache)
     }
     EXPECT_TRUE(QFile::exists(cache + "/mastercache.tlc"));
     EXPECT_EQ(QDir(cache).entryList({"cs*.tlc"}, QDir::Files).size(), 2);
+}
+
+// Every spelling of a folder finds the table the first one stored, under one entry.
+TEST(CliLoad, spellingsOfAFolderShareOneCacheEntry)
+{
+    QTemporaryDir dir;
+    const QString photos = dir.filePath("photos");
+    QDir().mkpath(photos + "/sub");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(pattern(200, 150, i).save(photos + QString("/p%1.png").arg(i)));
+    const QString cache = dir.filePath("cache");
+    const QString spellings[] = {photos, photos + "/", photos + "/./", photos + "/sub/..", photos + "//"};
+    for (const QString& spelling : spellings) {
+        SCOPED_TRACE(spelling.toStdString());
+        const run r = runCli({"load", "--cache", cache, spelling});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(summary(r.out), spelling == photos ? "folders 1 images 3 cached 0 decoded 3 failed 0"
+                                                     : "folders 1 images 3 cached 3 decoded 0 failed 0");
+    }
+    fileCache index;
+    ASSERT_TRUE(index.initPath(cache, "tlc", "tlc"));
+    EXPECT_EQ(index.count(), 1);
+    EXPECT_TRUE(index.contains(photos));
+}
+
+// The application and the tool share the default cache: two loads of different folders
+// into one cache folder at the same time keep every entry, and each entry holds the
+// table of its own folder.
+TEST(CliLoad, concurrentLoadsIntoOneCacheKeepEveryEntry)
+{
+    QTemporaryDir dir;
+    const QString cache = dir.filePath("cache");
+    constexpr int subfolders = 12;
+    QStringList folders;
+    for (int round = 0; round < 2; ++round) {
+        QStringList roots;
+        for (const char* name : {"a", "b"}) {
+            const QString root = dir.filePath(QString("%1%2").arg(name).arg(round));
+            roots.append(root);
+            for (int i = 0; i <= subfolders; ++i) {
+                const QString folder = i == 0 ? root : root + QString("/s%1").arg(i);
+                QDir().mkpath(folder);
+                folders.append(folder);
+                ASSERT_TRUE(pattern(40, 30, i).save(folder + "/p.png"));
+                ASSERT_TRUE(pattern(30, 40, i + 1).save(folder + "/q.png"));
+            }
+        }
+        QProcess loads[2];
+        for (int p = 0; p < 2; ++p)
+            loads[p].start(TAVELIN_CLI, {"load", "--recursive", "--cache", cache, roots[p]});
+        for (QProcess& load : loads) {
+            ASSERT_TRUE(load.waitForFinished(60000));
+            EXPECT_EQ(load.exitCode(), 0) << load.readAllStandardError().toStdString();
+            EXPECT_TRUE(load.readAllStandardOutput().contains("images 26 cached 0 decoded 26 failed 0"));
+        }
+    }
+
+    tavelinCache<tavelinItems> index;
+    ASSERT_TRUE(index.initPath(cache, "tlc", "tlc"));
+    EXPECT_EQ(index.count(), folders.size());
+    for (const QString& folder : folders) {
+        tavelinItems table;
+        ASSERT_TRUE(index.get(folder, &table)) << "lost: " << folder.toStdString();
+        ASSERT_EQ(table.m_table.size(), 2) << folder.toStdString();
+        for (auto it = table.m_table.constBegin(); it != table.m_table.constEnd(); ++it)
+            EXPECT_TRUE(it.key().startsWith(folder + "/") && !it.key().mid(folder.size() + 1).contains('/'))
+                << folder.toStdString() << " holds " << it.key().toStdString();
+    }
+    EXPECT_EQ(QDir(cache).entryList(QDir::Files).size(), folders.size() + 1) << "no stray files";
+}
+
+// A file whose name is no valid UTF-8 cannot be opened through Qt: it counts as failed.
+TEST(CliLoad, fileNamedInNoTextCountsAsFailed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(pattern(200, 150, 1).save(dir.filePath("good.png")));
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xe9.png";
+    {
+        QFile source(dir.filePath("good.png"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        std::FILE* f = std::fopen(raw.constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f);
+        std::fclose(f);
+    }
+    const QString cache = dir.filePath("cache");
+    for (int run = 0; run < 2; ++run) {
+        const struct run r = runCli({"load", "--cache", cache, dir.path()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(summary(r.out), run == 0 ? "folders 1 images 2 cached 0 decoded 1 failed 1"
+                                           : "folders 1 images 2 cached 1 decoded 0 failed 1");
+    }
 }
 
 TEST(CliLoad, usageErrors)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/clirunner.h"
 
 namespace {
@@ -17,29 +19,42 @@ cliRun cli(const QStringList& args)
 }
 
 // Two families of pictures: reds and blues, each with its own shading, so that a
-// good arrangement puts each family together.
+// good arrangement puts each family together. Written in the given order.
+void writePictures(const QString& folder, bool reversed)
+{
+    QDir().mkpath(folder);
+    QStringList names;
+    for (int i = 0; i < 16; ++i)
+        for (const char* family : {"red", "blue"})
+            names.append(QString("%1_%2").arg(family).arg(i, 2, 10, QChar('0')));
+    if (reversed)
+        std::reverse(names.begin(), names.end());
+    for (const QString& name : names) {
+        const bool red = name.startsWith('r');
+        const int i = name.right(2).toInt();
+        QImage picture(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int shade = (x * 2 + y + i * 9) % 80;
+                picture.setPixel(x, y, red ? qRgb(170 + shade, 20 + shade / 2, 30) : qRgb(20, 40 + shade / 2, 170 + shade));
+            }
+        picture.save(folder + "/" + name + ".png");
+    }
+}
+
 struct photoFolder {
     QTemporaryDir root;
     QString images = root.filePath("images");
     QString cache = root.filePath("cache");
 
-    photoFolder()
-    {
-        QDir().mkpath(images);
-        for (int i = 0; i < 16; ++i) {
-            for (const char* family : {"red", "blue"}) {
-                const bool red = family[0] == 'r';
-                QImage picture(64, 48, QImage::Format_RGB32);
-                for (int y = 0; y < 48; ++y)
-                    for (int x = 0; x < 64; ++x) {
-                        const int shade = (x * 2 + y + i * 9) % 80;
-                        picture.setPixel(x, y, red ? qRgb(170 + shade, 20 + shade / 2, 30) : qRgb(20, 40 + shade / 2, 170 + shade));
-                    }
-                picture.save(QString("%1/%2_%3.png").arg(images, family).arg(i, 2, 10, QChar('0')));
-            }
-        }
-    }
+    photoFolder() { writePictures(images, false); }
 };
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -80,6 +95,30 @@ TEST(CliSort, WritesTheMapThePositionsAndTheSummary)
             (map.pixel(x, y) == qRgb(64, 64, 64) ? background : drawn)++;
     EXPECT_GT(background, 0);
     EXPECT_GT(drawn * 4, background + drawn) << "thumbnails cover a good part of the canvas";
+}
+
+// The map follows the order of the images, so the folder's files come in name order,
+// not in the order the file system keeps them. A memory file system (where there is
+// one) lists files in reverse creation order, which shows the difference.
+TEST(CliSort, sameFilesCreatedInAnotherOrderGiveTheSameMap)
+{
+    const QString shm = "/dev/shm";
+    const bool memory = QFileInfo(shm).isDir() && QFileInfo(shm).isWritable();
+    QTemporaryDir root(memory ? shm + "/tavelin-sort-XXXXXX" : QDir::tempPath() + "/tavelin-sort-XXXXXX");
+    ASSERT_TRUE(root.isValid());
+    const QString images = root.filePath("images");
+    QByteArray positions[2];
+    for (int order = 0; order < 2; ++order) {
+        QDir(images).removeRecursively();
+        writePictures(images, order == 1);
+        const QString tsv = root.filePath(QString("pos%1.tsv").arg(order));
+        const cliRun r = cli({"sort", "--cache", root.filePath(QString("cache%1").arg(order)), "--canvas", "400x300",
+                              "--positions", tsv, images});
+        ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+        positions[order] = readAll(tsv);
+    }
+    EXPECT_EQ(positions[0].count('\n'), 32);
+    EXPECT_EQ(positions[0].toStdString(), positions[1].toStdString());
 }
 
 TEST(CliSort, RefusesBadInput)

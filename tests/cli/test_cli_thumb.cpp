@@ -68,7 +68,7 @@ TEST(CliThumb, PrintsSizeAndSourceAndWritesThePicture)
         {{"--size", "64", "photo.jpg"}, "500x375 jpeg\n", 0, {500, 375}},
         {{"--size", "1000", "photo.jpg"}, "1000x750 jpeg\n", 0, {1000, 750}},
         {{"camera.jpg"}, "160x120 exif\n", 0, {160, 120}},
-        {{"strip.png"}, "5333x8 reader\n", 0, {5333, 8}},
+        {{"strip.png"}, "1024x8 reader\n", 0, {1024, 8}}, // 5333x8 fitted, shrunk to the 1024 limit
         {{"noise.jpg"}, "0x0 failed\n", 1, {0, 0}}, // nothing written
     };
     for (const auto& c : cases) {

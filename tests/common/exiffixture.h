@@ -32,6 +32,9 @@ struct layout {
     std::uint32_t secondOffset = 0;
     std::uint32_t firstOffset = 0;
     unsigned int firstEntries = 2;
+    // Entries of the first directory instead of firstEntries dummy ones (an
+    // orientation tag, for example).
+    std::vector<entry> first;
     std::uint16_t app = 0xE1; // the marker of the first segment
 };
 
@@ -91,7 +94,8 @@ inline bytes tiff(const layout& l, const bytes& preview, std::uint32_t* previewO
     w.u32(first);
     while (w.out().size() < 8 || (l.firstOffset && w.out().size() < l.firstOffset))
         w.u8(0);
-    const std::uint32_t firstSize = 2 + 12 * l.firstEntries + 4;
+    const unsigned int firstCount = l.first.empty() ? l.firstEntries : unsigned(l.first.size());
+    const std::uint32_t firstSize = 2 + 12 * firstCount + 4;
     const std::uint32_t second = first + firstSize;
     std::vector<entry> entries = l.second;
     const std::size_t count = entries.empty() ? 3 : entries.size();
@@ -101,9 +105,9 @@ inline bytes tiff(const layout& l, const bytes& preview, std::uint32_t* previewO
     if (previewOffset)
         *previewOffset = previewAt;
 
-    w.u16(l.firstEntries);
-    for (unsigned int i = 0; i < l.firstEntries; ++i)
-        w.entryOf({271, 2, 4, 0x41424344}); // a "Make" entry of 4 bytes
+    w.u16(firstCount);
+    for (unsigned int i = 0; i < firstCount; ++i)
+        w.entryOf(l.first.empty() ? entry{271, 2, 4, 0x41424344} : l.first[i]); // dummy: a "Make" entry of 4 bytes
     w.u32(l.noSecondDirectory ? 0 : (l.secondOffset ? l.secondOffset : second));
     w.u16(unsigned(entries.size()));
     for (const entry& e : entries)

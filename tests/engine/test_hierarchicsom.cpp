@@ -1,13 +1,15 @@
-#include "src/hierarchicsom.h"
+#include "hierarchicsom.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,17 +19,10 @@ namespace {
 
 constexpr unsigned int kDims = 99;
 using vec = std::array<float, kDims>;
-using nodeSom = hierarchicSom<float, mutex, node>;
-using sortSom = hierarchicSom<float, mutex, refPtr<sortImage>>;
-using controllerSom = hierarchicSom<float, mutex, refPtr<controllerImage>>;
+using nodeSom = hierarchicSom<float, node>;
+using sortSom = hierarchicSom<float, refPtr<sortImage>>;
+using controllerSom = hierarchicSom<float, refPtr<controllerImage>>;
 using place = std::pair<unsigned int, unsigned int>;
-
-struct countingMutex : mutex {
-    int locks = 0;
-    int unlocks = 0;
-    void lock() override { ++locks; }
-    void unlock() override { ++unlocks; }
-};
 
 std::vector<node> makeNodes(const std::vector<vec>& vectors)
 {
@@ -286,7 +281,7 @@ private:
 template <typename T>
 std::vector<place> sortOnce(std::vector<T>& items, unsigned int x, unsigned int y)
 {
-    hierarchicSom<float, mutex, T> som(&items, nullptr, nullptr, nullptr);
+    hierarchicSom<float, T> som(&items, nullptr);
     EXPECT_TRUE(som.init(x, y));
     EXPECT_TRUE(som.sort());
     return placesOf(items);
@@ -338,7 +333,7 @@ TEST(HierarchicSom, LevelCountFollowsTheNumberOfPlaces)
     };
     for (const caseRow& c : cases) {
         std::vector<node> items(1);
-        nodeSom som(&items, nullptr, nullptr, nullptr);
+        nodeSom som(&items, nullptr);
         ASSERT_TRUE(som.init(c.x, c.y)) << c.x << "x" << c.y;
         EXPECT_EQ(som.levels(), c.levels) << c.x << "x" << c.y << " = " << c.x * c.y << " places";
         EXPECT_EQ(som.mapPlacesX(), c.x);
@@ -367,7 +362,7 @@ TEST(HierarchicSom, RefusesMapsItCannotFillAndChangesNothing)
         {"places overflowing 32 bits", &three, 0x10000, 0x10000},
     };
     for (const caseRow& c : cases) {
-        nodeSom som(c.data, nullptr, nullptr, nullptr);
+        nodeSom som(c.data, nullptr);
         EXPECT_FALSE(som.init(c.x, c.y)) << c.what;
         EXPECT_FALSE(som.initialized()) << c.what;
         EXPECT_EQ(som.mapPlacesX(), 0u) << c.what;
@@ -378,7 +373,7 @@ TEST(HierarchicSom, RefusesMapsItCannotFillAndChangesNothing)
         EXPECT_EQ(placeOf(n), place(77, 77));
 
     // A failed init also drops an earlier successful one.
-    nodeSom som(&three, nullptr, nullptr, nullptr);
+    nodeSom som(&three, nullptr);
     ASSERT_TRUE(som.init(2, 2));
     EXPECT_FALSE(som.init(1, 1));
     EXPECT_FALSE(som.initialized());
@@ -388,7 +383,7 @@ TEST(HierarchicSom, RefusesNullRecords)
 {
     std::vector<refPtr<sortImage>> records = makeRecords<sortImage>(randomVectors(3, 2));
     records.push_back(refPtr<sortImage>());
-    sortSom som(&records, nullptr, nullptr, nullptr);
+    sortSom som(&records, nullptr);
     EXPECT_FALSE(som.init(3, 3));
 }
 
@@ -408,7 +403,7 @@ TEST(HierarchicSom, ThreeItemsOnTwoByTwoKeepDistinctPlacesInEveryPass)
 {
     std::vector<node> items = makeNodes(randomVectors(3, 3));
     passLog log{&items, {}};
-    nodeSom som(&items, nullptr, nullptr, nullptr);
+    nodeSom som(&items, nullptr);
     som.registerCallback(logPlaces, &log, 1);
     ASSERT_TRUE(som.init(2, 2));
     ASSERT_TRUE(som.sort());
@@ -534,63 +529,66 @@ TEST(HierarchicSom, ClustersEndUpInContiguousRegions)
 }
 
 namespace {
+// Records the places after every progress call and requests the abort in call
+// number abortAtCall (1-based; 0: never).
 struct abortProbe {
-    countingMutex* mtx;
-    bool* abort;
-    int abortAfterPass;
+    abortFlag* abort;
+    int abortAtCall;
     std::vector<node>* items;
-    std::vector<int> passes; // pass index of every call, from the lock count
-    std::vector<place> lastPlaces;
+    std::vector<std::vector<place>> calls;
 };
 void probe(void* user)
 {
     auto* p = static_cast<abortProbe*>(user);
-    const int pass = p->mtx->locks - 1; // the flag is read once at the start of each pass
-    p->passes.push_back(pass);
-    p->lastPlaces = placesOf(*p->items);
-    if (pass == p->abortAfterPass)
-        *p->abort = true;
+    p->calls.push_back(placesOf(*p->items));
+    if (int(p->calls.size()) == p->abortAtCall)
+        p->abort->request();
+}
+
+std::vector<place> arrayOrder(std::size_t count, unsigned int width)
+{
+    std::vector<place> out;
+    for (unsigned int n = 0; n < count; ++n)
+        out.push_back({n % width, n / width});
+    return out;
 }
 } // namespace
 
 TEST(HierarchicSom, ProgressRunsEveryIntervalthPass)
 {
+    // Passes 0..25; a call follows every pass whose index the interval divides.
     struct caseRow {
         unsigned int interval;
-        std::vector<int> passes;
+        std::size_t calls;
     };
-    std::vector<int> all;
-    for (int i = 0; i < 26; ++i)
-        all.push_back(i);
-    const caseRow cases[] = {{5, {0, 5, 10, 15, 20, 25}}, {0, all}, {1, all}, {30, {0}}};
+    const caseRow cases[] = {{5, 6}, {0, 26}, {1, 26}, {25, 2}, {30, 1}};
     for (const caseRow& c : cases) {
         std::vector<node> items = makeNodes(randomVectors(20, 19));
-        countingMutex mtx;
-        bool abort = false;
-        abortProbe p{&mtx, &abort, -1, &items, {}, {}};
-        nodeSom som(&items, &mtx, &abort, nullptr);
+        abortFlag abort;
+        abortProbe p{&abort, 0, &items, {}};
+        nodeSom som(&items, &abort);
         som.registerCallback(probe, &p, c.interval);
         ASSERT_TRUE(som.init(5, 5));
         EXPECT_TRUE(som.sort());
-        EXPECT_EQ(p.passes, c.passes) << "interval " << c.interval;
-        EXPECT_EQ(mtx.locks, 26);
-        EXPECT_EQ(mtx.unlocks, 26);
+        ASSERT_EQ(p.calls.size(), c.calls) << "interval " << c.interval;
+        EXPECT_EQ(p.calls.front(), arrayOrder(items.size(), 5)) << "the first call follows the first pass";
+        if (c.interval != 30)
+            EXPECT_EQ(p.calls.back(), placesOf(items)) << "the last call follows the last pass";
     }
 }
 
 TEST(HierarchicSom, AbortStopsAtTheStartOfTheNextPass)
 {
     std::vector<node> items = makeNodes(randomVectors(40, 20));
-    countingMutex mtx;
-    bool abort = false;
-    abortProbe p{&mtx, &abort, 3, &items, {}, {}};
-    nodeSom som(&items, &mtx, &abort, nullptr);
+    abortFlag abort;
+    abortProbe p{&abort, 4, &items, {}};
+    nodeSom som(&items, &abort);
     som.registerCallback(probe, &p, 1);
     ASSERT_TRUE(som.init(7, 7));
     EXPECT_FALSE(som.sort());
-    EXPECT_EQ(p.passes, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(mtx.locks, 5);
-    EXPECT_EQ(placesOf(items), p.lastPlaces) << "the places of the last completed pass stay";
+    EXPECT_EQ(p.calls.size(), 4u) << "passes 0 to 3 ran";
+    EXPECT_EQ(placesOf(items), p.calls.back()) << "the places of the last completed pass stay";
+    EXPECT_TRUE(abort.requested()) << "the map reads the flag, its owner clears it";
 }
 
 TEST(HierarchicSom, AbortBeforeSortAssignsNothing)
@@ -598,43 +596,41 @@ TEST(HierarchicSom, AbortBeforeSortAssignsNothing)
     std::vector<node> items = makeNodes(randomVectors(10, 21));
     for (node& n : items)
         n.m_uMapXPos = n.m_uMapYPos = 9;
-    countingMutex mtx;
-    bool abort = true;
-    nodeSom som(&items, &mtx, &abort, nullptr);
+    abortFlag abort;
+    abort.request();
+    nodeSom som(&items, &abort);
     ASSERT_TRUE(som.init(4, 4));
     EXPECT_FALSE(som.sort());
     for (const node& n : items)
         EXPECT_EQ(placeOf(n), place(9, 9));
 }
 
-namespace {
-void noPause(void*) {}
-} // namespace
-
-TEST(HierarchicSom, TheFlagIsReadUnderTheLockOnlyWhenThereIsSomethingToRead)
+TEST(HierarchicSom, AbortFromAnotherThreadEndsTheSort)
 {
-    struct caseRow {
-        const char* what;
-        bool mutexGiven, abortGiven, pauseGiven, pauseCallback;
-        int locks;
-    };
-    const caseRow cases[] = {
-        {"mutex and abort flag", true, true, false, false, 26},
-        {"mutex, pause flag and pause callback", true, false, true, true, 26},
-        {"mutex and pause flag without callback", true, false, true, false, 0},
-        {"mutex only", true, false, false, false, 0},
-    };
-    for (const caseRow& c : cases) {
-        std::vector<node> items = makeNodes(randomVectors(8, 22));
-        countingMutex mtx;
-        bool abort = false, pause = false;
-        nodeSom som(&items, c.mutexGiven ? &mtx : nullptr, c.abortGiven ? &abort : nullptr,
-                    c.pauseGiven ? &pause : nullptr);
-        if (c.pauseCallback)
-            som.registerPauseCallback(noPause, nullptr);
-        ASSERT_TRUE(som.init(3, 3));
-        EXPECT_TRUE(som.sort()) << c.what;
-        EXPECT_EQ(mtx.locks, c.locks) << c.what;
-        EXPECT_EQ(mtx.unlocks, c.locks) << c.what;
-    }
+    std::vector<node> items = makeNodes(randomVectors(300, 23));
+    abortFlag abort;
+    struct handshake {
+        std::atomic<bool> running{false};
+        std::atomic<bool> requested{false};
+    } h;
+    nodeSom som(&items, &abort);
+    // The first progress call waits until the other thread has asked for the abort.
+    som.registerCallback(
+        [](void* user) {
+            auto* q = static_cast<handshake*>(user);
+            q->running = true;
+            while (!q->requested)
+                std::this_thread::yield();
+        },
+        &h, 100);
+    ASSERT_TRUE(som.init(20, 20));
+    std::thread other([&] {
+        while (!h.running)
+            std::this_thread::yield();
+        abort.request();
+        h.requested = true;
+    });
+    EXPECT_FALSE(som.sort());
+    other.join();
+    EXPECT_EQ(placesOf(items), arrayOrder(items.size(), 20)) << "only the first pass ran";
 }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 using namespace lumetra;
 using namespace enginetest;
@@ -378,6 +381,59 @@ TEST(GuiControllerPointer, HitTestBordersOverlapAndVisibility)
     a->m_iLeft = 0, a->m_iTop = 0;
     EXPECT_EQ(r.c.getImageAt(-5, -5).get(), a.get()) << "negative coordinates count as 0";
     EXPECT_EQ(a.useCount(), 2u) << "the hit returned a reference that is gone again";
+}
+
+TEST(GuiControllerPointer, ClickWhileTheSearcherOffersOnAnotherThread)
+{
+    controller c;
+    int paints = 0;
+    c.registerPaintRequestCallback(countPaint, &paints);
+    dynamicSearcher<controllerImage> s;
+    stdMutex m;
+    ASSERT_TRUE(s.setMutex(&m));
+    ASSERT_TRUE(s.enableMutex());
+    ASSERT_TRUE(s.attach(&c));
+    c.setCanvasSize(400, 300, false);
+    ASSERT_TRUE(s.setResultSize(6));
+    ASSERT_TRUE(s.addTarget(*makeImage()));
+    ASSERT_TRUE(c.setMode(dynamicResultPyramidMode, false));
+
+    // Every offer is nearer than the last, so each one inserts a result and erases
+    // the worst: the results change all the time the hit tests walk them.
+    constexpr int offers = 3000;
+    images offered;
+    for (int i = 0; i < offers; ++i)
+        offered.push_back(makeImage(100, 100, 1.0f - float(i) / offers));
+    std::atomic<bool> done{false};
+    std::thread searcher([&] {
+        for (const refPtr<controllerImage>& image : offered)
+            s.dynamicSearch(image);
+        done = true;
+    });
+    // Clicks take the lock themselves for their hit test, as the GUI thread would
+    // make them while a search runs.
+    int hits = 0;
+    while (!done) {
+        for (int y = 30; y < 300; y += 60)
+            for (int x = 20; x < 400; x += 40) {
+                c.onMouseDown(x, y);
+                refPtr<controllerImage> hit = c.onMouseUp(x, y, false, true);
+                std::lock_guard<mutex> lock(m);
+                hits += hit ? 1 : 0;
+                hit = refPtr<controllerImage>();
+            }
+    }
+    searcher.join();
+    EXPECT_GT(hits, 0);
+
+    // Counts that a race had corrupted would show here: one reference for the list
+    // above, one more for each record among the results.
+    const resultMap<controllerImage>& results = *s.dynamicSearchResults();
+    ASSERT_EQ(results.size(), 6u);
+    for (int i = 0; i < offers; ++i) {
+        const bool kept = i >= offers - 6;
+        ASSERT_EQ(offered[i].useCount(), kept ? 2u : 1u) << i;
+    }
 }
 
 TEST(GuiControllerPointer, ClickNeedsAReleaseNearThePress)

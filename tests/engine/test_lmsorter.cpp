@@ -227,42 +227,49 @@ TEST(SorterSort, BackgroundPublishingWritesTheRecordsUnderTheLock)
     EXPECT_EQ(m.locks, locks) << "a direct sort with auto-mutex runs unlocked";
 }
 
-TEST(SorterAbort, FromAnotherThreadDuringABackgroundSort)
+TEST(SorterAbort, FromAnotherThreadDuringASort)
 {
-    images set = randomImages(200);
-    for (unsigned int i = 0; i < set.size(); ++i) {
-        set[i]->m_uMapXPos = i;
-        set[i]->m_uMapYPos = 77;
-    }
-    sorter<controllerImage> s;
-    stdMutex m;
-    s.setMutex(&m);
-    s.setImages(&set);
-    struct handshake {
-        std::atomic<bool> running{false};
-        std::atomic<bool> aborted{false};
-    } h;
-    s.registerSortAdvancedCallback(
-        [](void* user) {
-            auto* q = static_cast<handshake*>(user);
-            q->running = true;
-            while (!q->aborted)
-                std::this_thread::yield();
-        },
-        &h, 1, false);
+    // The direct sort runs with the mutex switched off, the background sort with it
+    // on; the request must reach both.
+    for (bool background : {true, false}) {
+        SCOPED_TRACE(background ? "background" : "direct");
+        images set = randomImages(200);
+        for (unsigned int i = 0; i < set.size(); ++i) {
+            set[i]->m_uMapXPos = i;
+            set[i]->m_uMapYPos = 77;
+        }
+        sorter<controllerImage> s;
+        stdMutex m;
+        s.setMutex(&m);
+        s.setImages(&set);
+        struct handshake {
+            std::atomic<bool> running{false};
+            std::atomic<bool> aborted{false};
+        } h;
+        s.registerSortAdvancedCallback(
+            [](void* user) {
+                auto* q = static_cast<handshake*>(user);
+                q->running = true;
+                while (!q->aborted)
+                    std::this_thread::yield();
+            },
+            &h, 1, false);
 
-    int result = -1;
-    std::thread worker([&] { result = s.sort(true); });
-    while (!h.running)
-        std::this_thread::yield();
-    s.abort();
-    h.aborted = true;
-    worker.join();
+        int result = -1;
+        std::thread worker([&] { result = s.sort(background); });
+        while (!h.running)
+            std::this_thread::yield();
+        s.abort();
+        h.aborted = true;
+        worker.join();
 
-    EXPECT_EQ(result, 0);
-    for (unsigned int i = 0; i < set.size(); ++i) {
-        ASSERT_EQ(set[i]->m_uMapXPos, i) << "background sort wrote the records";
-        ASSERT_EQ(set[i]->m_uMapYPos, 77u);
+        EXPECT_EQ(result, 0);
+        if (background) {
+            for (unsigned int i = 0; i < set.size(); ++i) {
+                ASSERT_EQ(set[i]->m_uMapXPos, i) << "background sort wrote the records";
+                ASSERT_EQ(set[i]->m_uMapYPos, 77u);
+            }
+        }
     }
 }
 

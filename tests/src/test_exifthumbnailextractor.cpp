@@ -144,3 +144,76 @@ TEST(ExifThumbnail, FromAPath)
     EXPECT_EQ(result->length, 9u);
     std::remove(path.c_str());
 }
+
+namespace {
+
+unsigned int orientationOf(const bytes& file)
+{
+    std::istringstream in(std::string(file.begin(), file.end()), std::ios::binary);
+    return exifThumbnailExtractor::orientation(in);
+}
+
+// A file whose EXIF block follows a JFIF APP0 segment.
+bytes afterJfif(const bytes& exifFile)
+{
+    const bytes app0 = {0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    bytes out(exifFile.begin(), exifFile.begin() + 2);
+    out.insert(out.end(), app0.begin(), app0.end());
+    out.insert(out.end(), exifFile.begin() + 2, exifFile.end());
+    return out;
+}
+
+} // namespace
+
+TEST(ExifOrientation, TagOfTheFirstDirectoryOrUpright)
+{
+    struct {
+        std::vector<entry> first;
+        bool little;
+        unsigned int expected;
+    } const cases[] = {
+        {{{271, 2, 4, 0x41424344}, {0x112, 3, 1, 6}}, true, 6},
+        {{{0x112, 3, 1, 8}}, false, 8},
+        {{{0x112, 3, 1, 3}, {271, 2, 4, 0}}, false, 3},
+        {{{0x112, 3, 1, 0}}, true, 1}, // outside 1-8: upright
+        {{{0x112, 3, 1, 9}}, true, 1},
+        {{{0x112, 3, 1, 0xFFFF}}, false, 1},
+        {{{0x112, 4, 1, 6}}, true, 1},  // not a short
+        {{{0x112, 3, 2, 6}}, true, 1},  // not one value
+        {{{271, 2, 4, 0}}, true, 1},    // no tag
+    };
+    for (const auto& c : cases) {
+        layout l;
+        l.littleEndian = c.little;
+        l.first = c.first;
+        const bytes file = jpegWithExif(l, m_Preview);
+        EXPECT_EQ(orientationOf(file), c.expected) << c.first.back().value;
+        EXPECT_EQ(orientationOf(afterJfif(file)), c.expected) << "after JFIF " << c.first.back().value;
+    }
+}
+
+TEST(ExifOrientation, HostileOrMissingBlocksAreUpright)
+{
+    layout l;
+    l.first = {{0x112, 3, 1, 6}};
+    const bytes file = jpegWithExif(l, m_Preview);
+    ASSERT_EQ(orientationOf(file), 6u);
+    for (std::size_t cut : {2u, 5u, 13u, 20u, 24u, 30u})
+        EXPECT_EQ(orientationOf(bytes(file.begin(), file.begin() + long(cut))), 1u) << cut;
+
+    bytes far = file;
+    far[12 + 7] = 0x7F; // the first directory's offset (little-endian) far beyond the file
+    EXPECT_EQ(orientationOf(far), 1u);
+    layout many;
+    many.first = {{0x112, 3, 1, 6}};
+    bytes huge = jpegWithExif(many, m_Preview);
+    huge[12 + 8] = 0xFF; // 65535 entries promised, a few present
+    huge[12 + 9] = 0xFF;
+    EXPECT_EQ(orientationOf(huge), 6u); // found before the entries run out
+    huge[12 + 10] = 0x11; // its tag broken: the walk runs into the end of the file
+    EXPECT_EQ(orientationOf(huge), 1u);
+    EXPECT_EQ(orientationOf({0x89, 'P', 'N', 'G'}), 1u);
+    EXPECT_EQ(orientationOf({}), 1u);
+    EXPECT_EQ(exifThumbnailExtractor::orientation(static_cast<const char*>(nullptr)), 1u);
+    EXPECT_EQ(exifThumbnailExtractor::orientation("/nonexistent/file.jpg"), 1u);
+}

@@ -69,7 +69,7 @@ QList<lumetra::refPtr<thumbnail>> loadFolderImages(const cliFolderOptions& optio
 
     tavelinDirs dirs;
     for (const QString& dir : options.dirs)
-        dirs.addDir(QFileInfo(dir).absoluteFilePath(), options.recursive, true, nullptr, nullptr);
+        dirs.addDir(QFileInfo(dir).absoluteFilePath(), options.recursive, true);
 
     folderLoader loader(&cache);
     loader.setPlaceholder(failurePicture());

@@ -80,7 +80,7 @@ int runLoad(const QStringList& args)
 
     tavelinDirs dirs;
     for (const QString& dir : options.dirs)
-        dirs.addDir(QFileInfo(dir).absoluteFilePath(), options.recursive, true, nullptr, nullptr);
+        dirs.addDir(QFileInfo(dir).absoluteFilePath(), options.recursive, true);
 
     folderLoader loader(&cache);
     loader.setPlaceholder(failurePicture());

@@ -1,9 +1,9 @@
 #include "clicommand.h"
 #include "cliimages.h"
 
-#include "core/qimagefeatures.h"
 #include "folders/folderloader.h"
 #include "lmsearcher.h"
+#include "search/targetimage.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -19,13 +19,7 @@ namespace {
 using lumetra::controllerImage;
 using lumetra::refPtr;
 
-// The sketch page draws on a picture of this size; the colour page lays its colours
-// out on a square of this side.
-constexpr int m_SketchWidth = 185;
-constexpr int m_SketchHeight = 99;
-constexpr int m_ColorSide = 44;
-
-struct searchOptions {
+struct cliSearchOptions {
     cliFolderOptions folders;
     QStringList examples;
     QString sketch;
@@ -37,7 +31,7 @@ bool parseColors(const QString& text, QList<QRgb>& colors)
 {
     static const QRegularExpression hex("^[0-9A-Fa-f]{6}$");
     const QStringList parts = text.split(',');
-    if (parts.size() > 4)
+    if (parts.size() > targetImage::m_MaxColors)
         return false;
     for (const QString& part : parts) {
         if (!hex.match(part).hasMatch())
@@ -47,7 +41,7 @@ bool parseColors(const QString& text, QList<QRgb>& colors)
     return true;
 }
 
-int parse(const QStringList& args, searchOptions& options)
+int parse(const QStringList& args, cliSearchOptions& options)
 {
     int kinds = 0;
     for (int i = 0; i < args.size(); ++i) {
@@ -105,45 +99,16 @@ bool exampleTarget(const QString& path, lumetra::dynamicSearcher<controllerImage
     return record && !(record->m_uFlags & thumbnail::m_NotLoadedFlag) && searcher.addTarget(*record);
 }
 
+// The sketch and colour targets are made exactly as the search panel makes them.
 bool pictureTarget(const QImage& picture, lumetra::dynamicSearcher<controllerImage>& searcher)
 {
-    controllerImage target;
-    return calculateQImageFeatureData(picture, target) && searcher.addTarget(target);
-}
-
-// The sketch page's drawing: the picture stretched onto its 185x99 sketch image.
-bool sketchTarget(const QString& path, lumetra::dynamicSearcher<controllerImage>& searcher)
-{
-    const QImage picture = QImageReader(path).read();
-    if (picture.isNull())
-        return false;
-    const QImage sketch = picture.convertToFormat(QImage::Format_RGB32)
-                              .scaled(m_SketchWidth, m_SketchHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return pictureTarget(sketch, searcher);
-}
-
-// The colour page's fixed pattern of one to four colours.
-QImage colorPattern(const QList<QRgb>& c)
-{
-    QImage picture(m_ColorSide, m_ColorSide, QImage::Format_RGB32);
-    for (int y = 0; y < m_ColorSide; ++y) {
-        for (int x = 0; x < m_ColorSide; ++x) {
-            int index = 0;
-            switch (c.size()) {
-            case 2: index = (x / 11 + y / 11) % 2; break;
-            case 3: index = (x / 7 + 44 * (y / 7)) % 3; break;
-            case 4: index = (x / 5 + 2 * ((y / 5) % 2)) % 4; break;
-            default: break;
-            }
-            picture.setPixel(x, y, c[index]);
-        }
-    }
-    return picture;
+    const thumbnail target = targetImage::record(picture);
+    return target.featureDataValid() && searcher.addTarget(target);
 }
 
 int runSearch(const QStringList& args)
 {
-    searchOptions options;
+    cliSearchOptions options;
     const int status = parse(args, options);
     if (status >= 0)
         return status;
@@ -160,11 +125,11 @@ int runSearch(const QStringList& args)
             }
     } else if (!options.sketch.isEmpty()) {
         searcher.setTargetType(lumetra::sketchTarget);
-        targetsOk = sketchTarget(options.sketch, searcher);
+        targetsOk = pictureTarget(targetImage::sketchPicture(QImageReader(options.sketch).read()), searcher);
         failed = options.sketch;
     } else {
         searcher.setTargetType(lumetra::colorTarget);
-        targetsOk = pictureTarget(colorPattern(options.colors), searcher);
+        targetsOk = pictureTarget(targetImage::colorPattern(options.colors), searcher);
         failed = "the colours";
     }
     if (!targetsOk) {

@@ -57,7 +57,8 @@ const cliCommandRegistration registration({
     "thumb",
     "  thumb [--size N] IMAGE OUT.png\n"
     "            writes the thumbnail a folder load makes (N pixels, default 128) and prints\n"
-    "            \"WIDTHxHEIGHT SOURCE\", SOURCE one of exif, jpeg, reader, failed (exit status 1)",
+    "            \"WIDTHxHEIGHT SOURCE\" (the upright size), SOURCE one of exif, jpeg, reader, heif,\n"
+    "            raw, failed (exit status 1)",
     runThumb,
 });
 

@@ -3,11 +3,16 @@
 #include "cache/tavelinresult.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +21,14 @@ class openCache : public tavelinCache<tavelinResult> {
 public:
     using fileCache::m_index;
     using fileCache::m_usedNumbers;
+    // Sets the times of entries in the index on disk, as if written then.
+    void backdate(const QHash<QString, QDateTime>& times)
+    {
+        ASSERT_TRUE(transact([&](indexState) {
+            for (auto it = times.begin(); it != times.end(); ++it)
+                m_index[it.key()].time = it.value();
+        }));
+    }
 };
 
 tavelinResult resultWith(int x)
@@ -71,16 +84,22 @@ TEST(fileCache, entriesSurviveARestart)
     EXPECT_EQ(cacheFiles(dir.path()).size(), 3);
 }
 
-TEST(fileCache, reinsertKeepsTheNumberAndRefreshesTheTime)
+// Every write makes a new file, so that a process still reading the old one finds it
+// whole; the old file goes once the index names the new one.
+TEST(fileCache, reinsertWritesAFreshFileAndRefreshesTheTime)
 {
     QTemporaryDir dir;
     openCache cache;
     ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
     cache.insert("a", resultWith(1));
-    const std::uint32_t number = cache.m_index.value("a").number;
-    cache.m_index["a"].time = QDateTime::currentDateTime().addDays(-3);
+    QString first;
+    ASSERT_TRUE(cache.fileName("a", &first));
+    cache.backdate({{"a", QDateTime::currentDateTime().addDays(-3)}});
     cache.insert("a", resultWith(5));
-    EXPECT_EQ(cache.m_index.value("a").number, number);
+    QString second;
+    ASSERT_TRUE(cache.fileName("a", &second));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(cacheFiles(dir.path()), (QStringList{second, "mastercache.tlc"}));
     EXPECT_GT(cache.m_index.value("a").time, QDateTime::currentDateTime().addSecs(-60));
     tavelinResult out;
     ASSERT_TRUE(cache.get("a", &out));
@@ -93,15 +112,17 @@ TEST(fileCache, evictsTheTwentyOldestWhenFull)
     openCache cache;
     ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
     const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+    QHash<QString, QDateTime> times;
     for (int i = 0; i < fileCache::m_Capacity; ++i) {
         const QString key = QString("k%1").arg(i);
         cache.insert(key, resultWith(i));
         // Entry i was written i minutes after the base time; k0 is the oldest.
-        cache.m_index[key].time = base.addSecs(60 * i);
+        times.insert(key, base.addSecs(60 * i));
         if (i == fileCache::m_Capacity - 2)
             EXPECT_EQ(cache.count(), 253);
     }
     EXPECT_EQ(cache.count(), 254); // the 254th key did not evict
+    cache.backdate(times);
     cache.insert("new", resultWith(-1));
     EXPECT_EQ(cache.count(), 235);
     for (int i = 0; i < fileCache::m_Capacity; ++i)
@@ -182,6 +203,118 @@ TEST(fileCache, recoversFromABrokenIndex)
     }
 }
 
+// Clearing a broken cache removes the names the cache writes, no other: the folder may
+// be one of the user's, holding names that merely look like ours.
+TEST(fileCache, clearRemovesOnlyTheCachesOwnFiles)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        bool ours;
+    } files[] = {
+        {"mastercache.tlc", true},
+        {"mastercache.tlc.new", true}, // the index of an interrupted write
+        {"cs0000002a.tlc", true},      // also an entry that was never entered
+        {"csffffffff.tlc", true},
+        {"mastercache.tlc.old", false},
+        {"mastercache.tlc.backup", false},
+        {"mastercache.tlc.lock.txt", false},
+        {"cs0000002a.tlc.bak", false},
+        {"cs0000002A.tlc", false},
+        {"cs00000002a.tlc", false},
+        {"csholiday.tlc", false},
+        {"cs0000002a.tlc~", false},
+        {"notes.txt", false},
+    };
+    for (const auto& f : files)
+        writeFile(dir.path() + "/" + f.name, "broken");
+    tavelinCache<tavelinResult> cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc")); // the broken index clears the cache
+    QStringList kept;
+    for (const auto& f : files)
+        if (!f.ours)
+            kept.append(f.name);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(cacheFiles(dir.path()).join(' ').toStdString(), kept.join(' ').toStdString());
+
+    cache.insert("a", resultWith(1));
+    cache.clear();
+    EXPECT_EQ(cacheFiles(dir.path()).join(' ').toStdString(), kept.join(' ').toStdString());
+}
+
+// Two writers on one folder (threads here, processes in the CLI tests) each keep
+// their own cache object: every entry survives, and each names its own table.
+TEST(fileCache, concurrentWritersKeepEachOthersEntries)
+{
+    QTemporaryDir dir;
+    constexpr int writers = 3;
+    constexpr int keysEach = 40;
+    const auto keyOf = [](int writer, int i) { return QString("/photos/w%1/k%2").arg(writer).arg(i); };
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            tavelinCache<tavelinResult> cache;
+            if (!cache.initPath(dir.path(), "tlc", "tlc"))
+                return;
+            for (int i = 0; i < keysEach; ++i) {
+                tavelinResult table;
+                table.m_hash.insert(keyOf(w, i), tavelinCoor{w, i, true});
+                cache.insert(keyOf(w, i), table);
+                if (i % 10 == 9)
+                    cache.insert(keyOf(w, i - 5), table); // a rewrite drops the old file
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+
+    tavelinCache<tavelinResult> cache;
+    ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+    EXPECT_EQ(cache.count(), writers * keysEach);
+    for (int w = 0; w < writers; ++w) {
+        for (int i = 0; i < keysEach; ++i) {
+            tavelinResult out;
+            ASSERT_TRUE(cache.get(keyOf(w, i), &out)) << keyOf(w, i).toStdString();
+            const QString expected = keyOf(w, i % 10 == 4 ? i + 5 : i);
+            EXPECT_EQ(out.m_hash.keys().join(' ').toStdString(), expected.toStdString());
+        }
+    }
+    // The index, one file per entry, and no files of rewritten entries or locks.
+    EXPECT_EQ(cacheFiles(dir.path()).size(), writers * keysEach + 1);
+}
+
+// A process killed while it held the lock leaves the lock file behind; the next writer
+// takes it over instead of waiting for ever or giving up.
+TEST(fileCache, staleLockOfAKilledProcessIsTakenOver)
+{
+    // The child runs this test again from the start in a process of its own (whose
+    // parent is this one), so the folder is named after the process that makes it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto folderOf = [](qint64 pid) { return QDir::tempPath() + QString("/tavelin-stale-lock-%1").arg(pid); };
+    const QString folder = folderOf(getpid());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString lockName = "/mastercache.tlc.lock";
+    EXPECT_EXIT(
+        {
+            QLockFile held(folderOf(getppid()) + lockName);
+            held.lock();
+            _exit(held.isLocked() ? 0 : 1); // no unlock: the file stays with a dead owner
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(QFile::exists(folder + lockName));
+
+    tavelinCache<tavelinResult> cache;
+    ASSERT_TRUE(cache.initPath(folder, "tlc", "tlc"));
+    cache.insert("a", resultWith(7));
+    tavelinCache<tavelinResult> again;
+    ASSERT_TRUE(again.initPath(folder, "tlc", "tlc"));
+    tavelinResult out;
+    EXPECT_TRUE(again.get("a", &out));
+    EXPECT_FALSE(QFile::exists(folder + lockName));
+    QDir(folder).removeRecursively();
+}
+
 TEST(fileCache, brokenEntryIsAMissAndIsOverwritten)
 {
     QTemporaryDir dir;
@@ -194,7 +327,7 @@ TEST(fileCache, brokenEntryIsAMissAndIsOverwritten)
     ASSERT_TRUE(cache.fileName("/photos", &name));
 
     for (const QByteArray& bytes : {QByteArray(), QByteArray("random bytes, no table"),
-                                    QByteArray::fromHex("0012d68700000001ffffffff")}) {
+                                    QByteArray::fromHex("0012d68700000003ffffffff")}) {
         writeFile(dir.path() + "/" + name, bytes);
         tavelinItems out;
         EXPECT_FALSE(cache.get("/photos", &out)) << bytes.toHex().constData();

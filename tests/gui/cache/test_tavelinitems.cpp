@@ -50,7 +50,7 @@ TEST(tavelinItems, emptyTable)
 {
     tavelinItems empty;
     const QByteArray bytes = bytesOf([&](QDataStream& s) { empty.save(s); }, QDataStream::Qt_DefaultCompiledVersion);
-    EXPECT_EQ(bytes.toHex(), QByteArray("0012d68700000001" "00000000"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("0012d68700000003" "00000000"));
     const loadOutcome r = loadFrom(bytes);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.items.m_table.isEmpty());
@@ -63,7 +63,7 @@ TEST(tavelinItems, oneRecordWithoutPicture)
     // Whatever version the caller's stream has, the records go out at version 8.
     const QByteArray bytes = bytesOf([&](QDataStream& s) { items.save(s); }, QDataStream::Qt_DefaultCompiledVersion);
     const QByteArray expected = bytesOf([&](QDataStream& s) {
-        s << qint32(1234567) << qint32(1) << quint32(1) << QString("/p/a.jpg") << items.m_table.value("/p/a.jpg");
+        s << qint32(1234567) << qint32(tavelinItems::m_Version) << quint32(1) << QString("/p/a.jpg") << items.m_table.value("/p/a.jpg");
     });
     EXPECT_EQ(bytes.toHex(), expected.toHex());
     EXPECT_EQ(bytes.size(), 12 + 4 + 16 + 5 * 4 + 99 * 4);
@@ -74,16 +74,21 @@ TEST(tavelinItems, refusesOtherMagicOrVersion)
     const loadOutcome magic = loadFrom(QByteArray::fromHex("0012d68800000001000000000000"));
     EXPECT_FALSE(magic.ok);
     EXPECT_EQ(magic.consumed, 4);
-    const loadOutcome version = loadFrom(QByteArray::fromHex("0012d687000000020000000000"));
-    EXPECT_FALSE(version.ok);
-    EXPECT_EQ(version.consumed, 8);
+    // Version 1 tables hold vectors computed from each thumbnail at its own size,
+    // version 2 pictures not yet turned upright: they are refused, so that the folder
+    // is decoded again and nothing of them survives.
+    for (const char* version : {"0012d687000000010000000000", "0012d687000000020000000000", "0012d687000000040000000000"}) {
+        const loadOutcome other = loadFrom(QByteArray::fromHex(version));
+        EXPECT_FALSE(other.ok) << version;
+        EXPECT_EQ(other.consumed, 8) << version;
+    }
     EXPECT_FALSE(loadFrom(QByteArray()).ok);
 }
 
 TEST(tavelinItems, laterDuplicateWinsAndReadFlagsAreNotValid)
 {
     const QByteArray bytes = bytesOf([](QDataStream& s) {
-        s << qint32(1234567) << qint32(1) << quint32(2);
+        s << qint32(1234567) << qint32(tavelinItems::m_Version) << quint32(2);
         s << QString("k") << recordWithFlags(0x4 | 0x20);
         s << QString("k") << recordWithFlags(0x40 | 0x20);
     });
@@ -100,12 +105,12 @@ TEST(tavelinItems, shortStreamsKeepWhatWasRead)
     const QByteArray one = bytesOf([](QDataStream& s) { s << QString("a") << recordWithFlags(0x4); });
     for (quint32 count : {2u, 1000u, 0xffffffffu}) {
         SCOPED_TRACE(count);
-        const QByteArray bytes = bytesOf([&](QDataStream& s) { s << qint32(1234567) << qint32(1) << count; }) + one;
+        const QByteArray bytes = bytesOf([&](QDataStream& s) { s << qint32(1234567) << qint32(tavelinItems::m_Version) << count; }) + one;
         const loadOutcome r = loadFrom(bytes);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.items.m_table.size(), 1);
     }
-    const QByteArray full = bytesOf([](QDataStream& s) { s << qint32(1234567) << qint32(1) << quint32(1); }) + one;
+    const QByteArray full = bytesOf([](QDataStream& s) { s << qint32(1234567) << qint32(tavelinItems::m_Version) << quint32(1); }) + one;
     for (int cut = 1; cut < full.size(); cut += 37)
         EXPECT_FALSE(loadFrom(full.left(cut)).ok) << cut;
 }

@@ -3,6 +3,7 @@
 #include "core/qimagefeatures.h"
 #include "thumbs/thumbnailcalculator.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,7 +165,7 @@ TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
         }
         // The same vector the application computes for any picture.
         lumetra::image reference;
-        ASSERT_TRUE(calculateQImageFeatureData(r->m_Thumb, reference));
+        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(r->m_Thumb), reference));
         EXPECT_EQ(std::memcmp(reference.featureData(), r->featureData(), 99 * sizeof(float)), 0);
     }
     EXPECT_EQ(out.records[size_t(folder.files().indexOf(QFileInfo(folder.path("tiny.png"))))]->m_Thumb.size(), QSize(8, 1600));
@@ -237,6 +241,76 @@ TEST(folderLoader, secondLoadComesFromTheCacheAndChangesAreNoticed)
     EXPECT_FALSE(cache.contains(folder.path()));
 }
 
+// A file that could not be read is tried again on every load: fixing its permission
+// or finishing its copy changes neither its time nor its size, so a stored failure
+// would stay for ever. Until then all failures share the one placeholder picture.
+TEST(folderLoader, failuresAreNotStoredAndShareThePlaceholder)
+{
+    photoFolder folder;
+    folder.add("good.png", pattern(200, 150, 1));
+    QByteArray fixed;
+    {
+        QBuffer buffer(&fixed);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(pattern(180, 120, 2).save(&buffer, "PNG"));
+    }
+    // Unreadable for now: as many bytes as the picture will have, of no format.
+    folder.addBytes("later.png", QByteArray(fixed.size(), '\x5a'));
+    for (int i = 0; i < 20; ++i)
+        folder.addBytes(QString("empty%1.png").arg(i, 2, 10, QChar('0')), QByteArray());
+    const QString later = folder.path("later.png");
+    const QDateTime stamp = QFileInfo(later).lastModified();
+    const QString laterKey = folderLoader::fileKey(later);
+
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    const QImage stand = placeholder();
+    folderLoader loader(&cache);
+    loader.setDecoder(readerDecoder());
+    loader.setPlaceholder(stand);
+
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load == 0 ? "cold" : "warm");
+        delivered out;
+        const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), out.sink());
+        EXPECT_EQ(r.counted, 22u);
+        EXPECT_EQ(r.failed, 21u);
+        EXPECT_EQ(r.cached, load == 0 ? 0u : 1u);
+        tavelinItems table;
+        ASSERT_TRUE(cache.get(folder.path(), &table));
+        EXPECT_EQ(table.m_table.keys().join(" ").toStdString(), folderLoader::fileKey(folder.path("good.png")).toStdString());
+        const float* features = nullptr;
+        for (const auto& record : out.records) {
+            if (!(record->m_uFlags & thumbnail::m_NotLoadedFlag))
+                continue;
+            EXPECT_EQ(record->m_Thumb.constBits(), stand.constBits()) << "a copy of the placeholder";
+            EXPECT_TRUE(record->featureDataValid());
+            if (features)
+                EXPECT_EQ(std::memcmp(features, record->featureData(), 99 * sizeof(float)), 0);
+            features = record->featureData();
+        }
+    }
+
+    // The picture becomes readable under the same key.
+    folder.addBytes("later.png", fixed);
+    {
+        QFile f(later);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    ASSERT_EQ(folderLoader::fileKey(later), laterKey);
+    delivered out;
+    const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), out.sink());
+    EXPECT_EQ(r.decoded, 1u);
+    EXPECT_EQ(r.failed, 20u);
+    const auto it = std::find_if(out.records.begin(), out.records.end(),
+                                 [](const auto& rec) { return rec->m_FileInfo.fileName() == "later.png"; });
+    ASSERT_NE(it, out.records.end());
+    EXPECT_EQ((*it)->m_Thumb.size(), QSize(128, 85));
+    EXPECT_EQ((*it)->m_uFlags & thumbnail::m_NotLoadedFlag, 0u);
+}
+
 TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
 {
     photoFolder folder;
@@ -268,7 +342,7 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
         EXPECT_TRUE(t->featureDataValid());
         EXPECT_EQ(t->m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
         lumetra::image reference;
-        ASSERT_TRUE(calculateQImageFeatureData(t->m_Thumb, reference));
+        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(t->m_Thumb), reference));
         EXPECT_EQ(std::memcmp(reference.featureData(), t->featureData(), 396), 0);
     }
     tavelinItems again;
@@ -287,6 +361,7 @@ TEST(folderLoader, searchFilters)
     folder.add("holiday.2009.jpg", pattern(100, 60, 5), "JPEG");
     folder.add("beach.jpeg", pattern(100, 60, 6), "JPEG");
     folder.add("big.png", pattern(1000, 20, 7));
+    folder.add("cat(1).png", pattern(100, 60, 8));
 
     struct testCase {
         const char* what;
@@ -296,14 +371,16 @@ TEST(folderLoader, searchFilters)
     // Thumbnails (S = 128): Black_Cat 128x77, dog 77x128, scans 128x128 and 128x64,
     // jpegs 128x77, big 400x8.
     const testCase cases[] = {
-        {"keyword", {"cat", "", 0, 0, 0}, {"Black_Cat.png"}},
+        {"keyword", {"cat", "", 0, 0, 0}, {"Black_Cat.png", "cat(1).png"}},
         {"keyword regexp", {"^(dog|beach)\\.", "", 0, 0, 0}, {"beach.jpeg", "dog.png"}},
+        // Texts that are no valid expression are matched as they stand.
+        {"keyword plain text", {"CAT(1", "", 0, 0, 0}, {"cat(1).png"}},
         {"jpeg", {"", "jpeg", 0, 0, 0}, {"beach.jpeg"}},
         {"tif", {"", "tif", 0, 0, 0}, {"SCAN2.TIFF", "scan.tif"}},
-        {"png", {"", "png", 0, 0, 0}, {"Black_Cat.png", "big.png", "dog.png"}},
+        {"png", {"", "png", 0, 0, 0}, {"Black_Cat.png", "big.png", "cat(1).png", "dog.png"}},
         {"portrait", {"", "", 0, 1, 0}, {"dog.png"}},
-        {"landscape", {"", "png", 0, 2, 0}, {"Black_Cat.png", "big.png"}},
-        {"small", {"", "", 1, 0, 0}, {"Black_Cat.png", "SCAN2.TIFF", "beach.jpeg", "dog.png", "holiday.2009.jpg", "scan.tif"}},
+        {"landscape", {"", "png", 0, 2, 0}, {"Black_Cat.png", "big.png", "cat(1).png"}},
+        {"small", {"", "", 1, 0, 0}, {"Black_Cat.png", "SCAN2.TIFF", "beach.jpeg", "cat(1).png", "dog.png", "holiday.2009.jpg", "scan.tif"}},
         {"medium", {"", "", 2, 0, 0}, {"big.png"}},
         {"large", {"", "", 3, 0, 0}, {}},
         {"grey", {"", "", 0, 0, 2}, {"scan.tif"}},
@@ -340,12 +417,28 @@ TEST(folderLoader, abortStopsBetweenFilesAndWritesNothing)
         folderLoader loader(&cache);
         loader.setDecoder(readerDecoder());
         loader.setThreadCount(threads);
-        int asked = 0;
-        loader.setAbortCheck([&asked]() { return ++asked > 10; });
+        lumetra::abortFlag abort;
+        loader.setAbortFlag(&abort);
         delivered out;
-        const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), out.sink());
+        // Another thread requests the abort while the fifth record is being delivered.
+        std::promise<void> reached, requested;
+        std::thread requester([&] {
+            reached.get_future().wait();
+            abort.request();
+            requested.set_value();
+        });
+        std::future<void> done = requested.get_future();
+        const folderLoadResult r =
+            loader.loadFolder(folder.path(), folder.files(), [&](const lumetra::refPtr<thumbnail>& t) {
+                out.records.push_back(t);
+                if (out.records.size() == 5) {
+                    reached.set_value();
+                    done.wait();
+                }
+            });
+        requester.join();
         EXPECT_TRUE(r.aborted);
-        EXPECT_LT(out.records.size(), 40u);
+        EXPECT_EQ(out.records.size(), 5u) << "no delivery after the request";
         EXPECT_FALSE(r.written);
         EXPECT_FALSE(cache.contains(folder.path()));
         // What was delivered is a prefix of the list.

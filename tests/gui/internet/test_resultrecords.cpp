@@ -43,7 +43,7 @@ TEST(flickrImgSearchResult, addressesNameThePhoto)
 
     const QUrl thumb(base.thumbnailURL());
     EXPECT_TRUE(thumb.isValid());
-    EXPECT_EQ(thumb.scheme(), "http");
+    EXPECT_EQ(thumb.scheme(), "https");
     EXPECT_TRUE(thumb.host().contains("3"));
     EXPECT_EQ(thumb.path(), "/2/2636_a123456_m.jpg");
 

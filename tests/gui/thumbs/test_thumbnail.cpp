@@ -216,6 +216,34 @@ TEST(thumbnailStream, pictureIsEncodedOnceAndItsBytesKept)
     EXPECT_LT(r.record.m_JpegData.size(), q95.size());
 }
 
+// A stored picture beyond the thumbnail limit (an older version stored what a JPEG
+// claiming a huge size gave) comes back within the limit, not at its stored size.
+TEST(thumbnailStream, storedPictureIsReadWithinTheLimit)
+{
+    const struct {
+        QSize stored;
+        QSize read;
+    } cases[] = {
+        {{1024, 700}, {1024, 700}},
+        {{2000, 1500}, {1024, 768}},  // half scale, then shrunk
+        {{4100, 300}, {1024, 75}},    // 1/8 scale
+        {{300, 1100}, {279, 1024}},
+    };
+    for (const auto& c : cases) {
+        thumbnail record;
+        record.m_Thumb = gradient(c.stored.width(), c.stored.height());
+        const readOutcome r = readRecord(streamBytes([&](QDataStream& s) { s << record; }));
+        ASSERT_EQ(r.status, QDataStream::Ok);
+        ASSERT_EQ(r.record.m_Thumb.size(), c.read) << c.stored.width() << "x" << c.stored.height();
+        EXPECT_EQ(r.record.width(), unsigned(c.read.width()));
+        // The gradient survives the shrink: red grows to the right, green downwards.
+        const QImage& p = r.record.m_Thumb;
+        EXPECT_NEAR(qRed(p.pixel(p.width() / 4, 0)), 64, 8);
+        EXPECT_NEAR(qRed(p.pixel(p.width() * 3 / 4, 0)), 191, 8);
+        EXPECT_NEAR(qGreen(p.pixel(0, p.height() / 2)), 128, 8);
+    }
+}
+
 TEST(thumbnail, copiesEveryField)
 {
     thumbnail a;

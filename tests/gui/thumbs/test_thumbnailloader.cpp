@@ -104,6 +104,22 @@ QByteArray pngClaiming(quint32 w, quint32 h)
     return png;
 }
 
+// A JPEG whose frame header claims the given size; the data is that of a 64 x 48
+// picture, so libjpeg runs out of data and fills the rest.
+QByteArray jpegClaiming(quint16 w, quint16 h, QColor colour = Qt::red)
+{
+    QByteArray jpeg = encoded(filled(64, 48, colour), "JPG");
+    const int sof = int(jpeg.indexOf(QByteArray("\xFF\xC0", 2)));
+    if (sof < 0)
+        return QByteArray();
+    // marker, length (2), precision (1), height (2), width (2)
+    jpeg[sof + 5] = char(h >> 8);
+    jpeg[sof + 6] = char(h & 0xFF);
+    jpeg[sof + 7] = char(w >> 8);
+    jpeg[sof + 8] = char(w & 0xFF);
+    return jpeg;
+}
+
 bool near(QRgb a, QColor b)
 {
     return std::abs(qRed(a) - b.red()) <= 4 && std::abs(qGreen(a) - b.green()) <= 4 &&
@@ -135,8 +151,10 @@ TEST_F(ThumbnailLoader, WorkedSizesOfTheJpegAndReaderSteps)
         {"300x5.jpg", 300, 5, "JPG", 480, 8, thumbnailLoader::Reader}, // 1/1 leaves 5 < 8
         {"128x96.jpg", 128, 96, "JPG", 128, 96, thumbnailLoader::Reader},
         {"64x48.jpg", 64, 48, "JPG", 128, 96, thumbnailLoader::Reader},
-        {"2000x3.png", 2000, 3, "PNG", 5333, 8, thumbnailLoader::Reader},
-        {"3x600.png", 3, 600, "PNG", 8, 1600, thumbnailLoader::Reader},
+        // Longer than the limit: shrunk to it, the shorter side kept at 8.
+        {"2000x3.png", 2000, 3, "PNG", 1024, 8, thumbnailLoader::Reader},
+        {"3x600.png", 3, 600, "PNG", 8, 1024, thumbnailLoader::Reader},
+        {"9000x900.jpg", 9000, 900, "JPG", 1024, 103, thumbnailLoader::Jpeg}, // 1/8 gives 1125x113
         {"64x48.png", 64, 48, "PNG", 128, 96, thumbnailLoader::Reader},
         {"400x300.bmp", 400, 300, "BMP", 128, 96, thumbnailLoader::Reader},
         {"4000x3000.jpg.png", 400, 300, "JPG", 128, 96, thumbnailLoader::Reader}, // a JPEG by content only
@@ -154,6 +172,45 @@ TEST_F(ThumbnailLoader, WorkedSizesOfTheJpegAndReaderSteps)
             EXPECT_EQ(qAlpha(out.pixel(out.width() - 1, out.height() - 1)), 255);
         }
     }
+}
+
+// A few KB that claim a huge picture give a thumbnail of at most 1024 pixels, without
+// the full reduced picture ever being made; a preview larger than its main image is
+// not taken.
+TEST_F(ThumbnailLoader, ClaimedSizesStayWithinTheLimit)
+{
+    const QColor green(20, 200, 40);
+    const QByteArray main = encoded(filled(640, 480, Qt::red), "JPG");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+        thumbnailLoader::source source;
+    } cases[] = {
+        {"claims16000x12000.jpg", jpegClaiming(16000, 12000), {1024, 768}, thumbnailLoader::Jpeg},
+        {"claims600x20000.jpg", jpegClaiming(600, 20000), {31, 1024}, thumbnailLoader::Jpeg},
+        {"claims16000x12000_preview.jpg", jpegWithPreview(main, jpegClaiming(16000, 12000, green), true),
+         {160, 120}, thumbnailLoader::Jpeg},
+        {"larger_preview.jpg", jpegWithPreview(main, encoded(filled(1600, 1200, green), "JPG"), false),
+         {160, 120}, thumbnailLoader::Jpeg},
+        {"same_size_preview.jpg", jpegWithPreview(main, encoded(filled(640, 480, green), "JPG"), true),
+         {160, 120}, thumbnailLoader::Exif},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        writeFile(path(c.name), c.bytes);
+        QImage out;
+        EXPECT_EQ(thumbnailLoader::load(path(c.name), 128, out), c.source);
+        EXPECT_EQ(out.size(), c.size);
+        EXPECT_EQ(out.format(), QImage::Format_RGB32);
+        EXPECT_EQ(qAlpha(out.pixel(0, 0)), 255);
+    }
+    // The shrunk decode is an average of what libjpeg delivers: the picture's colour
+    // where there was data.
+    QImage out;
+    ASSERT_EQ(thumbnailLoader::load(path("claims16000x12000.jpg"), 128, out), thumbnailLoader::Jpeg);
+    EXPECT_TRUE(near(out.pixel(0, 0), Qt::red));
 }
 
 TEST_F(ThumbnailLoader, FittedReadSize)
@@ -325,4 +382,112 @@ TEST_F(ThumbnailLoader, ParallelLoadsGiveTheSequentialResults)
         EXPECT_EQ(parallel[i].source, sequential[i].source) << i;
         EXPECT_EQ(parallel[i].image, sequential[i].image) << i;
     }
+}
+
+namespace {
+
+// A stored picture, grey with a red block at its first pixel (top left as stored) and
+// a green one at the end of its first row.
+QImage twoCorners(int w, int h)
+{
+    QImage picture = filled(w, h, QColor(128, 128, 128));
+    for (int y = 0; y < h / 4; ++y)
+        for (int x = 0; x < w / 4; ++x) {
+            picture.setPixel(x, y, qRgb(230, 20, 20));
+            picture.setPixel(w - 1 - x, y, qRgb(20, 220, 20));
+        }
+    return picture;
+}
+
+enum corner { TL, TR, BL, BR };
+
+// Which corner of the upright picture is red, and which green.
+std::pair<int, int> redAndGreen(const QImage& upright)
+{
+    const int w = upright.width(), h = upright.height();
+    const QPoint at[] = {{w / 10, h / 10}, {w - 1 - w / 10, h / 10}, {w / 10, h - 1 - h / 10}, {w - 1 - w / 10, h - 1 - h / 10}};
+    int red = -1, green = -1;
+    for (int c = TL; c <= BR; ++c) {
+        const QRgb p = upright.pixel(at[c]);
+        if (qRed(p) > 180 && qGreen(p) < 80)
+            red = c;
+        if (qGreen(p) > 180 && qRed(p) < 80)
+            green = c;
+    }
+    return {red, green};
+}
+
+} // namespace
+
+// Each of the eight EXIF orientations, through the preview, through the scaled decode
+// and through Qt's reader (a JPEG no larger than the size): the picture is upright.
+TEST_F(ThumbnailLoader, ExifOrientationTurnsEverySourceUpright)
+{
+    const struct {
+        unsigned int orientation;
+        corner red, green;
+    } cases[] = {
+        {1, TL, TR}, {2, TR, TL}, {3, BR, BL}, {4, BL, BR}, {5, TL, BL}, {6, TR, BR}, {7, BR, TR}, {8, BL, TL},
+    };
+    const QByteArray main = encoded(twoCorners(320, 240), "JPG");
+    const QByteArray small = encoded(twoCorners(100, 60), "JPG");
+    const QByteArray preview = encoded(twoCorners(160, 120), "JPG");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        exifFixture::layout withPreview;
+        withPreview.first = {{0x112, 3, 1, c.orientation}};
+        exifFixture::layout withoutPreview = withPreview;
+        withoutPreview.noSecondDirectory = true;
+        const struct {
+            QString name;
+            QByteArray bytes;
+            thumbnailLoader::source source;
+            QSize stored;
+        } files[] = {
+            {"preview.jpg", toQt(exifFixture::jpegWithExif(withPreview, fromQt(preview), fromQt(main.mid(2)))),
+             thumbnailLoader::Exif, {160, 120}},
+            {"decoded.jpg", toQt(exifFixture::jpegWithExif(withoutPreview, {}, fromQt(main.mid(2)))),
+             thumbnailLoader::Jpeg, {160, 120}},
+            {"small.jpg", toQt(exifFixture::jpegWithExif(withoutPreview, {}, fromQt(small.mid(2)))),
+             thumbnailLoader::Reader, {128, 77}},
+        };
+        for (const auto& f : files) {
+            SCOPED_TRACE(qPrintable(f.name));
+            writeFile(path(f.name), f.bytes);
+            QImage picture;
+            ASSERT_EQ(thumbnailLoader::load(path(f.name), 128, picture), f.source);
+            EXPECT_EQ(picture.size(), c.orientation >= 5 ? f.stored.transposed() : f.stored);
+            EXPECT_EQ(redAndGreen(picture), std::make_pair(int(c.red), int(c.green)));
+            if (f.name == "decoded.jpg") {
+                // A downloaded picture, decoded from its bytes.
+                QImage downloaded;
+                ASSERT_EQ(thumbnailLoader::loadData(f.bytes, 128, downloaded), thumbnailLoader::Jpeg);
+                EXPECT_EQ(redAndGreen(downloaded), std::make_pair(int(c.red), int(c.green)));
+                QSize fullSize;
+                const QImage full = thumbnailLoader::loadFull(path(f.name), 0, &fullSize);
+                EXPECT_EQ(full.size(), c.orientation >= 5 ? QSize(240, 320) : QSize(320, 240));
+                EXPECT_EQ(fullSize, full.size());
+                EXPECT_EQ(redAndGreen(full), std::make_pair(int(c.red), int(c.green)));
+                // Fitted into 100 x 100 for a small view: still upright.
+                const QImage fitted = thumbnailLoader::loadFull(path(f.name), 100, &fullSize);
+                EXPECT_EQ(fitted.size(), c.orientation >= 5 ? QSize(75, 100) : QSize(100, 75));
+                EXPECT_EQ(fullSize, full.size());
+                EXPECT_EQ(redAndGreen(fitted), std::make_pair(int(c.red), int(c.green)));
+            }
+        }
+    }
+}
+
+TEST_F(ThumbnailLoader, JpegScaledSizeIsWhatTheDctScalingGives)
+{
+    const struct {
+        QSize in, out;
+    } cases[] = {
+        {{4032, 3024}, {504, 378}}, {{4000, 3000}, {500, 375}}, {{1000, 50}, {250, 13}},
+        {{1000, 20}, {500, 10}},    {{200, 10}, {200, 10}},     {{320, 240}, {160, 120}},
+        {{128, 96}, {128, 96}},     {{64, 48}, {128, 96}},      {{3, 600}, {8, 1024}}, // within m_uMaxSide
+        {{65000, 65000}, {1024, 1024}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thumbnailLoader::jpegScaledSize(c.in, 128), c.out) << c.in.width() << "x" << c.in.height();
 }

@@ -1,0 +1,192 @@
+// A folder load of the photo corpus in the application's canvas (1600 x 1000), side
+// by side with tavelin-cli sort on the same folder in the same run:
+// - the time from choosing the folder to the sorted map on screen, with an empty
+//   and with a warm cache, against tavelin-cli sort (process start to exit);
+// - how long the GUI thread stays unresponsive during the cold load: the delays of a
+//   5 ms timer (longest and 99th percentile);
+// - resident memory per loaded image after the load and sort.
+//
+// Usage: bench_canvas_load [CORPUS]   (default TAVELIN_CORPUS or /work/corpus/photos)
+// Prints one line per figure.
+
+#include "canvas/tavelinwidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int m_CanvasWidth = 1600;
+constexpr int m_CanvasHeight = 1000;
+constexpr int m_TimerMs = 5;
+constexpr int m_WaitMs = 600000;
+
+long residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The canvas, with the time of every frame it paints.
+class timedCanvas : public tavelinWidget {
+public:
+    std::vector<double> framesMs;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        tavelinWidget::paintEvent(event);
+        framesMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+};
+
+struct loadRun {
+    double seconds = 0;
+    std::size_t images = 0;
+    std::vector<double> delaysMs;
+    std::vector<double> framesMs;
+    long rssBeforeKiB = 0;
+    long rssAfterKiB = 0;
+};
+
+// Chooses the folder as a folder restore does (auto-load on), waits for the sorted
+// map and paints it once.
+loadRun runCanvas(const QString& corpus, const QString& cacheDir)
+{
+    tavelinWorker::setCacheFolderOverride(cacheDir);
+    loadRun run;
+    auto canvas = std::make_unique<timedCanvas>();
+    canvas->resize(m_CanvasWidth, m_CanvasHeight);
+    canvas->show();
+    if (!QTest::qWaitForWindowExposed(canvas.get()))
+        qFatal("the canvas was never shown");
+    canvas->splashWindowShown();
+    QCoreApplication::processEvents();
+    run.rssBeforeKiB = residentKiB();
+
+    QElapsedTimer clock;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    qint64 last = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        run.delaysMs.push_back(std::max(0.0, double(now - last) / 1e6 - m_TimerMs));
+        last = now;
+    });
+    canvas->enableAutoLoad(true);
+    clock.start();
+    ticker.start(m_TimerMs);
+    canvas->changeDirs({}, {QDir(corpus).absolutePath()});
+    // A plain event loop: QTest::qWaitFor sleeps between its checks, which would show
+    // up as delays of the timer.
+    QEventLoop loop;
+    const auto finished = [&] {
+        return canvas->currentState() == tavelinWidget::Idle && canvas->worker().isQuiet() &&
+               canvas->currentSortMode() == tavelinWidget::SortByColor && !canvas->images().empty();
+    };
+    QObject::connect(canvas.get(), &tavelinWidget::stateChanged, &loop, [&] {
+        if (finished())
+            loop.quit();
+    });
+    QTimer::singleShot(m_WaitMs, &loop, &QEventLoop::quit);
+    if (!finished())
+        loop.exec();
+    const bool done = finished();
+    canvas->repaint();
+    run.seconds = double(clock.nsecsElapsed()) / 1e9;
+    ticker.stop();
+    if (!done)
+        qFatal("the corpus did not load");
+    run.images = canvas->images().size();
+    run.framesMs = canvas->framesMs;
+    run.rssAfterKiB = residentKiB();
+    canvas.reset();
+    tavelinWorker::setCacheFolderOverride(QString());
+    return run;
+}
+
+double runCli(const QStringList& args)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(TAVELIN_CLI, args);
+    if (!p.waitForFinished(m_WaitMs) || p.exitCode() != 0)
+        qFatal("tavelin-cli failed");
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const QByteArray out = p.readAllStandardOutput().trimmed();
+    std::printf("  tavelin-cli %s: %s\n", qPrintable(args.first()), out.split('\n').last().constData());
+    return seconds;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString env = qEnvironmentVariable("TAVELIN_CORPUS");
+    const QString corpus = argc > 1 ? QString::fromLocal8Bit(argv[1]) : env.isEmpty() ? "/work/corpus/photos" : env;
+    if (!QDir(corpus).exists()) {
+        std::fprintf(stderr, "bench_canvas_load: no corpus folder %s\n", qPrintable(corpus));
+        return 2;
+    }
+    QTemporaryDir work;
+    const QString canvas = QString("%1x%2").arg(m_CanvasWidth).arg(m_CanvasHeight);
+
+    // Reads the files once, so that neither side pays for the disk alone.
+    std::printf("warming the page cache\n");
+    runCli({"load", "--cache", work.filePath("warmup"), corpus});
+
+    const loadRun cold = runCanvas(corpus, work.filePath("app"));
+    const double cliCold = runCli({"sort", "--cache", work.filePath("cli"), "--canvas", canvas, corpus});
+    const loadRun warm = runCanvas(corpus, work.filePath("app"));
+    const double cliWarm = runCli({"sort", "--cache", work.filePath("cli"), "--canvas", canvas, corpus});
+
+    std::printf("images %zu\n", cold.images);
+    std::printf("folder chosen to sorted map on screen, empty cache: canvas %.2f s, tavelin-cli sort %.2f s (ratio %.2f)\n",
+                cold.seconds, cliCold, cold.seconds / cliCold);
+    std::printf("folder chosen to sorted map on screen, warm cache:  canvas %.2f s, tavelin-cli sort %.2f s (ratio %.2f)\n",
+                warm.seconds, cliWarm, warm.seconds / cliWarm);
+    std::printf("GUI timer (%d ms) during the cold load: %zu ticks, longest delay %.1f ms, 99th percentile %.1f ms, median %.2f ms\n",
+                m_TimerMs, cold.delaysMs.size(), percentile(cold.delaysMs, 1.0), percentile(cold.delaysMs, 0.99),
+                percentile(cold.delaysMs, 0.5));
+    std::printf("frames painted during the cold load: %zu, longest %.1f ms, median %.2f ms\n", cold.framesMs.size(),
+                percentile(cold.framesMs, 1.0), percentile(cold.framesMs, 0.5));
+    std::printf("GUI timer during the warm load: longest delay %.1f ms, 99th percentile %.1f ms\n",
+                percentile(warm.delaysMs, 1.0), percentile(warm.delaysMs, 0.99));
+    std::printf("resident memory after load and sort: %.1f MiB more than before, %.0f KiB per image (cold); %.0f KiB per image (warm)\n",
+                double(cold.rssAfterKiB - cold.rssBeforeKiB) / 1024.0,
+                double(cold.rssAfterKiB - cold.rssBeforeKiB) / double(std::max<std::size_t>(1, cold.images)),
+                double(warm.rssAfterKiB - warm.rssBeforeKiB) / double(std::max<std::size_t>(1, warm.images)));
+    return 0;
+}

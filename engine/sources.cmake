@@ -1,0 +1,14 @@
+# lumetra: the engine's records, sorter, searchers, view controller and the map.
+tavelin_sources(LUMETRA_SOURCES
+    hierarchicsom.cpp
+    lmguicontroller.cpp
+    lmguicontrollerimpl.cpp
+    lmimage.cpp
+    lmimageimpl.cpp
+    lmmutex.cpp
+    lmsearcher.cpp
+    lmsearcherimpl.cpp
+    lmsorter.cpp
+    lmsorterimpl.cpp
+    somsearch.cpp
+)

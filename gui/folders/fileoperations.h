@@ -1,0 +1,103 @@
+#ifndef TAVELIN_FILEOPERATIONS_H
+#define TAVELIN_FILEOPERATIONS_H
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QDir;
+class QFile;
+class tavelinDirs;
+class thumbnail;
+
+// What the canvas shows the user around a file operation: a message box's kind,
+// title and text.
+struct fileOpMessage {
+    enum kind { Critical, Warning, Question, Information };
+    kind icon = Information;
+    QString title;
+    QString text;
+};
+
+// What one operation on a list of records did.
+struct fileOpResult {
+    unsigned int done = 0;   // files copied, moved or deleted
+    unsigned int failed = 0; // the others; their records keep their selection
+    // The folders that files were moved or deleted from, each once, in first-use order.
+    QStringList sourceFolders;
+};
+
+// Copies, moves and deletes the files of the canvas's selected records. Nothing here
+// ever replaces a file or loses one:
+//   - a copy or move goes to a name not yet taken in the destination (a.jpg, a_2.jpg,
+//     ... a_99.jpg); a name that appears there between the choice and the transfer
+//     makes that file fail instead of being overwritten;
+//   - a move is a rename within one file system and nothing else (no copy and delete
+//     behind the user's back); a rename that fails leaves the file where it was;
+//   - a failed copy removes the part it wrote, never the source;
+//   - deleting moves the files to the desktop trash; only a file the trash refuses may
+//     be deleted for good, and only when the caller's question says yes.
+// Records whose files were moved or deleted get m_MovedOrDeletedFlag and lose their
+// selection; the caller cleans the lists up later.
+//
+// GUI thread, while the worker is idle (the records are the canvas's).
+class fileOperations {
+public:
+    static constexpr int m_MaxSuffix = 99;
+    // Files are copied in blocks of this size.
+    static constexpr qint64 m_CopyBlock = qint64(1) << 20;
+
+    fileOperations() = default;
+    virtual ~fileOperations() = default;
+    fileOperations(const fileOperations&) = delete;
+    fileOperations& operator=(const fileOperations&) = delete;
+
+    // The first free name for fileInfo's file in dir: its own name, else base name (up
+    // to the first dot) + "_" + i + "." + complete suffix for i = 2..99 (no dot for a
+    // name without suffix). Any entry counts as taken, a dangling link too. False
+    // when all are taken.
+    static bool uniqueFileName(QString& out, const QFileInfo& fileInfo, const QDir& dir);
+
+    // Whether destination is one of the folders of the set (however it is spelled).
+    static bool isLoadedFolder(const QString& destination, const tavelinDirs& dirs);
+
+    // Single files: the path of the new file, or an empty string on failure.
+    QString copyFile(const QString& source, const QString& destinationDir);
+    QString moveFile(const QString& source, const QString& destinationDir);
+    // To the desktop trash; false when the trash does not take the file.
+    static bool moveToTrash(const QString& path);
+
+    fileOpResult copyRecords(const QList<thumbnail*>& records, const QString& destinationDir);
+    fileOpResult moveRecords(const QList<thumbnail*>& records, const QString& destinationDir);
+    // askPermanent(n) is asked once when the trash refuses n files (a volume without a
+    // trash); true deletes those for good.
+    fileOpResult deleteRecords(const QList<thumbnail*>& records, const std::function<bool(int refused)>& askPermanent);
+
+    // Called with the chosen target path right before a file is copied or renamed to
+    // it. Tests use it to take the name in between.
+    std::function<void(const QString& target)> m_beforeTransfer;
+
+    // The texts of the boxes around these operations.
+    static fileOpMessage loadedFolderError(bool move);
+    static fileOpMessage copyFailed(unsigned int n);
+    static fileOpMessage moveFailed(unsigned int n);
+    static fileOpMessage deleteFailed(unsigned int n);
+    static fileOpMessage confirmDeletion();
+    static fileOpMessage confirmPermanentDeletion(unsigned int n);
+    static fileOpMessage confirmOpen(unsigned int n);
+    static fileOpMessage clipboardFailed();
+
+protected:
+    // Writes one block of a copy; answers the bytes written or -1. Tests make it fail
+    // to act a full disk.
+    virtual qint64 writeBlock(QFile& out, const char* data, qint64 size);
+
+private:
+    static bool renameNoReplace(const QString& from, const QString& to);
+    static void markGone(thumbnail* record, fileOpResult& result);
+};
+
+#endif

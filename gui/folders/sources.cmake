@@ -1,0 +1,10 @@
+# Folder scanning and loading need no widgets; the tree view of the folders does.
+tavelin_sources(TAVELIN_CORE_SOURCES
+    fileoperations.cpp
+    folderloader.cpp
+    tavelindirs.cpp
+    undecodablenames.cpp
+)
+tavelin_sources(TAVELIN_APP_SOURCES
+    tltreeview.cpp
+)

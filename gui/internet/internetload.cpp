@@ -1,0 +1,168 @@
+#include "internet/internetload.h"
+
+#include "internet/flickrimgsearchquerydispatcher.h"
+#include "internet/flickrimgsearchquerythread.h"
+#include "internet/flickrimgsearchxmlreader.h"
+#include "internet/yahooimgsearchv1querydispatcher.h"
+#include "internet/yahooimgsearchv1querythread.h"
+#include "internet/yahooimgsearchv1xmlreader.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcInternet, "tavelin.internet")
+
+internetLoad::internetLoad(QQueue<yahooImgSearchV1Result>& yahooResults,
+                           QQueue<flickrImgSearchResult>& flickrResults)
+    : m_yahooResults(yahooResults), m_flickrResults(flickrResults)
+{
+}
+
+QString internetLoad::plusQuery(const QString& text)
+{
+    return QString(text).replace(QLatin1Char(' '), QLatin1Char('+'));
+}
+
+unsigned int internetLoad::queued(bool yahoo) const
+{
+    return unsigned(yahoo ? m_yahooResults.size() : m_flickrResults.size());
+}
+
+void internetLoad::waitFor(QThread& thread)
+{
+    while (!thread.wait(m_WaitStepMs))
+        QCoreApplication::processEvents();
+}
+
+internetLoadOutcome internetLoad::run(const internetLoadRequest& request)
+{
+    internetLoadOutcome outcome;
+    outcome.wanted = request.wanted;
+    m_yahooResults.clear();
+    m_flickrResults.clear();
+    if (m_Started)
+        m_Started(outcome.wanted);
+
+    if (!fetchFirstPage(request, outcome))
+        return outcome;
+    if (outcome.totalValid)
+        outcome.wanted = std::min(outcome.wanted, outcome.total);
+    if (outcome.wanted == 0)
+        return outcome;
+    if (queued(request.useYahoo) < outcome.wanted && !fetchFurtherPages(request, outcome))
+        return outcome;
+    if (abortRequested()) {
+        outcome.aborted = true;
+        return outcome;
+    }
+    while (queued(request.useYahoo) > outcome.wanted) {
+        if (request.useYahoo)
+            m_yahooResults.removeLast();
+        else
+            m_flickrResults.removeLast();
+    }
+    outcome.wanted = queued(request.useYahoo);
+    if (m_BeforeDownload)
+        m_BeforeDownload(outcome.wanted);
+    download(request, outcome);
+    return outcome;
+}
+
+bool internetLoad::fetchFirstPage(const internetLoadRequest& request, internetLoadOutcome& outcome)
+{
+    const internetEndpoints& e = request.endpoints;
+    SyncHTTP http(request.useYahoo ? e.yahooBase : e.flickrRestBase);
+    http.setMaxBytes(SyncHTTP::m_MaxPageBytes);
+    http.setTimeout(request.timeoutMs);
+    http.setAbortCheck(m_AbortCheck);
+    const QString path =
+        request.useYahoo
+            ? yahooImgSearchV1QueryThread::requestPath(e.yahooAppId, request.query, m_PageSize, 1, request.options)
+            : flickrImgSearchQueryThread::requestPath(e.flickrApiKey, request.query, m_PageSize, 1, true);
+    QBuffer page;
+    page.open(QIODevice::WriteOnly);
+    if (!http.syncGet(path, &page)) {
+        if (http.aborted()) {
+            outcome.aborted = true;
+        } else {
+            outcome.netError = true;
+            outcome.errorText = http.errorString();
+            qCWarning(lcInternet).noquote() << "first result page failed:" << outcome.errorText;
+        }
+        return false;
+    }
+    page.close();
+    page.open(QIODevice::ReadOnly);
+    // A page that is not the service's answer adds nothing and leaves the total unknown.
+    if (request.useYahoo) {
+        yahooImgSearchV1XmlReader reader(request.options);
+        reader.read(&page, &m_yahooResults, &outcome.totalValid, &outcome.total);
+    } else {
+        flickrImgSearchXmlReader reader(e);
+        reader.read(&page, &m_flickrResults, &outcome.totalValid, &outcome.total);
+    }
+    return true;
+}
+
+bool internetLoad::fetchFurtherPages(const internetLoadRequest& request, internetLoadOutcome& outcome)
+{
+    std::unique_ptr<internetQueryDispatcher> dispatcher;
+    if (request.useYahoo)
+        dispatcher = std::make_unique<yahooImgSearchV1QueryDispatcher>(&m_yahooResults, request.endpoints,
+                                                                       request.options);
+    else
+        dispatcher = std::make_unique<flickrImgSearchQueryDispatcher>(&m_flickrResults, request.endpoints);
+    dispatcher->setNumThreads(m_ParallelQueries);
+    dispatcher->setWanted(outcome.wanted);
+    dispatcher->setPerPage(m_PageSize);
+    dispatcher->setQuery(request.query);
+    dispatcher->setAbortCheck(m_AbortCheck);
+    dispatcher->setTimeout(request.timeoutMs);
+    dispatcher->start();
+    waitFor(*dispatcher);
+    if (dispatcher->aborted()) {
+        outcome.aborted = true;
+        return false;
+    }
+    if (dispatcher->failed()) {
+        outcome.netError = true;
+        outcome.errorText = dispatcher->errorText();
+        qCWarning(lcInternet).noquote() << "result page failed:" << outcome.errorText;
+        return false;
+    }
+    return true;
+}
+
+void internetLoad::download(const internetLoadRequest& request, internetLoadOutcome& outcome)
+{
+    urlThumbLoadDispatcher dispatcher;
+    if (request.useYahoo)
+        dispatcher.setYahooResults(&m_yahooResults);
+    else
+        dispatcher.setFlickrResults(&m_flickrResults);
+    dispatcher.setNumLoaders(m_uParallelDownloads);
+    dispatcher.setRankedMode(request.ranked);
+    dispatcher.setThumbSize(request.thumbSize);
+    dispatcher.setAbortCheck(m_AbortCheck);
+    dispatcher.setTimeout(unsigned(request.timeoutMs));
+    dispatcher.setDelivery(m_Deliver);
+    connect(&dispatcher, &urlThumbLoadDispatcher::loaded, this, &internetLoad::loaded, Qt::DirectConnection);
+    connect(&dispatcher, &urlThumbLoadDispatcher::updateStatusBar, this, &internetLoad::updateStatusBar,
+            Qt::DirectConnection);
+    connect(&dispatcher, &urlThumbLoadDispatcher::updateStatusBar2, this, &internetLoad::updateStatusBar2,
+            Qt::DirectConnection);
+    dispatcher.start();
+    waitFor(dispatcher);
+
+    outcome.downloadRan = true;
+    outcome.aborted = dispatcher.aborted();
+    outcome.delivered = dispatcher.deliveredCount();
+    outcome.failed = dispatcher.failedCount();
+    outcome.failedDownloads = dispatcher.failedDownloads();
+    for (auto it = outcome.failedDownloads.cbegin(); it != outcome.failedDownloads.cend(); ++it)
+        qCDebug(lcInternet).noquote() << "download failed:" << it.key() << "-" << it.value();
+}

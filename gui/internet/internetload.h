@@ -1,0 +1,106 @@
+#ifndef TAVELIN_INTERNETLOAD_H
+#define TAVELIN_INTERNETLOAD_H
+
+#include "internet/flickrimgsearchresult.h"
+#include "internet/internetendpoints.h"
+#include "internet/internetsearchfilter.h"
+#include "internet/synchttp.h"
+#include "internet/urlthumbloaddispatcher.h"
+#include "internet/yahooimgsearchv1result.h"
+
+#include <QMap>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+
+#include <functional>
+
+class QThread;
+
+// One internet search as the canvas's worker runs it (its jobs 3 and 4), and as
+// tavelin-cli web runs it:
+//   - the first result page (50 from result 1) is fetched on the calling thread, with
+//     the same time-out as every other request; the abort check also ends it;
+//   - the service's total, when it reads as a number, lowers the wanted count; a
+//     total of 0 ends the search with no download;
+//   - if the first page brought fewer than wanted, the service's query dispatcher
+//     fetches further pages in parallel (a failed page fails the search); the queue is
+//     then cut to the wanted count;
+//   - the download dispatcher turns every result into a thumbnail with its feature
+//     vector and hands it to the delivery function. Failed downloads are logged
+//     (category tavelin.internet) and counted; they do not fail the search.
+// The caller waits on its own thread, which processes its events every 10 ms.
+struct internetLoadRequest {
+    bool useYahoo = true;
+    QString query; // the keyword, blanks already replaced by plus signs
+    internetSearchFilter options;
+    unsigned int wanted = 0;
+    bool ranked = false; // the records go to the similarity search
+    unsigned int thumbSize = 128;
+    internetEndpoints endpoints;
+    // Of every request: pages and pictures.
+    int timeoutMs = SyncHTTP::m_DefaultTimeoutMs;
+};
+
+struct internetLoadOutcome {
+    bool netError = false;
+    QString errorText; // never holds the id or key
+    bool aborted = false;
+    bool downloadRan = false; // the folder set gives way to the internet results
+    bool totalValid = false;
+    unsigned int total = 0;
+    unsigned int wanted = 0; // after the total and the cut
+    unsigned int delivered = 0;
+    unsigned int failed = 0;
+    QMap<QString, QString> failedDownloads;
+};
+
+class internetLoad : public QObject {
+    Q_OBJECT
+public:
+    static constexpr unsigned int m_PageSize = 50;
+    static constexpr unsigned int m_ParallelQueries = 10;
+    static constexpr unsigned int m_ParallelDownloads = 10;
+    static constexpr unsigned int m_WaitStepMs = 10;
+
+    // The result lists the search fills and the download consumes (the worker's own).
+    internetLoad(QQueue<yahooImgSearchV1Result>& yahooResults, QQueue<flickrImgSearchResult>& flickrResults);
+
+    // Called on the calling thread with the wanted count, before the first request.
+    void setStartedHook(std::function<void(unsigned int wanted)> hook) { m_Started = std::move(hook); }
+    // Called on the calling thread with the final count, right before the download.
+    void setBeforeDownloadHook(std::function<void(unsigned int count)> hook) { m_BeforeDownload = std::move(hook); }
+    // Receives every record, on the download dispatcher's thread, one at a time.
+    void setDelivery(urlThumbLoadDispatcher::delivery d) { m_Deliver = std::move(d); }
+    void setAbortCheck(SyncHTTP::abortCheck check) { m_AbortCheck = std::move(check); }
+    void setParallelDownloads(unsigned int n) { m_uParallelDownloads = n; }
+
+    internetLoadOutcome run(const internetLoadRequest& request);
+
+    // The keyword as the worker stores it: every blank a plus sign.
+    static QString plusQuery(const QString& text);
+
+signals:
+    // Forwarded from the download dispatcher (emitted on its thread).
+    void loaded();
+    void updateStatusBar();
+    void updateStatusBar2(uint dirs, uint files);
+
+private:
+    bool fetchFirstPage(const internetLoadRequest& request, internetLoadOutcome& outcome);
+    bool fetchFurtherPages(const internetLoadRequest& request, internetLoadOutcome& outcome);
+    void download(const internetLoadRequest& request, internetLoadOutcome& outcome);
+    bool abortRequested() const { return m_AbortCheck && m_AbortCheck(); }
+    unsigned int queued(bool yahoo) const;
+    static void waitFor(QThread& thread);
+
+    QQueue<yahooImgSearchV1Result>& m_yahooResults;
+    QQueue<flickrImgSearchResult>& m_flickrResults;
+    std::function<void(unsigned int)> m_Started;
+    std::function<void(unsigned int)> m_BeforeDownload;
+    urlThumbLoadDispatcher::delivery m_Deliver;
+    SyncHTTP::abortCheck m_AbortCheck;
+    unsigned int m_uParallelDownloads = m_ParallelDownloads;
+};
+
+#endif

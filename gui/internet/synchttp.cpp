@@ -1,0 +1,164 @@
+#include "internet/synchttp.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SyncHTTP", text);
+}
+
+} // namespace
+
+SyncHTTP::SyncHTTP(const QString& base) : m_strBase(base) {}
+
+QUrl SyncHTTP::join(const QString& base, const QString& pathAndQuery)
+{
+    return QUrl::fromEncoded((base + pathAndQuery).toUtf8(), QUrl::StrictMode);
+}
+
+QString SyncHTTP::redacted(const QString& text)
+{
+    static const QRegularExpression secret(QStringLiteral("((?:appid|api_key)(?:=|%3D))[^&\\s\"'<>]*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(secret, QStringLiteral("\\1(hidden)"));
+    return out;
+}
+
+bool SyncHTTP::isWebAddress(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+bool SyncHTTP::syncGet(const QString& pathAndQuery, QIODevice* to)
+{
+    return get(join(m_strBase, pathAndQuery), to);
+}
+
+bool SyncHTTP::get(const QUrl& url, QIODevice* to)
+{
+    m_iError = 0;
+    m_strError.clear();
+    m_bTimedOut = false;
+    m_bAborted = false;
+    const QString where = redacted(url.toDisplayString());
+    if (!isWebAddress(url)) {
+        m_iError = m_RefusedError;
+        m_strError = tr("Not a web address: %1").arg(where);
+        return false;
+    }
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    // Redirects are checked here: only to http or https, at most m_MaxRedirects.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_MaxRedirects);
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    QByteArray body;
+    bool tooLarge = false;
+    bool refusedRedirect = false;
+    int redirects = 0;
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [&](const QUrl& target) {
+        if (++redirects > m_MaxRedirects) {
+            reply->abort();
+        } else if (isWebAddress(target)) {
+            body.clear();
+            emit reply->redirectAllowed();
+        } else {
+            refusedRedirect = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_iMaxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        if (body.size() + reply->bytesAvailable() > m_iMaxBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        body += reply->readAll();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, reply.get(), [&] {
+        m_bTimedOut = true;
+        reply->abort();
+    });
+    if (m_iTimeoutMs > 0)
+        timeout.start(m_iTimeoutMs);
+    QTimer abortPoll;
+    if (m_AbortCheck) {
+        QObject::connect(&abortPoll, &QTimer::timeout, reply.get(), [&] {
+            if (m_AbortCheck()) {
+                m_bAborted = true;
+                reply->abort();
+            }
+        });
+        abortPoll.start(m_AbortPollMs);
+    }
+    if (!reply->isFinished())
+        loop.exec();
+    timeout.stop();
+    abortPoll.stop();
+
+    if (!tooLarge && !refusedRedirect && !m_bTimedOut && !m_bAborted && reply->error() == QNetworkReply::NoError) {
+        if (body.size() + reply->bytesAvailable() > m_iMaxBytes)
+            tooLarge = true;
+        else
+            body += reply->readAll();
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (tooLarge) {
+        m_iError = m_RefusedError;
+        m_strError = tr("The answer of %1 is larger than %2 bytes.").arg(where).arg(m_iMaxBytes);
+    } else if (redirects > m_MaxRedirects) {
+        m_iError = int(QNetworkReply::TooManyRedirectsError);
+        m_strError = tr("%1 redirects more than %2 times.").arg(where).arg(m_MaxRedirects);
+    } else if (refusedRedirect) {
+        m_iError = m_RefusedError;
+        m_strError = tr("%1 redirects to an address that is not a web address.").arg(where);
+    } else if (m_bTimedOut) {
+        m_iError = int(QNetworkReply::OperationCanceledError);
+        m_strError = tr("%1 (no answer from %2 within %3 seconds)")
+                         .arg(redacted(reply->errorString()), where)
+                         .arg(m_iTimeoutMs / 1000.0);
+    } else if (reply->error() != QNetworkReply::NoError) {
+        m_iError = int(reply->error());
+        m_strError = redacted(reply->errorString());
+    } else if (status < 200 || status >= 300) {
+        // Only a 2xx answer has the content: a redirect that was not followed, or an
+        // interim status a broken exchange ended with, has none.
+        m_iError = int(QNetworkReply::UnknownContentError);
+        m_strError = tr("%1 answered with HTTP status %2.").arg(where).arg(status);
+    }
+    if (m_iError != 0)
+        return false;
+    if (to && to->write(body) != body.size()) {
+        m_iError = m_RefusedError;
+        m_strError = tr("The answer of %1 could not be stored.").arg(where);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,3 @@
+tavelin_sources(TAVELIN_CORE_SOURCES
+    targetimage.cpp
+)

@@ -1,0 +1,7 @@
+tavelin_sources(TAVELIN_CORE_SOURCES
+    heifloader.cpp
+    rawloader.cpp
+    thumbnail.cpp
+    thumbnailcalculator.cpp
+    thumbnailloader.cpp
+)

@@ -1,0 +1,9 @@
+tavelin_sources(TEST_ENGINE_SOURCES
+    test_featurevector.cpp
+    test_hierarchicsom.cpp
+    test_lmguicontroller.cpp
+    test_lmimage.cpp
+    test_lmmutex.cpp
+    test_lmsearcher.cpp
+    test_lmsorter.cpp
+)

@@ -1,0 +1,4 @@
+tavelin_sources(TEST_GUI_SOURCES
+    test_filecache.cpp
+    test_tavelinitems.cpp
+)

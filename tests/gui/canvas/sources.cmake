@@ -1,0 +1,5 @@
+# The canvas and its worker, driven as widgets.
+tavelin_sources(TEST_APP_SOURCES
+    test_tavelinwidget.cpp
+    test_tavelinwidget_pointer.cpp
+)

@@ -1,0 +1,208 @@
+#include "canvasfixture.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QUrl>
+
+namespace {
+
+// Receives what the canvas hands to the desktop service.
+class urlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+class canvasPointerTest : public canvasTest {
+protected:
+    void SetUp() override
+    {
+        canvasTest::SetUp();
+        const QString dir = folder("pointer");
+        writePictures(dir, 6);
+        ASSERT_TRUE(choose({dir}));
+        ASSERT_TRUE(loadAndSort());
+        // A list keeps the images apart and in a known order.
+        m_pCanvas->setSortMode(tavelinWidget::SortByName, true);
+        m_images = m_pCanvas->imagesByName();
+    }
+
+    void send(QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, QPointF(pos), m_pCanvas->mapToGlobal(QPointF(pos)), button, buttons, modifiers);
+        QApplication::sendEvent(m_pCanvas.get(), &event);
+    }
+
+    void click(const QPoint& pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton, modifiers);
+        send(QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+
+    void drag(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers)
+    {
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, modifiers);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton, modifiers);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, modifiers);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+
+    QPoint centre(int i) const { return rectOf(m_images[i]).center(); }
+
+    tavelinWidget::imageList m_images;
+};
+
+TEST_F(canvasPointerTest, ClickTogglesTheImageAndReportsIt)
+{
+    QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
+    QSignalSpy selection(m_pCanvas.get(), &tavelinWidget::selectionChanged);
+    QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
+
+    click(centre(1));
+    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][0].value<const thumbnail*>(), record(m_images[1]));
+    EXPECT_TRUE(record(m_images[1])->m_uFlags & thumbnail::m_SelectFlag);
+    EXPECT_EQ(count.last()[0].toString(), "1");
+
+    // A click on another image adds it; the first stays selected.
+    click(centre(3));
+    EXPECT_EQ(m_pCanvas->numSelected(), 2u);
+
+    // A second click deselects and reports no image.
+    click(centre(1));
+    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    EXPECT_EQ(clicked.last()[0].value<const thumbnail*>(), nullptr);
+    EXPECT_FALSE(record(m_images[1])->m_uFlags & thumbnail::m_SelectFlag);
+    EXPECT_EQ(selection.count(), 3);
+
+    // The background selects nothing.
+    click(QPoint(1, m_pCanvas->height() - 2));
+    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    EXPECT_EQ(selection.count(), 3);
+
+    // A selected image is framed.
+    const QImage frame = m_pCanvas->grab().toImage();
+    const QRect r = rectOf(m_images[3]);
+    EXPECT_EQ(frame.pixelColor(r.left() - 1, r.center().y()), QColor(Qt::black));
+    EXPECT_NE(frame.pixelColor(rectOf(m_images[1]).left() - 1, rectOf(m_images[1]).center().y()), QColor(Qt::black));
+}
+
+TEST_F(canvasPointerTest, RubberBandSelectsAndWithAltDeselects)
+{
+    // A band from the corner of image 0 to the middle of image 2 touches 0, 1 and 2
+    // (images 0 to 2 fill the first row of the 3x2 list).
+    const QPoint from = rectOf(m_images[0]).topLeft() - QPoint(2, 2);
+    const QPoint to = centre(2);
+    drag(from, to, Qt::ShiftModifier);
+    EXPECT_EQ(m_pCanvas->numSelected(), 3u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(bool(record(m_images[i])->m_uFlags & thumbnail::m_SelectFlag), i < 3) << i;
+
+    drag(centre(1), centre(2), Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+
+    // Shift-click without moving toggles the image under the pointer.
+    QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
+    click(centre(4), Qt::ShiftModifier);
+    EXPECT_EQ(m_pCanvas->numSelected(), 2u);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][0].value<const thumbnail*>(), record(m_images[4]));
+}
+
+TEST_F(canvasPointerTest, PressNearTheEdgeAndMovePansInsteadOfSelecting)
+{
+    m_pCanvas->setSortMode(tavelinWidget::SortByColor, true);
+    for (int i = 0; i < 4; ++i)
+        m_pCanvas->zoomIn();
+    // The image in the middle of the canvas, away from the borders where the map wraps.
+    const QPoint middle(m_pCanvas->width() / 2, m_pCanvas->height() / 2);
+    lumetra::refPtr<lumetra::controllerImage> image;
+    for (const auto& p : m_pCanvas->images())
+        if (p->visible() && rectOf(p).adjusted(-60, -60, 60, 60).contains(middle))
+            image = p;
+    ASSERT_TRUE(image);
+    const QRect before = rectOf(image);
+    const QPoint edge(before.left() + 1, before.top() + 1);
+    send(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, edge + QPoint(40, 20), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, edge + QPoint(40, 20), Qt::LeftButton, Qt::NoButton);
+    const QPoint moved = rectOf(image).topLeft() - before.topLeft();
+    EXPECT_NEAR(moved.x(), 40, 1);
+    EXPECT_NEAR(moved.y(), 20, 1);
+    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+}
+
+TEST_F(canvasPointerTest, HoverReportsTheImageWhenPreviewOnMouseOverIsOn)
+{
+    QSignalSpy hovered(m_pCanvas.get(), &tavelinWidget::imageHovered);
+    send(QEvent::MouseMove, centre(2), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(hovered.count(), 0);
+
+    m_pCanvas->enablePreviewOnMouseOver(true);
+    send(QEvent::MouseMove, centre(2), Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(hovered.count(), 1);
+    EXPECT_EQ(hovered[0][0].value<const thumbnail*>(), record(m_images[2]));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(m_pCanvas.get(), &leave);
+    ASSERT_EQ(hovered.count(), 2);
+    EXPECT_EQ(hovered[1][0].value<const thumbnail*>(), nullptr);
+}
+
+TEST_F(canvasPointerTest, DoubleClickOpensTheFileThroughTheDesktop)
+{
+    urlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    send(QEvent::MouseButtonDblClick, centre(5), Qt::LeftButton, Qt::LeftButton);
+    const bool opened = QTest::qWaitFor([&] { return !catcher.urls.isEmpty(); }, 5000);
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(record(m_images[5])->m_FileInfo.absoluteFilePath()));
+}
+
+TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnce)
+{
+    // Larger pictures, so that the full-size image is larger than the thumbnail.
+    const QString dir = folder("large");
+    writePictures(dir, 6, "big", 400);
+    ASSERT_TRUE(choose({dir}, {folder("pointer")}));
+    ASSERT_TRUE(loadAndSort());
+    m_pCanvas->setSortMode(tavelinWidget::SortByName, true);
+    const auto images = m_pCanvas->imagesByName();
+    m_pCanvas->resetZoom();
+    m_pCanvas->grab();
+    EXPECT_TRUE(record(images[0])->m_FullImage.isNull());
+
+    QSignalSpy working(m_pCanvas.get(), &tavelinWidget::startWorking);
+    while (rectOf(images[0]).width() <= tavelinWidget::m_FullImageThreshold)
+        m_pCanvas->zoomIn();
+    ASSERT_TRUE(images[0]->visible());
+    m_pCanvas->grab();
+    EXPECT_FALSE(record(images[0])->m_FullImage.isNull());
+    const int reads = working.count();
+    EXPECT_GE(reads, 1);
+    m_pCanvas->grab();
+    EXPECT_EQ(working.count(), reads); // kept while it stays large
+
+    m_pCanvas->resetZoom();
+    m_pCanvas->grab();
+    EXPECT_TRUE(record(images[0])->m_FullImage.isNull());
+    EXPECT_TRUE(record(images[1])->m_FullImage.isNull());
+}
+
+TEST_F(canvasPointerTest, EscapeWhenIdleAsksToClearTheFolderSelection)
+{
+    QSignalSpy deselect(m_pCanvas.get(), &tavelinWidget::deSelectDirs);
+    QTest::keyClick(m_pCanvas.get(), Qt::Key_Escape);
+    EXPECT_EQ(deselect.count(), 1);
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+}
+
+#include "test_tavelinwidget_pointer.moc"

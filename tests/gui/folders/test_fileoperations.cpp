@@ -1,0 +1,401 @@
+#include "folders/fileoperations.h"
+
+#include "folders/tavelindirs.h"
+#include "thumbs/thumbnail.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray contentOf(const QString& name)
+{
+    // Different sizes and bytes per file, a few over one copy block.
+    const int size = 100 + int(qHash(name) % 5000) + (name.startsWith("big") ? int(fileOperations::m_CopyBlock) * 2 + 17 : 0);
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + int(qHash(name))) & 0xff);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// How often each content is present in the folders (recursively), by hash.
+QMap<QByteArray, int> hashes(const QStringList& folders)
+{
+    QMap<QByteArray, int> count;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ++count[QCryptographicHash::hash(readFile(it.next()), QCryptographicHash::Sha256)];
+    }
+    return count;
+}
+
+QStringList names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+// A source folder of photos with their records, and a destination folder.
+struct workbench {
+    QTemporaryDir root;
+    QString src = root.filePath("src");
+    QString dst = root.filePath("dst");
+    std::vector<std::unique_ptr<thumbnail>> records;
+
+    explicit workbench(const QStringList& files, const QStringList& present = {})
+    {
+        QDir().mkpath(src);
+        QDir().mkpath(dst);
+        for (const QString& name : files) {
+            writeFile(src + "/" + name, contentOf(name));
+            auto t = std::make_unique<thumbnail>();
+            t->m_FileInfo = QFileInfo(src + "/" + name);
+            t->m_uFlags |= thumbnail::m_SelectFlag | thumbnail::m_ValidFlag;
+            records.push_back(std::move(t));
+        }
+        for (const QString& name : present)
+            writeFile(dst + "/" + name, "already here: " + name.toUtf8());
+    }
+    QList<thumbnail*> selected() const
+    {
+        QList<thumbnail*> list;
+        for (const auto& r : records)
+            list.append(r.get());
+        return list;
+    }
+    QStringList gone() const
+    {
+        QStringList list;
+        for (const auto& r : records)
+            if (r->m_uFlags & thumbnail::m_MovedOrDeletedFlag)
+                list.append(r->m_FileInfo.fileName());
+        return list;
+    }
+};
+
+// Makes the transfer of one file fail as on a full disk, after part of it was written.
+class fullDisk : public fileOperations {
+protected:
+    qint64 writeBlock(QFile& out, const char* data, qint64 size) override
+    {
+        if (out.size() > 0)
+            return -1;
+        return fileOperations::writeBlock(out, data, size);
+    }
+};
+
+} // namespace
+
+TEST(fileOperations, uniqueNameTakesTheFirstFreeSuffix)
+{
+    QStringList all;
+    for (int i = 2; i <= 99; ++i)
+        all.append(QString("a_%1.jpg").arg(i));
+    const struct {
+        const char* file;
+        QStringList present;
+        const char* expected; // nullptr: no name is free
+    } cases[] = {
+        {"a.jpg", {}, "a.jpg"},
+        {"a.jpg", {"a.jpg"}, "a_2.jpg"},
+        {"a.jpg", {"a.jpg", "a_2.jpg"}, "a_3.jpg"},
+        {"a.jpg", {"a.jpg", "a_2.jpg", "a_4.jpg"}, "a_3.jpg"},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive_2.tar.gz"},
+        {"README", {"README"}, "README_2"},
+        {"a.jpg", QStringList{"a.jpg"} + all, nullptr},
+        {"a.jpg", QStringList{"a.jpg"} + all.mid(0, 97), "a_99.jpg"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        for (const QString& name : c.present)
+            writeFile(dir.filePath(name), "x");
+        QString out = "unchanged";
+        const bool found = fileOperations::uniqueFileName(out, QFileInfo("/elsewhere/" + QString(c.file)), QDir(dir.path()));
+        EXPECT_EQ(found, c.expected != nullptr) << c.file << " with " << c.present.size() << " present";
+        if (c.expected) {
+            EXPECT_EQ(out, c.expected);
+        }
+    }
+    // A dangling link takes its name too.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("a.jpg")));
+    QString out;
+    ASSERT_TRUE(fileOperations::uniqueFileName(out, QFileInfo("a.jpg"), QDir(dir.path())));
+    EXPECT_EQ(out, "a_2.jpg");
+}
+
+TEST(fileOperations, copyKeepsSourcesAndNeverReplacesAFile)
+{
+    QStringList taken = {"b.jpg", "b_2.jpg"};
+    for (int i = 2; i <= 99; ++i)
+        taken.append(QString("full_%1.jpg").arg(i));
+    taken.append("full.jpg");
+    workbench w({"a.jpg", "b.jpg", "big.png", "archive.tar.gz", "full.jpg", "gone.jpg", "raced.jpg"}, taken + QStringList{"archive.tar.gz"});
+    const auto before = hashes({w.src, w.dst});
+    QFile::remove(w.src + "/gone.jpg"); // deleted behind the application's back
+
+    fileOperations ops;
+    ops.m_beforeTransfer = [](const QString& target) {
+        if (target.endsWith("/raced.jpg"))
+            writeFile(target, "appeared meanwhile");
+    };
+    const fileOpResult r = ops.copyRecords(w.selected(), w.dst);
+    EXPECT_EQ(r.done, 4u);
+    EXPECT_EQ(r.failed, 3u) << "gone, full (no free name up to _99), raced";
+
+    for (const char* name : {"a.jpg", "b_3.jpg", "big.png", "archive_2.tar.gz"})
+        EXPECT_TRUE(QFileInfo::exists(w.dst + "/" + name)) << name;
+    EXPECT_EQ(readFile(w.dst + "/b_3.jpg"), contentOf("b.jpg"));
+    EXPECT_EQ(readFile(w.dst + "/big.png"), contentOf("big.png"));
+    EXPECT_EQ(readFile(w.dst + "/b.jpg"), "already here: b.jpg");
+    EXPECT_EQ(readFile(w.dst + "/raced.jpg"), "appeared meanwhile");
+    EXPECT_FALSE(QFileInfo::exists(w.dst + "/raced_2.jpg"));
+    // Every source is still in place; the destination gained exactly the copies.
+    EXPECT_EQ(names(w.src).size(), 6);
+    auto after = hashes({w.src, w.dst});
+    after[QCryptographicHash::hash("appeared meanwhile", QCryptographicHash::Sha256)]--;
+    for (const char* name : {"a.jpg", "b.jpg", "big.png", "archive.tar.gz"})
+        after[QCryptographicHash::hash(contentOf(name), QCryptographicHash::Sha256)]--;
+    after.removeIf([](const auto& e) { return e.value() == 0; });
+    auto expected = before;
+    expected[QCryptographicHash::hash(contentOf("gone.jpg"), QCryptographicHash::Sha256)]--;
+    expected.removeIf([](const auto& e) { return e.value() == 0; });
+    EXPECT_EQ(after, expected);
+    // A copy leaves the selection alone.
+    EXPECT_TRUE(w.gone().isEmpty());
+    for (const thumbnail* t : w.selected())
+        EXPECT_TRUE(t->m_uFlags & thumbnail::m_SelectFlag);
+}
+
+TEST(fileOperations, failedCopiesLeaveNoPartAndTheSourceUntouched)
+{
+    {
+        SCOPED_TRACE("full destination");
+        workbench w({"big1.jpg", "big2.jpg"});
+        fullDisk ops;
+        const fileOpResult r = ops.copyRecords(w.selected(), w.dst);
+        EXPECT_EQ(r.done, 0u);
+        EXPECT_EQ(r.failed, 2u);
+        EXPECT_TRUE(names(w.dst).isEmpty()) << qPrintable(names(w.dst).join(','));
+        EXPECT_EQ(readFile(w.src + "/big1.jpg"), contentOf("big1.jpg"));
+    }
+    {
+        SCOPED_TRACE("vanished destination");
+        workbench w({"a.jpg", "b.jpg"});
+        ASSERT_TRUE(QDir(w.dst).removeRecursively());
+        fileOperations ops;
+        EXPECT_EQ(ops.copyRecords(w.selected(), w.dst).failed, 2u);
+        EXPECT_EQ(ops.moveRecords(w.selected(), w.dst).failed, 2u);
+        EXPECT_FALSE(QFileInfo::exists(w.dst));
+        EXPECT_EQ(names(w.src), (QStringList{"a.jpg", "b.jpg"}));
+        EXPECT_TRUE(w.gone().isEmpty());
+    }
+    if (::geteuid() != 0) {
+        SCOPED_TRACE("read-only destination");
+        workbench w({"a.jpg"});
+        ASSERT_TRUE(QFile::setPermissions(w.dst, QFile::ReadOwner | QFile::ExeOwner));
+        fileOperations ops;
+        EXPECT_EQ(ops.copyRecords(w.selected(), w.dst).failed, 1u);
+        EXPECT_EQ(ops.moveRecords(w.selected(), w.dst).failed, 1u);
+        EXPECT_EQ(names(w.src), QStringList{"a.jpg"});
+        QFile::setPermissions(w.dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST(fileOperations, moveRenamesEachFileOnceAndMarksItsRecord)
+{
+    workbench w({"a.jpg", "b.jpg", "c.tar.gz", "gone.jpg", "raced.jpg"}, {"b.jpg", "c.tar.gz", "c_2.tar.gz"});
+    const auto before = hashes({w.src, w.dst});
+    QFile::remove(w.src + "/gone.jpg");
+    fileOperations ops;
+    ops.m_beforeTransfer = [](const QString& target) {
+        if (target.endsWith("/raced.jpg"))
+            writeFile(target, "appeared meanwhile");
+    };
+    const fileOpResult r = ops.moveRecords(w.selected(), w.dst);
+    EXPECT_EQ(r.done, 3u);
+    EXPECT_EQ(r.failed, 2u);
+    EXPECT_EQ(r.sourceFolders, QStringList{QFileInfo(w.src).absoluteFilePath()});
+    EXPECT_EQ(names(w.src), QStringList{"raced.jpg"});
+    EXPECT_EQ(names(w.dst), (QStringList{"a.jpg", "b.jpg", "b_2.jpg", "c.tar.gz", "c_2.tar.gz", "c_3.tar.gz", "raced.jpg"}));
+    EXPECT_EQ(readFile(w.dst + "/b_2.jpg"), contentOf("b.jpg"));
+    EXPECT_EQ(readFile(w.dst + "/raced.jpg"), "appeared meanwhile");
+    EXPECT_EQ(readFile(w.src + "/raced.jpg"), contentOf("raced.jpg"));
+
+    // Each file exists exactly once, at its source or its destination.
+    auto after = hashes({w.src, w.dst});
+    after[QCryptographicHash::hash("appeared meanwhile", QCryptographicHash::Sha256)]--;
+    after.removeIf([](const auto& e) { return e.value() == 0; });
+    auto expected = before;
+    expected[QCryptographicHash::hash(contentOf("gone.jpg"), QCryptographicHash::Sha256)]--;
+    expected.removeIf([](const auto& e) { return e.value() == 0; });
+    EXPECT_EQ(after, expected);
+
+    EXPECT_EQ(w.gone(), (QStringList{"a.jpg", "b.jpg", "c.tar.gz"}));
+    for (const thumbnail* t : w.selected()) {
+        const bool moved = t->m_uFlags & thumbnail::m_MovedOrDeletedFlag;
+        EXPECT_EQ(bool(t->m_uFlags & thumbnail::m_SelectFlag), !moved) << "failed files keep their selection";
+    }
+}
+
+TEST(fileOperations, moveIsARenameOnly)
+{
+    // Another file system: the rename fails and nothing is copied.
+    QTemporaryDir other("/dev/shm/tavelin-move-XXXXXX");
+    workbench w({"a.jpg"});
+    struct stat a {}, b {};
+    if (!other.isValid() || ::stat(qPrintable(other.path()), &a) != 0 || ::stat(qPrintable(w.src), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    fileOperations ops;
+    const fileOpResult r = ops.moveRecords(w.selected(), other.path());
+    EXPECT_EQ(r.done, 0u);
+    EXPECT_EQ(r.failed, 1u);
+    EXPECT_TRUE(names(other.path()).isEmpty());
+    EXPECT_EQ(readFile(w.src + "/a.jpg"), contentOf("a.jpg"));
+    EXPECT_TRUE(w.gone().isEmpty());
+}
+
+TEST(fileOperations, loadedFoldersAreRecognisedHoweverSpelled)
+{
+    QTemporaryDir root;
+    QDir().mkpath(root.filePath("photos/2009"));
+    QDir().mkpath(root.filePath("elsewhere"));
+    ASSERT_TRUE(QFile::link(root.filePath("photos"), root.filePath("link")));
+    tavelinDirs dirs;
+    dirs.addDir(root.filePath("photos"), false, true);
+    EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("photos"), dirs));
+    EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("photos/"), dirs));
+    EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("elsewhere/../photos"), dirs));
+    EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("link"), dirs));
+    EXPECT_FALSE(fileOperations::isLoadedFolder(root.filePath("photos/2009"), dirs)) << "not loaded without recursion";
+    EXPECT_FALSE(fileOperations::isLoadedFolder(root.filePath("elsewhere"), dirs));
+}
+
+namespace {
+
+// HOME and the data folder of the desktop trash in a temporary folder, for one test.
+// The data folder does not exist at first, as for a new account.
+class trashHome {
+public:
+    trashHome()
+        : m_oldHome(qgetenv("HOME"))
+        , m_oldData(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath("share").toUtf8());
+    }
+    ~trashHome()
+    {
+        qputenv("HOME", m_oldHome);
+        if (m_oldData.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_oldData);
+    }
+    QString path(const QString& name) const { return m_home.filePath(name); }
+    QString trashFiles() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+    }
+    // No trash can be made: the data folder is a plain file.
+    void breakTrash() const
+    {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QDir().mkpath(QFileInfo(data).absolutePath());
+        writeFile(data, "not a folder");
+    }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    QByteArray m_oldData;
+};
+
+} // namespace
+
+TEST(fileOperations, deleteMovesFilesToTheTrash)
+{
+    trashHome home;
+    workbench w({"a.jpg", "b.jpg", "gone.jpg"});
+    QFile::remove(w.src + "/gone.jpg");
+    const auto before = hashes({w.src});
+    int asked = 0;
+    fileOperations ops;
+    const fileOpResult r = ops.deleteRecords(w.selected(), [&asked](int) { return ++asked, true; });
+    EXPECT_EQ(asked, 0) << "nothing to delete for good";
+    EXPECT_EQ(r.done, 2u);
+    EXPECT_EQ(r.failed, 1u);
+    EXPECT_TRUE(names(w.src).isEmpty());
+    EXPECT_EQ(hashes({home.trashFiles()}), before) << "the files are in the trash, unchanged";
+    EXPECT_EQ(w.gone(), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(r.sourceFolders, QStringList{QFileInfo(w.src).absoluteFilePath()});
+}
+
+TEST(fileOperations, withoutTrashFilesGoForGoodOnlyWhenTheUserSaysSo)
+{
+    trashHome home;
+    home.breakTrash();
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        workbench w({"a.jpg", "b.jpg"});
+        int refused = -1;
+        fileOperations ops;
+        const fileOpResult r = ops.deleteRecords(w.selected(), [&refused, yes](int n) { return refused = n, yes; });
+        EXPECT_EQ(refused, 2);
+        EXPECT_EQ(r.done, yes ? 2u : 0u);
+        EXPECT_EQ(r.failed, yes ? 0u : 2u);
+        EXPECT_EQ(names(w.src).size(), yes ? 0 : 2);
+        EXPECT_EQ(w.gone().size(), yes ? 2 : 0);
+    }
+}
+
+TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
+{
+    const struct {
+        fileOpMessage m;
+        fileOpMessage::kind icon;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {fileOperations::loadedFolderError(false), fileOpMessage::Critical, "Error", "Cannot copy to directories currently loaded"},
+        {fileOperations::loadedFolderError(true), fileOpMessage::Critical, "Error", "Cannot move to directories currently loaded"},
+        {fileOperations::copyFailed(3), fileOpMessage::Warning, "Copy failed", "Copying failed for 3 files..."},
+        {fileOperations::moveFailed(12), fileOpMessage::Warning, "Moving failed",
+         "Moving failed for 12 files...\nPossible reason: destination files exist..."},
+        {fileOperations::deleteFailed(1), fileOpMessage::Warning, "Deletion failed", "Deletion failed for 1 files..."},
+        {fileOperations::confirmOpen(11), fileOpMessage::Question, "Confirm open", "Do you really want to open 11 images?"},
+        {fileOperations::clipboardFailed(), fileOpMessage::Information, "Clipboard Operation failed",
+         "Could not copy image to clipboard"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.m.icon, c.icon) << c.title;
+        EXPECT_EQ(c.m.title, c.title);
+        EXPECT_EQ(c.m.text, c.text);
+    }
+    EXPECT_TRUE(fileOperations::confirmDeletion().text.contains("trash"));
+    EXPECT_TRUE(fileOperations::confirmPermanentDeletion(2).text.startsWith("2 files cannot be moved to the trash"));
+    EXPECT_TRUE(fileOperations::confirmPermanentDeletion(2).text.contains("will not be moved to the recycle bin"));
+}

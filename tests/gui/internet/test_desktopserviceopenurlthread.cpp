@@ -1,0 +1,43 @@
+#include "internet/desktopserviceopenurlthread.h"
+
+#include <QDesktopServices>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class urlCollector : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+} // namespace
+
+TEST(desktopServiceOpenUrlThread, EveryThreadOpensItsAddressAndDeletesItself)
+{
+    urlCollector collector;
+    QDesktopServices::setUrlHandler("tavelintest", &collector, "open");
+    int destroyed = 0;
+    const QList<QUrl> addresses = {QUrl("tavelintest://host/1"), QUrl("tavelintest://host/2"),
+                                   QUrl("tavelintest://host/3"), QUrl("tavelintest://host/4"),
+                                   QUrl("tavelintest://host/5"), QUrl(), QUrl("http://[bad")};
+    for (const QUrl& url : addresses) {
+        auto* thread = new desktopServiceOpenUrlThread(url);
+        QObject::connect(thread, &QObject::destroyed, [&destroyed] { ++destroyed; });
+        thread->start(QThread::InheritPriority);
+    }
+    const bool done = QTest::qWaitFor([&] { return destroyed == int(addresses.size()); }, 5000);
+    QTest::qWait(20); // a late handler call would show up here
+    QDesktopServices::unsetUrlHandler("tavelintest");
+    ASSERT_TRUE(done);
+    // The empty and the malformed address open nothing.
+    std::sort(collector.urls.begin(), collector.urls.end(),
+              [](const QUrl& a, const QUrl& b) { return a.toString() < b.toString(); });
+    EXPECT_EQ(collector.urls, addresses.mid(0, 5));
+}
+
+#include "test_desktopserviceopenurlthread.moc"

@@ -1,0 +1,137 @@
+#include "common/localhttpserver.h"
+#include "internet/synchttp.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int m_ShortTimeoutMs = 300;
+constexpr qint64 m_Cap = 1024 * 1024;
+
+httpTestResponse answer(const httpTestRequest& r)
+{
+    httpTestResponse a;
+    a.body = "hello";
+    const QString p = r.path;
+    if (p == "/404" || p.startsWith("/key")) {
+        a.status = 404;
+    } else if (p == "/500") {
+        a.status = 500;
+    } else if (p == "/loop") {
+        a.status = 302;
+        a.headers = {{"Location", "/loop"}};
+    } else if (p == "/to-file") {
+        a.status = 302;
+        a.headers = {{"Location", "file:///etc/passwd"}};
+    } else if (p == "/to-ok") {
+        a.status = 302;
+        a.body = "redirect body";
+        a.headers = {{"Location", "/ok"}};
+    } else if (p == "/hang") {
+        a.how = httpTestResponse::Hang;
+    } else if (p == "/mid") {
+        a.body = QByteArray(4000, 'x');
+        a.how = httpTestResponse::CloseMidBody;
+    } else if (p == "/big") {
+        a.body = QByteArray(m_Cap + 1, 'x');
+    } else if (p == "/bigstream") {
+        a.body = QByteArray(m_Cap + 1, 'x');
+        a.how = httpTestResponse::NoLength;
+    } else if (p == "/exact") {
+        a.body = QByteArray(m_Cap, 'x');
+        a.how = httpTestResponse::NoLength;
+    }
+    return a;
+}
+
+struct fetchCase {
+    const char* path;
+    bool ok;
+    QByteArray body;       // when ok
+    const char* errorPart; // when not ok: part of the error text
+};
+
+} // namespace
+
+TEST(SyncHTTP, answersAndFaultsOfTheServer)
+{
+    localHttpServer server(answer);
+    const fetchCase cases[] = {
+        {"/ok", true, "hello", ""},
+        {"/to-ok", true, "hello", ""}, // the redirect's own body is not kept
+        {"/exact", true, QByteArray(m_Cap, 'x'), ""},
+        {"/404", false, "", "Not Found"},
+        {"/500", false, "", "Internal Server Error"},
+        {"/loop", false, "", ""},
+        {"/to-file", false, "", "protocol"},
+        {"/hang", false, "", "within 0.3 seconds"},
+        {"/mid", false, "", ""},
+        {"/big", false, "", "larger than"},
+        {"/bigstream", false, "", "larger than"},
+    };
+    for (const fetchCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        SyncHTTP http(server.base());
+        http.setTimeout(m_ShortTimeoutMs);
+        http.setMaxBytes(m_Cap);
+        QBuffer to;
+        to.open(QIODevice::WriteOnly);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(http.syncGet(c.path, &to), c.ok) << qPrintable(http.errorString());
+        EXPECT_LT(clock.elapsed(), 3000);
+        if (c.ok) {
+            EXPECT_EQ(to.data(), c.body);
+            EXPECT_EQ(http.error(), 0);
+        } else {
+            EXPECT_NE(http.error(), 0);
+            EXPECT_TRUE(to.data().isEmpty()) << "a failed request writes nothing";
+            EXPECT_TRUE(http.errorString().contains(c.errorPart, Qt::CaseInsensitive)) << qPrintable(http.errorString());
+        }
+    }
+}
+
+TEST(SyncHTTP, refusesAddressesThatAreNotWebAddresses)
+{
+    for (const char* address : {"file:///etc/passwd", "qrc:/splash", "data:text/plain,hi", "javascript:alert(1)", ""}) {
+        SCOPED_TRACE(address);
+        SyncHTTP http;
+        QBuffer to;
+        to.open(QIODevice::WriteOnly);
+        EXPECT_FALSE(http.get(QUrl(address), &to));
+        EXPECT_EQ(http.error(), SyncHTTP::m_RefusedError);
+        EXPECT_TRUE(to.data().isEmpty());
+    }
+}
+
+TEST(SyncHTTP, abortCheckEndsAHangingRequest)
+{
+    localHttpServer server(answer);
+    SyncHTTP http(server.base());
+    QElapsedTimer clock;
+    clock.start();
+    http.setAbortCheck([&clock] { return clock.elapsed() > 50; });
+    QBuffer to;
+    to.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(http.syncGet("/hang", &to));
+    EXPECT_TRUE(http.aborted());
+    EXPECT_FALSE(http.timedOut());
+    EXPECT_LT(clock.elapsed(), SyncHTTP::m_DefaultTimeoutMs);
+}
+
+TEST(SyncHTTP, errorTextsHideTheKeys)
+{
+    localHttpServer server(answer);
+    for (const char* path : {"/key?appid=SECRETID&query=x", "/key?method=m&api_key=SECRETKEY&text=x",
+                             "/key?query=x&APPID=SECRETID"}) {
+        SCOPED_TRACE(path);
+        SyncHTTP http(server.base());
+        EXPECT_FALSE(http.syncGet(path, nullptr));
+        EXPECT_FALSE(http.errorString().isEmpty());
+        EXPECT_FALSE(http.errorString().contains("SECRET")) << qPrintable(http.errorString());
+    }
+    EXPECT_EQ(SyncHTTP::redacted("a?appid=x1&b=2 api_key=y2"), "a?appid=(hidden)&b=2 api_key=(hidden)");
+}

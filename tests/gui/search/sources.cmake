@@ -1,0 +1,3 @@
+tavelin_sources(TEST_GUI_SOURCES
+    test_targetimage.cpp
+)

@@ -1,0 +1,12 @@
+tavelin_sources(TEST_SRC_SOURCES
+    asan_options.cpp
+    test_alphaoperators.cpp
+    test_array.cpp
+    test_colorlayoutextractorv5.cpp
+    test_exifthumbnailextractor.cpp
+    test_featuresv5.cpp
+    test_imageerror.cpp
+    test_imageio.cpp
+    test_imagev2.cpp
+    test_imagev5.cpp
+)

@@ -1,0 +1,10 @@
+tavelin_sources(TAVELIN_CLI_SOURCES
+    cliimages.cpp
+    cmd_exif.cpp
+    cmd_features.cpp
+    cmd_load.cpp
+    cmd_search.cpp
+    cmd_sort.cpp
+    cmd_thumb.cpp
+    main.cpp
+)
