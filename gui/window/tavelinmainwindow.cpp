@@ -319,11 +319,21 @@ void tavelinMainWindow::selectionChanged(const QItemSelection& selected, const Q
 {
     if (m_bIgnoreSelection)
         return;
+    QSet<QString> removed;
+    QSet<QString> added;
     for (const QModelIndex& index : deselected.indexes())
-        dirsToRemove.insert(QFileInfo(m_fileSystemModel.filePath(index)).absoluteFilePath());
+        removed.insert(QFileInfo(m_fileSystemModel.filePath(index)).absoluteFilePath());
     for (const QModelIndex& index : selected.indexes())
-        dirsToAdd.insert(QFileInfo(m_fileSystemModel.filePath(index)).absoluteFilePath());
-    if (m_bCollectSelection)
+        added.insert(QFileInfo(m_fileSystemModel.filePath(index)).absoluteFilePath());
+    // When entries appear in or vanish from a listed folder, the model moves its rows and
+    // the selection model reports the selected folders as deselected and selected again.
+    // Such a folder has not changed; handing it over would scan it again and abort a load.
+    const QSet<QString> unchanged = removed & added;
+    removed -= unchanged;
+    added -= unchanged;
+    dirsToRemove += removed;
+    dirsToAdd += added;
+    if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
         return;
     m_pSortWidget->changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();

@@ -220,6 +220,34 @@ TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
     EXPECT_EQ(selectedFolders(), QStringList({a, b}));
 }
 
+TEST_F(mainWindowFlow, NewEntriesBesideTheChosenFolderDoNotChangeTheCanvasFolders)
+{
+    const QString photos = pictureFolder("photos", 40);
+    openWindow();
+    clickInExplorer(photos);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    recordStates();
+    action("Sort By Color")->trigger();
+
+    // Folders made and removed beside the chosen one and beside its parent while it
+    // loads: the model moves its rows and reports the selection again.
+    const QFileSystemModel& model = m_pWindow->fileSystemModel();
+    const QString grandParent = QFileInfo(m_root.path()).path();
+    for (const QString& parent : {m_root.path(), grandParent}) {
+        for (const char* pattern : {"aaa-XXXXXX", "phot-XXXXXX", "zzz-XXXXXX"}) {
+            auto entry = std::make_unique<QTemporaryDir>(parent + "/" + pattern);
+            ASSERT_TRUE(entry->isValid());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model.index(entry->path()).isValid(); }, m_WaitMs));
+        }
+    }
+    ASSERT_TRUE(waitUntilSorted());
+    const auto scans = std::count_if(m_snapshots.begin(), m_snapshots.end(),
+                                     [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
+    EXPECT_EQ(scans, 0);
+    EXPECT_EQ(canvas().images().size(), 40u);
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+}
+
 TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFolderAtOnce)
 {
     const QString photos = pictureFolder("photos", 12);
