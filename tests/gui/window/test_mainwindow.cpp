@@ -6,11 +6,13 @@
 #include "panels/tlinfowidget.h"
 #include "panels/tlmsgwidget.h"
 #include "panels/tlstatuswidget.h"
+#include "search/searchoptions.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QToolBar>
@@ -45,6 +47,7 @@ constexpr stateRow stateTable[] = {
     {tavelinWidget::Loading,      false, false,   false,  false, false, false, false, false, false, true},
     {tavelinWidget::Sorting,      false, false,   false,  false, true,  true,  true,  true,  false,  true},
     {tavelinWidget::DirsChanged,  true,  true,    true,   false, true,  false, false, false, false, false},
+    {tavelinWidget::AwaitingSearchDir, true, true, false, false, false, false, false, false, false, false},
 };
 
 void runModal(const std::function<void(QWidget*)>& work)
@@ -199,6 +202,18 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
     EXPECT_EQ(m_pWindow->infoView()->fileName(), "pic007.png");
     EXPECT_EQ(selectedFolders(), QStringList{photos});
     EXPECT_EQ(m_snapshots.size(), before);
+
+    // A disk search waits for its folder with the explorer usable and the rest locked;
+    // Escape changes nothing then, the prompt's Stop button ends the wait.
+    canvas().searchDisk(searchOptions());
+    ASSERT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Escape);
+    EXPECT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    ASSERT_EQ(canvas().msgWidget()->buttons().size(), 1);
+    canvas().msgWidget()->buttons().first()->click();
+    EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle);
+    expectTable();
+    EXPECT_EQ(m_snapshots.back().state, tavelinWidget::Idle);
 }
 
 TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
