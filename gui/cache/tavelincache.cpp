@@ -25,10 +25,12 @@ void tavelinCache<T>::insert(const QString& key, const T& object)
     std::uint32_t n = 0;
     if (!createEntryFile(&n))
         return;
-    if (!putItemToCache(object, n) || !commitEntry(key, n)) {
+    if (!putItemToCache(object, n)) {
         QFile::remove(m_strPath + fileName(n));
         // The key's earlier entry, if any, is of no use to the caller that rewrote it.
         remove(key);
+    } else if (!commitEntry(key, n)) {
+        QFile::remove(m_strPath + fileName(n));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "cache/tavelinitems.h"
 
+#include "core/threadhandoff.h"
+
 #include <QDataStream>
 #include <QList>
 #include <QtConcurrent/QtConcurrentMap>
@@ -57,9 +59,20 @@ bool tavelinItems::loadVersion1(QDataStream& stream)
         if (!record.m_JpegData.isEmpty() && record.m_Thumb.isNull())
             records.append(&record);
     }
-    if (records.size() > 1)
-        QtConcurrent::blockingMap(records, [](thumbnail* record) { record->decodeJpegData(); });
-    else if (!records.isEmpty())
+    if (records.size() > 1) {
+        // The function takes its element by reference: the pool thread reads it only
+        // after the handoff.
+        for (thumbnail* const& slot : std::as_const(records))
+            handoffRelease(&slot);
+        QtConcurrent::blockingMap(records, [](thumbnail* const& slot) {
+            handoffAcquire(&slot);
+            slot->decodeJpegData();
+            handoffRelease(&slot);
+        });
+        for (thumbnail* const& slot : std::as_const(records))
+            handoffAcquire(&slot);
+    } else if (!records.isEmpty()) {
         records.first()->decodeJpegData();
+    }
     return stream.status() == QDataStream::Ok;
 }

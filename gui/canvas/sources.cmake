@@ -2,5 +2,7 @@
 tavelin_sources(TAVELIN_APP_SOURCES
     canvaspixmapcache.cpp
     tavelinwidget.cpp
+    tavelinwidget_search.cpp
+    tavelinwidget_selection.cpp
     tavelinworker.cpp
 )

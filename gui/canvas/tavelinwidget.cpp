@@ -2,25 +2,23 @@
 
 #include "canvas/canvaspixmapcache.h"
 #include "internet/desktopserviceopenurlthread.h"
+#include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
 #include <QCollator>
-#include <QDataStream>
 #include <QDateTime>
 #include <QDrag>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -90,6 +88,7 @@ tavelinWidget::tavelinWidget(QWidget* parent)
     setMouseTracking(true);
     m_uThumbSize = m_ThumbSize;
 
+    createContextMenu();
     m_worker.init(this);
     const auto queued = Qt::QueuedConnection;
     connect(&m_worker, &tavelinWorker::dirsChanged, this, &tavelinWidget::dirsChanged, queued);
@@ -173,6 +172,12 @@ void tavelinWidget::repaintRequestedStaticCB(void* user)
 double tavelinWidget::dimFactor() const
 {
     return m_sorter.dimFactor();
+}
+
+std::size_t tavelinWidget::numImages()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    return m_images.size();
 }
 
 tavelinWidget::imageList tavelinWidget::images()
@@ -500,9 +505,7 @@ void tavelinWidget::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QSt
 void tavelinWidget::dirsChanged()
 {
     if (m_bDiskSearchMode) {
-        // The disk search's folder prompt arrives with the search panel.
-        setState(AwaitingSearchDir);
-        update();
+        diskSearchDirsChanged();
         return;
     }
     setState(Idle);
@@ -684,6 +687,9 @@ void tavelinWidget::loadSimilarCompleted()
     m_bInetResults = false;
     m_bSimilarResults = true;
     emit deSelectDirs();
+    // A stopped load asked for no last frame: the results ranked so far are shown.
+    if (m_sortMode == SortBySimilarity)
+        copyDownloadedSimilarItems();
     _loadCompleted(false, true);
 }
 
@@ -807,14 +813,7 @@ void tavelinWidget::_loadCompleted(bool startSort, bool showSimilar)
 }
 
 // --- disk and internet search ----------------------------------------------------------
-// The search panel's requests reach the canvas through these; the search and the
-// internet load arrive with the search panel and the internet clients.
-
-void tavelinWidget::searchDisk(const searchOptions&) {}
-
-void tavelinWidget::download(searchOptions&) {}
-
-void tavelinWidget::searchFolder() {}
+// The start of a search and the disk search's prompts are in tavelinwidget_search.cpp.
 
 void tavelinWidget::searchDiskAborted()
 {
@@ -835,23 +834,7 @@ void tavelinWidget::stopSearchDisk()
     hideMsgWidgets();
 }
 
-// --- operations on the selection (context menu) -------------------------------------------
-// These arrive with the file operations.
-
-void tavelinWidget::undoSelection() {}
-void tavelinWidget::openSelected() {}
-void tavelinWidget::moveSelected() {}
-void tavelinWidget::deleteSelected() {}
-void tavelinWidget::copySelected() {}
-void tavelinWidget::invertSelection() {}
-void tavelinWidget::selectAll() {}
-void tavelinWidget::copySelectedToClipboard() {}
-void tavelinWidget::resort() {}
-
-void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
-{
-    event->ignore();
-}
+// The operations on the selection and the context menu are in tavelinwidget_selection.cpp.
 
 // --- painting -------------------------------------------------------------------------
 
@@ -1207,14 +1190,7 @@ void tavelinWidget::mouseDoubleClickEvent(QMouseEvent* event)
                               QMessageBox::Ok);
         return;
     }
-    QUrl url;
-    if (!(t->m_uFlags & thumbnail::m_INetFlag))
-        url = QUrl::fromLocalFile(t->m_FileInfo.absoluteFilePath());
-    else if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
-        url = QUrl(t->m_YahooResult.clickUrl);
-    else
-        url = QUrl(t->m_FlickrResult.photoPageURL());
-    (new desktopServiceOpenUrlThread(url))->start(QThread::InheritPriority);
+    (new desktopServiceOpenUrlThread(addressOf(*t)))->start(QThread::InheritPriority);
 }
 
 void tavelinWidget::wheelEvent(QWheelEvent* event)
@@ -1275,19 +1251,10 @@ void tavelinWidget::startImageDrag()
     if (!t)
         return;
     emit startDrag();
-    auto* mime = new QMimeData;
-    mime->setText("Tavelin thumbnail");
-    QByteArray bytes;
-    {
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream.setVersion(QDataStream::Qt_4_0);
-        stream << *t;
-    }
-    mime->setData(m_ThumbnailMimeType, bytes);
-    if (!(t->m_uFlags & thumbnail::m_INetFlag))
-        mime->setUrls({QUrl::fromLocalFile(t->m_FileInfo.absoluteFilePath())});
+    // The record for the search panel's examples, the text "Tavelin thumbnail" and,
+    // for a file, its address for file managers and other programs.
     auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
+    drag->setMimeData(new TLMimeData(*t));
     drag->setPixmap(QPixmap::fromImage(t->m_Thumb.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
     drag->setHotSpot(QPoint(50, 50));
     drag->exec(Qt::MoveAction);

@@ -8,10 +8,12 @@
 #include "lmrefptr.h"
 #include "lmsearcher.h"
 #include "lmsorter.h"
+#include "search/searchoptions.h"
 #include "thumbs/thumbnail.h"
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QList>
 #include <QFrame>
 #include <QImage>
 #include <QMenu>
@@ -21,15 +23,17 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
+class QAction;
 class TLMsgWidget;
 class canvasPixmapCache;
-struct searchOptions;
+struct fileOpResult;
 
 // The canvas: shows the images of the chosen folders (or of a search) on the
 // similarity map or as lists, zooms, pans and selects, and owns the engine objects
@@ -87,9 +91,9 @@ public:
     static constexpr int m_RefineDelayMs = 15;
     // Frames that a running load asks for come at most this often.
     static constexpr qint64 m_LoadFrameIntervalMs = 40;
-    // Images dragged out of the canvas carry their record in this format (and the
-    // text "Tavelin thumbnail").
-    static constexpr const char* m_ThumbnailMimeType = "application/x-tavelin-thumbnail";
+    // Opening more selected images than this asks first.
+    static constexpr unsigned int m_OpenWithoutAsking = 10;
+    static constexpr int m_SearchButtonMinWidth = 150;
 
     explicit tavelinWidget(QWidget* parent = nullptr);
     ~tavelinWidget() override;
@@ -121,7 +125,10 @@ public:
     TLMsgWidget* msgStart() const { return m_pMsgStart; }
     QMenu& contextMenu() { return m_contextMenu; }
 
-    // Copies of the lists, taken under the canvas lock (the worker may be appending).
+    // The length of the list of all images, read under the canvas lock.
+    std::size_t numImages();
+    // Copies of the lists, taken under the canvas lock. The copies hold references
+    // whose counters are not atomic: take them while no job runs (tests, benchmarks).
     imageList images();
     imageList imagesByName();
     imageList imagesByDate();
@@ -136,6 +143,12 @@ public:
     // search from the search panel.
     void searchDisk(const searchOptions& options);
     void download(searchOptions& options);
+
+    // Copy and move of the selection to a folder already chosen (the slots ask for it).
+    void copySelectedTo(const QString& destination);
+    void moveSelectedTo(const QString& destination);
+    // Sets the enabled states of the context menu's entries from the selection.
+    void updateContextMenu();
 
 public slots:
     void changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd);
@@ -257,8 +270,26 @@ private:
     bool pressedInsideImage();
     void startImageDrag();
     thumbnail* imageAt(const QPoint& pos);
+    // What a double click or "Open selected images" opens: the file, the Yahoo click
+    // address or the Flickr photo page; empty (nothing opens) for a result whose
+    // address is not http or https.
+    static QUrl addressOf(const thumbnail& t);
+
+    void diskSearchDirsChanged();
+    void createContextMenu();
+    QList<thumbnail*> selectedRecords();
+    QString askDestination();
+    void filesWentAway(const fileOpResult& result);
+    void afterFilesWentAway(unsigned int gone);
+    void cleanupMovedOrDeleted();
 
     QMenu m_contextMenu;
+    QAction* m_pCopyAction = nullptr;
+    QAction* m_pMoveAction = nullptr;
+    QAction* m_pDeleteAction = nullptr;
+    QAction* m_pOpenAction = nullptr;
+    QAction* m_pClipboardAction = nullptr;
+    QAction* m_pUndoSelectionAction = nullptr;
     TLMsgWidget* m_pMsgWidget = nullptr;
     TLMsgWidget* m_pMsgStart = nullptr;
     TLMutex m_canvasMutex;
@@ -312,6 +343,9 @@ private:
 
     QElapsedTimer m_lastFrame;
     bool m_bFramePending = false;
+
+    // The request of the running or waiting disk search.
+    searchOptions m_searchOptions;
 
     QString m_strNumDirs;
     QString m_strNumFiles;

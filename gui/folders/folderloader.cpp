@@ -1,5 +1,6 @@
 #include "folders/folderloader.h"
 
+#include "core/threadhandoff.h"
 #include "thumbs/thumbnailcalculator.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -190,10 +191,16 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
 void folderLoader::start(fileJob* job)
 {
     const bool slow = !job->fromCache || (job->record.m_uFlags & thumbnail::m_IsOutVersionedFlag);
-    if (slow && m_pPool->maxThreadCount() > 1)
-        job->done = QtConcurrent::run(m_pPool.get(), [this, job]() { process(*job); });
-    else
+    if (slow && m_pPool->maxThreadCount() > 1) {
+        handoffRelease(job);
+        job->done = QtConcurrent::run(m_pPool.get(), [this, job]() {
+            handoffAcquire(job);
+            process(*job);
+            handoffRelease(job);
+        });
+    } else {
         process(*job);
+    }
 }
 
 void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
@@ -201,6 +208,7 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
     const std::unique_ptr<fileJob> job = std::move(run.pending.front());
     run.pending.pop_front();
     job->done.waitForFinished();
+    handoffAcquire(job.get());
     if (job->failed)
         ++run.result.failed;
     if (job->skip)
@@ -283,6 +291,7 @@ folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFile
             run.result.aborted = aborted();
         if (run.result.aborted) {
             run.pending.front()->done.waitForFinished(); // it works on the job's record
+            handoffAcquire(run.pending.front().get());
             run.pending.pop_front();
         } else {
             deliverOldest(run, deliver);

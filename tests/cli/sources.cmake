@@ -3,4 +3,5 @@ tavelin_sources(TEST_CLI_SOURCES
     test_cli_load.cpp
     test_cli_sortsearch.cpp
     test_cli_thumb.cpp
+    test_cli_web.cpp
 )

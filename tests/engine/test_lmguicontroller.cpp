@@ -413,7 +413,7 @@ TEST(GuiControllerPointer, ClickWhileTheSearcherOffersOnAnotherThread)
     // Clicks take the lock themselves for their hit test, as the GUI thread would
     // make them while a search runs.
     int hits = 0;
-    while (!done) {
+    do {
         for (int y = 30; y < 300; y += 60)
             for (int x = 20; x < 400; x += 40) {
                 c.onMouseDown(x, y);
@@ -422,7 +422,7 @@ TEST(GuiControllerPointer, ClickWhileTheSearcherOffersOnAnotherThread)
                 hits += hit ? 1 : 0;
                 hit = refPtr<controllerImage>();
             }
-    }
+    } while (!done);
     searcher.join();
     EXPECT_GT(hits, 0);
 

@@ -1,10 +1,12 @@
 tavelin_sources(TAVELIN_CLI_SOURCES
     cliimages.cpp
+    clitargets.cpp
     cmd_exif.cpp
     cmd_features.cpp
     cmd_load.cpp
     cmd_search.cpp
     cmd_sort.cpp
     cmd_thumb.cpp
+    cmd_web.cpp
     main.cpp
 )

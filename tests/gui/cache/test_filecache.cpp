@@ -118,8 +118,9 @@ TEST(fileCache, evictsTheTwentyOldestWhenFull)
         cache.insert(key, resultWith(i));
         // Entry i was written i minutes after the base time; k0 is the oldest.
         times.insert(key, base.addSecs(60 * i));
-        if (i == fileCache::m_Capacity - 2)
+        if (i == fileCache::m_Capacity - 2) {
             EXPECT_EQ(cache.count(), 253);
+        }
     }
     EXPECT_EQ(cache.count(), 254); // the 254th key did not evict
     cache.backdate(times);

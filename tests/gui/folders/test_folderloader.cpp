@@ -286,8 +286,9 @@ TEST(folderLoader, failuresAreNotStoredAndShareThePlaceholder)
                 continue;
             EXPECT_EQ(record->m_Thumb.constBits(), stand.constBits()) << "a copy of the placeholder";
             EXPECT_TRUE(record->featureDataValid());
-            if (features)
+            if (features) {
                 EXPECT_EQ(std::memcmp(features, record->featureData(), 99 * sizeof(float)), 0);
+            }
             features = record->featureData();
         }
     }

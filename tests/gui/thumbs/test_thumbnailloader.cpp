@@ -1,6 +1,7 @@
 #include "thumbs/thumbnailloader.h"
 
 #include "common/exiffixture.h"
+#include "core/threadhandoff.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -364,18 +365,26 @@ TEST_F(ThumbnailLoader, ParallelLoadsGiveTheSequentialResults)
         files.append(file);
     }
     struct result {
-        thumbnailLoader::source source;
+        QString file;
+        thumbnailLoader::source source = thumbnailLoader::Failed;
         QImage image;
     };
-    const auto loadOne = [](const QString& file) {
-        result r;
-        r.source = thumbnailLoader::load(file, 128, r.image);
-        return r;
+    const auto loadOne = [](result& r) {
+        handoffAcquire(&r);
+        r.source = thumbnailLoader::load(r.file, 128, r.image);
+        handoffRelease(&r);
     };
-    QList<result> sequential;
-    for (const QString& f : files)
-        sequential.append(loadOne(f));
-    const QList<result> parallel = QtConcurrent::blockingMapped<QList<result>>(files, loadOne);
+    QList<result> sequential, parallel;
+    for (const QString& f : files) {
+        sequential.append(result{f});
+        loadOne(sequential.back());
+        parallel.append(result{f});
+    }
+    for (const result& r : parallel)
+        handoffRelease(&r);
+    QtConcurrent::blockingMap(parallel, loadOne);
+    for (const result& r : parallel)
+        handoffAcquire(&r);
     ASSERT_EQ(parallel.size(), sequential.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
         EXPECT_NE(sequential[i].source, thumbnailLoader::Failed) << i;

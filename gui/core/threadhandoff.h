@@ -1,0 +1,32 @@
+#ifndef TAVELIN_THREADHANDOFF_H
+#define TAVELIN_THREADHANDOFF_H
+
+// Qt's thread pool, futures and mutexes synchronise inside Qt's own libraries, which
+// the thread sanitizer does not see: a job run on a QThreadPool and waited for through
+// its QFuture looks to it like two threads writing the job's data without order. The
+// two ends of such a handoff are marked here, so that the sanitizer checks everything
+// else the threads share. Outside a thread-sanitizer build both do nothing.
+//
+// Each direction of a handoff of the data at p is one pair: handoffRelease(p) on the
+// giving thread after its last write (before the job is queued; the job's last
+// step), handoffAcquire(p) on the taking thread before its first access (the job's
+// first step; after waiting for the job).
+
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+
+inline void handoffRelease(const void* p)
+{
+    __tsan_release(const_cast<void*>(p));
+}
+
+inline void handoffAcquire(const void* p)
+{
+    __tsan_acquire(const_cast<void*>(p));
+}
+#else
+inline void handoffRelease(const void*) {}
+inline void handoffAcquire(const void*) {}
+#endif
+
+#endif

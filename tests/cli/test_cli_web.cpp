@@ -1,0 +1,155 @@
+#include "common/clirunner.h"
+#include "common/fakeimageservices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QRegularExpression m_LastLine("^results (\\d+) failed (\\d+) seconds \\d+\\.\\d{3}$");
+
+// The tool reads its settings from a temporary configuration folder, never the user's.
+class CliWeb : public testing::Test {
+protected:
+    // The local server's event loop needs an application object in this process.
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_cli";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Config.isValid());
+        m_PreviousConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", m_Config.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (m_PreviousConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_PreviousConfig);
+    }
+    void writeSetting(const QString& key, const QString& value)
+    {
+        QSettings settings(m_Config.path() + "/lumetra Gmbh/TavelinV4.conf", QSettings::IniFormat);
+        settings.setValue("Search Options/" + key, value);
+    }
+    static QStringList lines(const cliRun& run) { return run.out.split('\n', Qt::SkipEmptyParts); }
+
+    QTemporaryDir m_Config;
+    QByteArray m_PreviousConfig;
+};
+
+int resultNumber(const QString& address)
+{
+    return address.section('/', -1).toInt();
+}
+
+} // namespace
+
+TEST_F(CliWeb, yahooResultsInArrivalOrderThroughTheConfiguredService)
+{
+    fakeServiceServer server;
+    writeSetting("yahoo service", server.base());
+    const cliRun run = runTavelinCli({"web", "--yahoo", "--count", "20", "red car"});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    const QStringList out = lines(run);
+    ASSERT_EQ(out.size(), 21);
+    EXPECT_TRUE(m_LastLine.match(out.last()).hasMatch()) << qPrintable(out.last());
+    EXPECT_TRUE(out.last().startsWith("results 20 failed 0 "));
+    QSet<int> seen;
+    for (const QString& line : out.mid(0, 20)) {
+        EXPECT_TRUE(line.startsWith("http://click.test/")) << qPrintable(line);
+        seen.insert(resultNumber(line));
+    }
+    EXPECT_EQ(seen.size(), 20);
+    EXPECT_TRUE(server.server.targets().front().contains("&query=red+car&results=50&start=1"));
+}
+
+TEST_F(CliWeb, flickrPhotoPagesOnTheEndpoint)
+{
+    fakeImageServices s;
+    s.available = 60;
+    fakeServiceServer server(s);
+    const cliRun run = runTavelinCli({"web", "--flickr", "--endpoint", server.base(), "--count", "100", "sea"});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    const QStringList out = lines(run);
+    ASSERT_EQ(out.size(), 61);
+    EXPECT_TRUE(out.last().startsWith("results 60 failed 0 "));
+    EXPECT_TRUE(out.front().startsWith(server.base() + "/photos/own")) << qPrintable(out.front());
+}
+
+TEST_F(CliWeb, similarRanksAgainstTheColoursBestFirst)
+{
+    fakeServiceServer server;
+    const cliRun run =
+        runTavelinCli({"web", "--yahoo", "--count", "30", "--similar", "--colors", "DC1E1E", "--endpoint", server.base(), "x"});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    const QStringList out = lines(run);
+    ASSERT_EQ(out.size(), 31);
+    double last = -1;
+    for (int i = 0; i < 30; ++i) {
+        const QStringList parts = out[i].split('\t');
+        ASSERT_EQ(parts.size(), 2) << qPrintable(out[i]);
+        const double distance = parts[0].toDouble();
+        EXPECT_GE(distance, last);
+        last = distance;
+        // The 15 red pictures (even numbers) come before the 15 blue ones.
+        EXPECT_EQ(fakeImageServices::isEven(unsigned(resultNumber(parts[1]))), i < 15) << qPrintable(out[i]);
+    }
+}
+
+TEST_F(CliWeb, aFailingServiceExitsWithItsTextButNotTheKey)
+{
+    fakeImageServices s;
+    s.fault = [](const httpTestRequest&) -> std::optional<httpTestResponse> {
+        httpTestResponse a;
+        a.status = 500;
+        return a;
+    };
+    fakeServiceServer server(s);
+    writeSetting("yahoo application id", "SECRETID");
+    writeSetting("flickr api key", "SECRETKEY");
+    for (const char* service : {"--yahoo", "--flickr"}) {
+        SCOPED_TRACE(service);
+        const cliRun run = runTavelinCli({"web", service, "--endpoint", server.base(), "cat"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains("Internal Server Error")) << qPrintable(run.err);
+        EXPECT_FALSE(run.err.contains("SECRET")) << qPrintable(run.err);
+    }
+    EXPECT_EQ(server.server.countTargets("appid=SECRETID"), 1) << "the id is still sent";
+}
+
+TEST_F(CliWeb, badArgumentsExitWithStatus2)
+{
+    const QList<QStringList> cases = {
+        {"web", "cat"},
+        {"web", "--yahoo", "--flickr", "cat"},
+        {"web", "--yahoo"},
+        {"web", "--yahoo", "--count", "0", "cat"},
+        {"web", "--yahoo", "--endpoint", "file:///tmp", "cat"},
+        {"web", "--yahoo", "--endpoint", "127.0.0.1:80", "cat"},
+        {"web", "--yahoo", "--similar", "cat"},
+        {"web", "--yahoo", "--colors", "FF0000", "cat"},
+        {"web", "--yahoo", "--similar", "--colors", "red", "cat"},
+        {"web", "--yahoo", "--similar", "--sketch", "/no/such/file.png", "cat"},
+        {"web", "--yahoo", "--bogus", "cat"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const cliRun run = runTavelinCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.count('\n'), 1) << qPrintable(run.err);
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}

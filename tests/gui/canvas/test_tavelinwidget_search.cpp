@@ -1,0 +1,250 @@
+#include "canvasfixture.h"
+
+#include "panels/tlmsgwidget.h"
+#include "search/searchoptions.h"
+#include "search/targetimage.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+constexpr QRgb g_Blue = 0xFF2040D0u;
+
+// Reds and blues of different shades, so that a blue target has a clear best half.
+void writeFamilies(const QString& dir, int perFamily)
+{
+    QDir().mkpath(dir);
+    for (int i = 0; i < perFamily; ++i) {
+        for (const bool red : {true, false}) {
+            QImage picture(80, 60, QImage::Format_RGB32);
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 80; ++x) {
+                    const int shade = (x + 2 * y + 17 * i) % 60;
+                    picture.setPixel(x, y, red ? qRgb(180 + shade, 30 + shade / 3, 30) : qRgb(30, 50 + shade / 2, 170 + shade));
+                }
+            picture.save(QString("%1/%2_%3.png").arg(dir, red ? "red" : "blue").arg(i, 2, 10, QChar('0')));
+        }
+    }
+}
+
+QPushButton* button(TLMsgWidget* panel, const QString& text)
+{
+    for (QPushButton* b : panel->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QStringList buttonTexts(TLMsgWidget* panel)
+{
+    QStringList texts;
+    for (QPushButton* b : panel->buttons())
+        texts << b->text();
+    return texts;
+}
+
+searchOptions colourSearch(QRgb color)
+{
+    searchOptions options;
+    options.visualFilter = lumetra::colorTarget;
+    options.examples.append(targetImage::record(targetImage::colorPattern({color})));
+    return options;
+}
+
+} // namespace
+
+class canvasSearchTest : public canvasTest {
+protected:
+    void SetUp() override
+    {
+        canvasTest::SetUp();
+        // The main window's defaults: up to 50 similar images are shown.
+        m_pCanvas->setSearchOptions(QString(), 150, 450, 50);
+    }
+
+    // The folder chosen in the explorer while the search waits for one.
+    bool chooseSearchFolder(const QStringList& dirs, const QStringList& removed = {})
+    {
+        m_pCanvas->changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
+        return QTest::qWaitFor([&] {
+            return m_pCanvas->currentState() == tavelinWidget::AwaitingSearchDir && m_pCanvas->worker().isQuiet();
+        }, m_WaitMs);
+    }
+    QStringList shownNames()
+    {
+        QStringList names;
+        for (const auto& p : m_pCanvas->images())
+            names << record(p)->m_FileInfo.fileName();
+        return names;
+    }
+};
+
+TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
+{
+    const QString dir = folder("photos");
+    writeFamilies(dir, 8);
+    QSignalSpy states(m_pCanvas.get(), &tavelinWidget::stateChanged);
+
+    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Please select a search folder from the explorer!");
+    EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
+
+    ASSERT_TRUE(chooseSearchFolder({dir}));
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Folder contains 16 images.\n\nUse CMD- or Shift-click to add more folders.");
+    EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), (QStringList{"Search images", "Stop"}));
+    EXPECT_GE(button(m_pCanvas->msgWidget(), "Search images")->minimumWidth(), 150);
+
+    std::vector<int> seen;
+    QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, [&] { seen.push_back(m_pCanvas->currentState()); });
+    QTest::mouseClick(button(m_pCanvas->msgWidget(), "Search images"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
+               m_pCanvas->similarResults();
+    }, m_WaitMs));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), tavelinWidget::Searching);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), int(tavelinWidget::Loading)), seen.end());
+    EXPECT_EQ(m_pCanvas->currentSortMode(), tavelinWidget::SortBySimilarity);
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+
+    // Best first: the blues, each nearer than the next.
+    const QStringList names = shownNames();
+    ASSERT_EQ(names.size(), 16);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(names[i].startsWith("blue_")) << i << " " << qPrintable(names[i]);
+    const lumetra::resultMap<lumetra::controllerImage>* results = m_pCanvas->searcher().dynamicSearchResults();
+    ASSERT_EQ(results->size(), 16u);
+    float last = -1.0f;
+    for (const auto& entry : *results) {
+        EXPECT_GE(entry.first, last);
+        last = entry.first;
+    }
+    // The results are on screen, in the list order of the similarity mode.
+    const QRect first = rectOf(m_pCanvas->images()[0]);
+    const QRect second = rectOf(m_pCanvas->images()[1]);
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(first));
+    EXPECT_LT(first.left(), second.left());
+}
+
+TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeAFolder)
+{
+    const QString dir = folder("photos");
+    writeFamilies(dir, 4);
+    generatedPicture(1).save(dir + "/cat(1).png");
+    const struct {
+        const char* what;
+        const char* query;
+        const char* fileType;
+        int orientation;
+        QStringList expected;
+    } cases[] = {
+        {"keyword as expression", "^blue_0[12]", "", 0, {"blue_01.png", "blue_02.png"}},
+        {"keyword that is no expression", "CAT(1", "", 0, {"cat(1).png"}},
+        {"type", "", "jpeg", 0, {}},
+        {"orientation", "red", "png", 1, {}},
+    };
+    QStringList current;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        searchOptions options;
+        options.query = c.query;
+        options.fileType = c.fileType;
+        options.orientation = c.orientation;
+        m_pCanvas->searchDisk(options);
+        ASSERT_TRUE(chooseSearchFolder({dir}, current));
+        current = {dir};
+        m_pCanvas->searchFolder();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
+                   (m_pCanvas->msgWidget()->isVisible() || m_pCanvas->currentSortMode() == tavelinWidget::SortByColor);
+        }, m_WaitMs));
+        QStringList names = shownNames();
+        names.sort();
+        EXPECT_EQ(names, c.expected);
+        if (c.expected.isEmpty()) {
+            // Nothing found: the box's OK ends the search and leaves the canvas empty.
+            EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No images found !");
+            ASSERT_NE(button(m_pCanvas->msgWidget(), "OK"), nullptr);
+            QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
+            EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+            EXPECT_FALSE(m_pCanvas->worker().filterActive());
+        } else {
+            EXPECT_FALSE(m_pCanvas->similarResults());
+            EXPECT_EQ(m_pCanvas->imagesByName().size(), size_t(c.expected.size()));
+        }
+        EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    }
+}
+
+TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
+{
+    const QString small = folder("small");
+    writeFamilies(small, 2);
+    ASSERT_TRUE(choose({small}));
+    ASSERT_TRUE(loadAndSort());
+    QSignalSpy lastLoaded(m_pCanvas.get(), &tavelinWidget::lastLoadedDirs);
+
+    // Waiting for the folder: Escape does nothing; "Stop" ends the search and asks
+    // the explorer to select the folders loaded before.
+    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(m_pCanvas.get(), &escape);
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
+    QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    ASSERT_EQ(lastLoaded.count(), 1);
+    EXPECT_EQ(lastLoaded.last().at(0).toStringList(), QStringList{QDir(small).absolutePath()});
+
+    // A folder chosen: Escape still does nothing, "Stop" still ends it.
+    const QString large = folder("large");
+    writePictures(large, 600, "img", 64);
+    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    ASSERT_TRUE(chooseSearchFolder({large}, {small}));
+    QApplication::sendEvent(m_pCanvas.get(), &escape);
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(lastLoaded.count(), 2);
+
+    // Searching: Escape stops the load; what was ranked so far is shown.
+    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    ASSERT_TRUE(chooseSearchFolder({large}, {large}));
+    QSignalSpy aborted(&m_pCanvas->worker(), &tavelinWorker::loadSimilarAborted);
+    QMetaObject::Connection onLoad = QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, [&] {
+        if (m_pCanvas->currentState() == tavelinWidget::Loading) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(m_pCanvas.get(), &key);
+        }
+    });
+    m_pCanvas->searchFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 1; }, m_WaitMs));
+    QObject::disconnect(onLoad);
+    ASSERT_TRUE(waitForState(tavelinWidget::Idle));
+    EXPECT_LT(m_pCanvas->images().size(), 600u);
+    EXPECT_EQ(m_pCanvas->images().size(), m_pCanvas->searcher().dynamicSearchResults()->size())
+        << "every result ranked before the stop is shown";
+    if (m_pCanvas->images().empty()) {
+        EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No images found !");
+        QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
+    }
+    EXPECT_FALSE(m_pCanvas->worker().filterActive());
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+}
+
+TEST_F(canvasSearchTest, InternetSearchWithoutKeywordAsksForOne)
+{
+    searchOptions options = colourSearch(g_Blue);
+    options.source = searchOptions::m_SourceFlickr;
+    m_pCanvas->download(options);
+    EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Please enter a keyword !");
+    EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+}

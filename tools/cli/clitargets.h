@@ -1,0 +1,34 @@
+#ifndef TAVELIN_CLITARGETS_H
+#define TAVELIN_CLITARGETS_H
+
+#include "lmimage.h"
+#include "lmsearcher.h"
+
+#include <QList>
+#include <QRgb>
+#include <QString>
+#include <QStringList>
+
+// The visual targets of search and web --similar: example images, one sketch or up to
+// four colours, made exactly as the search panel makes them.
+struct cliTargets {
+    QStringList examples;
+    QString sketch;
+    QList<QRgb> colors;
+    int kinds = 0; // how many of the three were given
+};
+
+// Takes --example IMAGE..., --sketch IMAGE or --colors RRGGBB[,...] at args[i],
+// advancing i past its values. False for any other argument; error is set when the
+// option is known but malformed. Examples run up to the next option or folder.
+bool takeTargetOption(const QStringList& args, int& i, cliTargets& targets, QString& error);
+
+// Empty when exactly one kind was given and its files exist, else the message.
+QString checkTargets(const cliTargets& targets);
+
+// Sets the searcher's target type and adds the targets; false, with the file (or
+// "the colours") that gave no feature vector, when one fails.
+bool addTargets(const cliTargets& targets, lumetra::dynamicSearcher<lumetra::controllerImage>& searcher,
+                QString& failed);
+
+#endif
