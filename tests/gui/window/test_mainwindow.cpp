@@ -6,11 +6,15 @@
 #include "panels/tlinfowidget.h"
 #include "panels/tlmsgwidget.h"
 #include "panels/tlstatuswidget.h"
+#include "search/searchoptions.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QToolBar>
@@ -45,6 +49,7 @@ constexpr stateRow stateTable[] = {
     {tavelinWidget::Loading,      false, false,   false,  false, false, false, false, false, false, true},
     {tavelinWidget::Sorting,      false, false,   false,  false, true,  true,  true,  true,  false,  true},
     {tavelinWidget::DirsChanged,  true,  true,    true,   false, true,  false, false, false, false, false},
+    {tavelinWidget::AwaitingSearchDir, true, true, false, false, false, false, false, false, false, false},
 };
 
 void runModal(const std::function<void(QWidget*)>& work)
@@ -199,6 +204,18 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
     EXPECT_EQ(m_pWindow->infoView()->fileName(), "pic007.png");
     EXPECT_EQ(selectedFolders(), QStringList{photos});
     EXPECT_EQ(m_snapshots.size(), before);
+
+    // A disk search waits for its folder with the explorer usable and the rest locked;
+    // Escape changes nothing then, the prompt's Stop button ends the wait.
+    canvas().searchDisk(searchOptions());
+    ASSERT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Escape);
+    EXPECT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    ASSERT_EQ(canvas().msgWidget()->buttons().size(), 1);
+    canvas().msgWidget()->buttons().first()->click();
+    EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle);
+    expectTable();
+    EXPECT_EQ(m_snapshots.back().state, tavelinWidget::Idle);
 }
 
 TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
@@ -444,4 +461,32 @@ TEST_F(mainWindowFlow, ClosingTheWindowInTheMiddleOfALoadStopsCleanly)
     closeWindow();
     EXPECT_TRUE(QFileInfo::exists(settingsFile()));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(mainWindowTest, EveryCustomWidgetAndControlCanBeFoundByAccessibilityTools)
+{
+    openWindow();
+    const QStringList custom = {"tavelinWidget", "PreviewCanvas", "TLInfoWidget", "TLStatusWidget",
+                                "TLTreeView",    "TLMsgWidget",   "QToolBar"};
+    int found = 0;
+    for (QWidget* widget : m_pWindow->findChildren<QWidget*>()) {
+        if (!custom.contains(widget->metaObject()->className()))
+            continue;
+        ++found;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+        EXPECT_FALSE(widget->accessibleDescription().isEmpty()) << widget->metaObject()->className();
+    }
+    // The canvas's two message panels among them.
+    EXPECT_EQ(found, custom.size() + 1);
+    QList<QAction*> controls = m_pWindow->toolBar()->actions();
+    for (QAction* menu : m_pWindow->menuBar()->actions()) {
+        controls << menu;
+        controls << menu->menu()->actions();
+    }
+    EXPECT_GT(controls.size(), 30);
+    for (QAction* a : controls)
+        if (!a->isSeparator())
+            EXPECT_FALSE(a->text().isEmpty());
+    for (QDockWidget* dock : m_pWindow->findChildren<QDockWidget*>())
+        EXPECT_FALSE(qobject_cast<QLabel*>(dock->titleBarWidget())->text().isEmpty()) << dock->objectName().toStdString();
 }
