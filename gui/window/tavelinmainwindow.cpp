@@ -303,6 +303,7 @@ void tavelinMainWindow::createToolBar()
     m_pToolBar = new QToolBar();
     m_pToolBar->setObjectName("toolbar");
     m_pToolBar->setAccessibleName(tr("Sort and view tools"));
+    m_pToolBar->setAccessibleDescription(tr("The sort orders of the canvas, zoom, full canvas and background colour"));
     m_pToolBar->setFixedWidth(toolStripWidth);
     m_pToolBar->move(0, 0);
     m_pToolBar->setMovable(false);

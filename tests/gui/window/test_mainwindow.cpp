@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
@@ -459,4 +461,32 @@ TEST_F(mainWindowFlow, ClosingTheWindowInTheMiddleOfALoadStopsCleanly)
     closeWindow();
     EXPECT_TRUE(QFileInfo::exists(settingsFile()));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(mainWindowTest, EveryCustomWidgetAndControlCanBeFoundByAccessibilityTools)
+{
+    openWindow();
+    const QStringList custom = {"tavelinWidget", "PreviewCanvas", "TLInfoWidget", "TLStatusWidget",
+                                "TLTreeView",    "TLMsgWidget",   "QToolBar"};
+    int found = 0;
+    for (QWidget* widget : m_pWindow->findChildren<QWidget*>()) {
+        if (!custom.contains(widget->metaObject()->className()))
+            continue;
+        ++found;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+        EXPECT_FALSE(widget->accessibleDescription().isEmpty()) << widget->metaObject()->className();
+    }
+    // The canvas's two message panels among them.
+    EXPECT_EQ(found, custom.size() + 1);
+    QList<QAction*> controls = m_pWindow->toolBar()->actions();
+    for (QAction* menu : m_pWindow->menuBar()->actions()) {
+        controls << menu;
+        controls << menu->menu()->actions();
+    }
+    EXPECT_GT(controls.size(), 30);
+    for (QAction* a : controls)
+        if (!a->isSeparator())
+            EXPECT_FALSE(a->text().isEmpty());
+    for (QDockWidget* dock : m_pWindow->findChildren<QDockWidget*>())
+        EXPECT_FALSE(qobject_cast<QLabel*>(dock->titleBarWidget())->text().isEmpty()) << dock->objectName().toStdString();
 }
