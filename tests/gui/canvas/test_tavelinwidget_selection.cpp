@@ -1,5 +1,6 @@
 #include "canvasfixture.h"
 
+#include "common/trashhome.h"
 #include "panels/tlmimedata.h"
 
 #include <QAbstractButton>
@@ -309,38 +310,6 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
         EXPECT_FALSE(p->m_uFlags & thumbnail::m_MovedOrDeletedFlag);
 }
 
-namespace {
-
-// HOME and the data folder of the trash in a temporary folder.
-class trashHome {
-public:
-    trashHome()
-        : m_oldHome(qgetenv("HOME"))
-        , m_oldData(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath("share").toUtf8());
-    }
-    ~trashHome()
-    {
-        qputenv("HOME", m_oldHome);
-        if (m_oldData.isEmpty())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_oldData);
-    }
-    QString trashFiles() const
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
-    }
-
-private:
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
-    QByteArray m_oldData;
-};
-
-} // namespace
 
 TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
 {
