@@ -75,13 +75,16 @@ void canvasPixmapCache::request(const thumbnail* record, entry& e, const QImage&
     const unsigned int generation = m_uGeneration;
     // The job works on its own copy of the picture (implicitly shared, read only).
     m_pPool->start([this, record, key, generation, thumb]() {
+        // Only levels that exact copies are made from are kept: a picture drawn larger
+        // is scaled from the thumbnail itself, and a third more memory per record for
+        // a few such pictures on screen would not pay.
         levelSet levels;
         QImage above = thumb;
-        for (int level = 0; level < m_Levels; ++level) {
-            if (above.width() / 2 < m_MinLevelSide || above.height() / 2 < m_MinLevelSide)
-                break;
-            levels[level] = halved(above);
-            above = levels[level];
+        int kept = 0;
+        while (kept < m_Levels && above.width() / 2 >= m_MinLevelSide && above.height() / 2 >= m_MinLevelSide) {
+            above = halved(above);
+            if (above.width() <= m_MaxExactSide && above.height() <= m_MaxExactSide)
+                levels[kept++] = above;
         }
         QMetaObject::invokeMethod(
             m_pOwner, [this, record, key, generation, levels]() { store(record, key, generation, levels); },
@@ -99,6 +102,7 @@ void canvasPixmapCache::store(const thumbnail* record, qint64 thumbKey, unsigned
         return;
     it->levels = levels;
     it->pending = false;
+    it->made = true;
     // One repaint for a whole batch of results.
     if (!m_bReadyPosted && m_Ready) {
         m_bReadyPosted = true;
@@ -112,7 +116,7 @@ void canvasPixmapCache::store(const thumbnail* record, qint64 thumbKey, unsigned
     }
 }
 
-canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, const QSize& size, bool mayMakeExact)
+canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, const QSize& size, qint64& pixelBudget)
 {
     const QImage& thumb = record.m_Thumb;
     if (thumb.isNull() || size.width() <= 0 || size.height() <= 0)
@@ -131,7 +135,7 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
     const bool steady = e.lastSize == size;
     e.lastSize = size;
 
-    if (e.levels[0].isNull()) {
+    if (!e.made) {
         if (!e.pending)
             request(&record, e, thumb);
         return {&thumb, false, true}; // the levels' arrival asks for the next frame
@@ -145,8 +149,10 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
     }
     if (!small || !steady)
         return {source, false, true};
-    if (!mayMakeExact)
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixelBudget < pixels)
         return {source, false, false};
+    pixelBudget -= pixels;
     e.exact = drawable(source->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return {&e.exact, true, true};
 }

@@ -17,8 +17,9 @@ class thumbnail;
 // neither scales every thumbnail (up to 500 pixels for camera pictures) down again
 // nor shows the aliasing of a plain bilinear shrink.
 //
-// Per record it keeps the thumbnail halved up to m_Levels times (2x2 box filter) and
-// a copy at the exact size the record was drawn at in the last two frames. Drawing
+// Per record it keeps the thumbnail halved again and again (2x2 box filter), the
+// levels of at most m_MaxExactSide pixels, and a copy at the exact size the record
+// was drawn at in the last two frames. Drawing
 // then copies that picture unscaled while the zoom stays, and otherwise scales down
 // from the level just above the size, at most by half. A size that changes from frame
 // to frame (the list grows during a load, a zoom step) is drawn from its level.
@@ -27,7 +28,7 @@ class thumbnail;
 // picture), so they are made on a thread pool of the cache: until they are there the
 // thumbnail itself is drawn, and the cache calls `ready` on the owner's thread once a
 // batch has arrived, so that the owner paints again. Exact copies are small and made
-// on the GUI thread, within the time the caller allows.
+// on the GUI thread, as many pixels of them per frame as the caller allows.
 //
 // Records are known by address and by the cache key of their thumbnail, so a new
 // record at an old address is not shown with the old picture; clear() drops what is
@@ -52,7 +53,9 @@ public:
     canvasPixmapCache(const canvasPixmapCache&) = delete;
     canvasPixmapCache& operator=(const canvasPixmapCache&) = delete;
 
-    answer picture(const thumbnail& record, const QSize& size, bool mayMakeExact);
+    // pixelBudget: how many pixels of exact copies the call may still make; what it
+    // makes is subtracted.
+    answer picture(const thumbnail& record, const QSize& size, qint64& pixelBudget);
     void clear();
     int count() const { return int(m_entries.size()); }
     // Blocks until the pool has made every level asked for and stored them (tests,
@@ -68,6 +71,7 @@ private:
     struct entry {
         qint64 thumbKey = 0;
         bool pending = false;
+        bool made = false; // levels stored (a small thumbnail may have none)
         levelSet levels;
         QImage exact;
         QSize lastSize;

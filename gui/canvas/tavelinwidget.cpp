@@ -957,10 +957,9 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     // is painted smoothly.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !busy);
 
-    // Exact-size copies of the small pictures are made within a time budget per
+    // Exact-size copies of the small pictures are made up to a number of pixels per
     // frame; what is left is drawn scaled and refined in the next frames.
-    QElapsedTimer budget;
-    budget.start();
+    qint64 copyPixels = m_CopyPixelsPerFrame;
     bool refine = false;
 
     std::unique_lock<TLMutex> guard(m_canvasMutex, std::defer_lock);
@@ -984,7 +983,7 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
                 t->m_FullImage = QImage();
             const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
             const canvasPixmapCache::answer small =
-                m_pPixmaps->picture(*t, devicePixels, budget.elapsed() < m_PixmapBudgetMs);
+                m_pPixmaps->picture(*t, devicePixels, copyPixels);
             picture = small.picture;
             refine = refine || !small.complete;
         } else {

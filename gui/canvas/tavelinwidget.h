@@ -85,9 +85,9 @@ public:
     // A full-size image is read with at most this many times the canvas's larger side.
     static constexpr double m_FullImageScreenFactor = 1.0;
     static constexpr int m_SplashMilliseconds = 1000;
-    // Time a frame may spend making exact-size copies of small pictures
-    // (canvasPixmapCache).
-    static constexpr int m_PixmapBudgetMs = 2;
+    // Pixels of exact-size copies of small pictures a frame may make (about two
+    // milliseconds; canvasPixmapCache).
+    static constexpr qint64 m_CopyPixelsPerFrame = 200000;
     // ... and the pause before the frame that goes on with them.
     static constexpr int m_RefineDelayMs = 15;
     // Frames that a running load asks for come at most this often.
