@@ -6,8 +6,11 @@
 //   5 ms timer (longest and 99th percentile);
 // - resident memory per loaded image after the load and sort.
 //
-// Usage: bench_canvas_load [CORPUS]   (default TAVELIN_CORPUS or /work/corpus/photos)
-// Prints one line per figure.
+// Usage: bench_canvas_load [--shots DIR] [CORPUS]
+//        (default TAVELIN_CORPUS or /work/corpus/photos)
+// Prints one line per figure. --shots also writes the screens of the run into DIR:
+// start-up, folder count, the sorted map, zoomed in to full-size images, the list by
+// name.
 
 #include "canvas/tavelinwidget.h"
 
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,9 +106,10 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
     QEventLoop loop;
     const auto finished = [&] {
         return canvas->currentState() == tavelinWidget::Idle && canvas->worker().isQuiet() &&
-               canvas->currentSortMode() == tavelinWidget::SortByColor && !canvas->images().empty();
+               canvas->currentSortMode() == tavelinWidget::SortByColor && canvas->numImages() > 0;
     };
-    QObject::connect(canvas.get(), &tavelinWidget::stateChanged, &loop, [&] {
+    // The state turns Idle just before the worker itself is idle, so the ticks look.
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
         if (finished())
             loop.quit();
     });
@@ -116,7 +122,7 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
     ticker.stop();
     if (!done)
         qFatal("the corpus did not load");
-    run.images = canvas->images().size();
+    run.images = canvas->numImages();
     run.framesMs = canvas->framesMs;
     run.rssAfterKiB = residentKiB();
     canvas.reset();
@@ -147,6 +153,62 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
+void grabTo(QWidget& widget, const QString& dir, const char* name)
+{
+    const QString path = QDir(dir).filePath(QString::fromLatin1(name) + ".png");
+    if (!widget.grab().save(path, "PNG"))
+        std::fprintf(stderr, "bench_canvas_load: cannot write %s\n", qPrintable(path));
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, m_WaitMs);
+}
+
+// The screens of one run, on a warm cache.
+void writeShots(const QString& corpus, const QString& cacheDir, const QString& dir)
+{
+    QDir().mkpath(dir);
+    tavelinWorker::setCacheFolderOverride(cacheDir);
+    tavelinWidget canvas;
+    canvas.resize(m_CanvasWidth, m_CanvasHeight);
+    canvas.show();
+    if (!QTest::qWaitForWindowExposed(&canvas))
+        return;
+    grabTo(canvas, dir, "startup");
+    canvas.splashWindowShown();
+    canvas.changeDirs({}, {QDir(corpus).absolutePath()});
+    if (!waitUntil([&] { return canvas.currentState() == tavelinWidget::DirsChanged; }))
+        return;
+    canvas.repaint();
+    grabTo(canvas, dir, "foldercount");
+    canvas.load(false);
+    if (!waitUntil([&] {
+            return canvas.currentState() == tavelinWidget::Idle && canvas.worker().isQuiet() &&
+                   canvas.currentSortMode() == tavelinWidget::SortByColor;
+        }))
+        return;
+    grabTo(canvas, dir, "map");
+    QMouseEvent move(QEvent::MouseMove, QPointF(m_CanvasWidth / 2, m_CanvasHeight / 2),
+                     canvas.mapToGlobal(QPointF(m_CanvasWidth / 2, m_CanvasHeight / 2)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &move);
+    for (int step = 0; step < 100; ++step) {
+        bool large = false;
+        for (const auto& p : canvas.images())
+            large = large || (p->visible() && p->m_iRight - p->m_iLeft > tavelinWidget::m_FullImageThreshold);
+        if (large)
+            break;
+        canvas.zoomIn();
+    }
+    canvas.zoomIn();
+    grabTo(canvas, dir, "zoomed");
+    canvas.resetZoom();
+    canvas.setSortMode(tavelinWidget::SortByName, true);
+    grabTo(canvas, dir, "byname");
+    tavelinWorker::setCacheFolderOverride(QString());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,8 +216,14 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString shots;
+    if (args.size() >= 2 && args[0] == "--shots") {
+        shots = args[1];
+        args = args.mid(2);
+    }
     const QString env = qEnvironmentVariable("TAVELIN_CORPUS");
-    const QString corpus = argc > 1 ? QString::fromLocal8Bit(argv[1]) : env.isEmpty() ? "/work/corpus/photos" : env;
+    const QString corpus = !args.isEmpty() ? args[0] : env.isEmpty() ? "/work/corpus/photos" : env;
     if (!QDir(corpus).exists()) {
         std::fprintf(stderr, "bench_canvas_load: no corpus folder %s\n", qPrintable(corpus));
         return 2;
@@ -188,5 +256,7 @@ int main(int argc, char** argv)
                 double(cold.rssAfterKiB - cold.rssBeforeKiB) / 1024.0,
                 double(cold.rssAfterKiB - cold.rssBeforeKiB) / double(std::max<std::size_t>(1, cold.images)),
                 double(warm.rssAfterKiB - warm.rssBeforeKiB) / double(std::max<std::size_t>(1, warm.images)));
+    if (!shots.isEmpty())
+        writeShots(corpus, work.filePath("app"), shots);
     return 0;
 }

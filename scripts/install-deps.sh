@@ -11,7 +11,7 @@ libgl-dev
 libjpeg62-turbo-dev
 libheif-dev libraw-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth
+xvfb xauth xdotool imagemagick
 "
 
 missing=""

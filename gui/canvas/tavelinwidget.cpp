@@ -174,6 +174,12 @@ double tavelinWidget::dimFactor() const
     return m_sorter.dimFactor();
 }
 
+std::size_t tavelinWidget::numImages()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    return m_images.size();
+}
+
 tavelinWidget::imageList tavelinWidget::images()
 {
     std::lock_guard<TLMutex> guard(m_canvasMutex);

@@ -125,7 +125,10 @@ public:
     TLMsgWidget* msgStart() const { return m_pMsgStart; }
     QMenu& contextMenu() { return m_contextMenu; }
 
-    // Copies of the lists, taken under the canvas lock (the worker may be appending).
+    // The length of the list of all images, read under the canvas lock.
+    std::size_t numImages();
+    // Copies of the lists, taken under the canvas lock. The copies hold references
+    // whose counters are not atomic: take them while no job runs (tests, benchmarks).
     imageList images();
     imageList imagesByName();
     imageList imagesByDate();
@@ -268,7 +271,8 @@ private:
     void startImageDrag();
     thumbnail* imageAt(const QPoint& pos);
     // What a double click or "Open selected images" opens: the file, the Yahoo click
-    // address or the Flickr photo page.
+    // address or the Flickr photo page; empty (nothing opens) for a result whose
+    // address is not http or https.
     static QUrl addressOf(const thumbnail& t);
 
     void diskSearchDirsChanged();

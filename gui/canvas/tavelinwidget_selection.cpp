@@ -5,12 +5,13 @@
 
 #include "folders/fileoperations.h"
 #include "internet/desktopserviceopenurlthread.h"
+#include "internet/synchttp.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -44,9 +45,11 @@ QUrl tavelinWidget::addressOf(const thumbnail& t)
 {
     if (!(t.m_uFlags & thumbnail::m_INetFlag))
         return QUrl::fromLocalFile(t.m_FileInfo.absoluteFilePath());
-    if (t.m_uFlags & thumbnail::m_IsFromYahooFlag)
-        return QUrl(t.m_YahooResult.clickUrl);
-    return QUrl(t.m_FlickrResult.photoPageURL());
+    // The address of a result comes from the service's answer: only a web page is
+    // opened, never a local file, a script or another program's scheme.
+    const QUrl page((t.m_uFlags & thumbnail::m_IsFromYahooFlag) ? t.m_YahooResult.clickUrl
+                                                                 : t.m_FlickrResult.photoPageURL());
+    return SyncHTTP::isWebAddress(page) ? page : QUrl();
 }
 
 // --- the context menu ---------------------------------------------------------------
@@ -286,9 +289,8 @@ void tavelinWidget::copySelectedToClipboard()
     const QList<thumbnail*> selected = selectedRecords();
     if (selected.isEmpty())
         return;
-    QImageReader reader(selected.first()->m_FileInfo.absoluteFilePath());
-    reader.setAutoDetectImageFormat(true);
-    const QImage image = reader.read();
+    // Upright, and for a RAW file its preview, as the canvas shows it.
+    const QImage image = thumbnailLoader::loadFull(selected.first()->m_FileInfo.absoluteFilePath());
     if (image.isNull()) {
         showMessage(this, fileOperations::clipboardFailed());
         return;

@@ -1,6 +1,7 @@
 #include "canvas/tavelinworker.h"
 
 #include "canvas/tavelinwidget.h"
+#include "internet/internetload.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QMutexLocker>
@@ -544,8 +545,67 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
 
 void tavelinWorker::_load_from_net()
 {
-    // The internet loads arrive with the internet clients; until then such a job
-    // fails with a message instead of reporting an empty success.
-    m_bNetError = true;
-    m_strNetError = tr("Internet search is not available in this version.");
+    // The job itself (first page, paging, downloads) is internetLoad, the code that
+    // tavelin-cli web runs; this connects it to the canvas.
+    m_bNetError = false;
+    const bool similar = m_bSimilar;
+    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    const folderFilter filter = searchFilter();
+    internetLoadRequest request;
+    {
+        QMutexLocker lock(&m_mutex);
+        request.useYahoo = m_bUseYahoo;
+        request.query = m_strQuery;
+    }
+    request.options.fileType = filter.fileType;
+    request.options.size = filter.size;
+    request.options.orientation = filter.orientation;
+    request.options.colors = filter.colors;
+    request.wanted = similar ? m_uNumInetSimilarResults : m_uNumInetResults;
+    request.ranked = similar;
+    request.thumbSize = m_pWidget->m_uThumbSize;
+    request.endpoints = internetEndpoints::fromSettings();
+    const unsigned int resultSize = similar ? m_uNumSimilarShown : m_uNumInetResults;
+
+    internetLoad job(m_yahooResults, m_flickrResults);
+    job.setAbortCheck([this] { return abortRequested(); });
+    job.setStartedHook([this](unsigned int wanted) {
+        m_pWidget->m_uNumExpected = wanted;
+        emit loadingStarted();
+    });
+    job.setBeforeDownloadHook([&](unsigned int count) {
+        if (similar) {
+            // Both searcher calls take the canvas lock themselves.
+            m_pWidget->m_searcher.clearResults();
+            m_pWidget->m_searcher.setResultSize(resultSize);
+        } else {
+            std::lock_guard<TLMutex> guard(canvasLock);
+            m_pWidget->allocate(count, false);
+        }
+    });
+    job.setDelivery([&](const lumetra::refPtr<thumbnail>& record) {
+        // A copy of its own: the download thread drops its reference without the canvas
+        // lock, and the counter of a refPtr is not atomic.
+        lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
+        if (similar) {
+            m_pWidget->m_searcher.dynamicSearch(copy);
+            return;
+        }
+        std::lock_guard<TLMutex> guard(canvasLock);
+        m_pWidget->m_images.push_back(std::move(copy));
+    });
+    connect(&job, &internetLoad::loaded, this, &tavelinWorker::repaintWidget, Qt::DirectConnection);
+    connect(&job, &internetLoad::updateStatusBar, this, &tavelinWorker::updateStatusBar, Qt::DirectConnection);
+    connect(&job, &internetLoad::updateStatusBar2, this, &tavelinWorker::updateStatusBar2, Qt::DirectConnection);
+
+    const internetLoadOutcome outcome = job.run(request);
+    if (outcome.netError) {
+        m_bNetError = true;
+        m_strNetError = outcome.errorText;
+    }
+    if (outcome.downloadRan) {
+        // The canvas shows internet results now, not the folders.
+        std::lock_guard<TLMutex> guard(canvasLock);
+        m_dirs.clear();
+    }
 }

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QMutex>
+#include <QQueue>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -176,8 +177,8 @@ private:
     QImage m_loadFailureImage;
 
     // The current internet load, read and consumed by the thumbnail downloads.
-    QList<yahooImgSearchV1Result> m_yahooResults;
-    QList<flickrImgSearchResult> m_flickrResults;
+    QQueue<yahooImgSearchV1Result> m_yahooResults;
+    QQueue<flickrImgSearchResult> m_flickrResults;
     bool m_bUseYahoo = true;
     bool m_bNetError = false;
     QString m_strNetError;

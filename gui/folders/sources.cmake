@@ -6,4 +6,5 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     undecodablenames.cpp
 )
 tavelin_sources(TAVELIN_APP_SOURCES
+    tltreeview.cpp
 )

@@ -1,16 +1,28 @@
+#include "window/startup.h"
+#include "window/tavelinmainwindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
+    // The platform's default widget style stays.
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("lumetra Gmbh");
-    QCoreApplication::setApplicationName("TavelinV4");
+    QCoreApplication::setOrganizationName(tavelinMainWindow::m_OrganizationName);
+    QCoreApplication::setOrganizationDomain(tavelinMainWindow::m_OrganizationDomain);
+    QCoreApplication::setApplicationName(tavelinMainWindow::m_ApplicationName);
 
-    // The main window with its docks and canvas replaces this plain window.
-    QMainWindow window;
-    window.setWindowTitle("Tavelin v4.2 Beta");
-    window.resize(1024, 700);
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QCoreApplication::setLibraryPaths(startup::pluginPaths(appDir, QCoreApplication::libraryPaths()));
+
+    QTranslator translator;
+    if (startup::loadTranslation(appDir, translator))
+        QCoreApplication::installTranslator(&translator);
+
+    // "tavelin FOLDER..." selects those folders as a restore of the remembered ones would.
+    const QStringList folders = startup::startFolders(QCoreApplication::arguments(), QDir::currentPath());
+    tavelinMainWindow window(folders);
     window.show();
     return app.exec();
 }

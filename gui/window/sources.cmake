@@ -3,4 +3,7 @@ tavelin_sources(TAVELIN_MAIN_SOURCES
     main.cpp
 )
 tavelin_sources(TAVELIN_APP_SOURCES
+    settingsvalues.cpp
+    startup.cpp
+    tavelinmainwindow.cpp
 )

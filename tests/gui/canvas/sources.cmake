@@ -1,6 +1,8 @@
 # The canvas and its worker, driven as widgets.
 tavelin_sources(TEST_APP_SOURCES
     test_tavelinwidget.cpp
+    test_tavelinwidget_internet.cpp
     test_tavelinwidget_pointer.cpp
     test_tavelinwidget_search.cpp
+    test_tavelinwidget_selection.cpp
 )

@@ -4,3 +4,7 @@ tavelin_sources(TEST_GUI_SOURCES
     test_phonefolder.cpp
     test_tavelindirs.cpp
 )
+# The explorer tree is a widget.
+tavelin_sources(TEST_APP_SOURCES
+    test_tltreeview.cpp
+)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/trashhome.h"
+
 #include <memory>
 #include <sys/stat.h>
 
@@ -294,47 +296,6 @@ TEST(fileOperations, loadedFoldersAreRecognisedHoweverSpelled)
     EXPECT_FALSE(fileOperations::isLoadedFolder(root.filePath("elsewhere"), dirs));
 }
 
-namespace {
-
-// HOME and the data folder of the desktop trash in a temporary folder, for one test.
-// The data folder does not exist at first, as for a new account.
-class trashHome {
-public:
-    trashHome()
-        : m_oldHome(qgetenv("HOME"))
-        , m_oldData(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath("share").toUtf8());
-    }
-    ~trashHome()
-    {
-        qputenv("HOME", m_oldHome);
-        if (m_oldData.isEmpty())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_oldData);
-    }
-    QString path(const QString& name) const { return m_home.filePath(name); }
-    QString trashFiles() const
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
-    }
-    // No trash can be made: the data folder is a plain file.
-    void breakTrash() const
-    {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        QDir().mkpath(QFileInfo(data).absolutePath());
-        writeFile(data, "not a folder");
-    }
-
-private:
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
-    QByteArray m_oldData;
-};
-
-} // namespace
 
 TEST(fileOperations, deleteMovesFilesToTheTrash)
 {

@@ -1,4 +1,6 @@
 tavelin_sources(TEST_APP_SOURCES
+    test_optiondialogs.cpp
+    test_previewpanels.cpp
     test_tlfilters.cpp
     test_tlmsgwidget.cpp
     test_tlsearchwidget.cpp

@@ -1,0 +1,66 @@
+#include "panels/tlinfowidget.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
+TLInfoWidget::TLInfoWidget(QWidget* parent)
+    : TLInfoWidget(QString(), parent)
+{
+}
+
+TLInfoWidget::TLInfoWidget(const QString& title, QWidget* parent)
+    : QFrame(parent)
+    , m_pName(new QLabel(this))
+    , m_pFileSize(new QLabel(this))
+    , m_pImageSize(new QLabel(this))
+{
+    setWindowTitle(title);
+    auto* layout = new QFormLayout(this);
+    layout->addRow(tr("File name:"), m_pName);
+    layout->addRow(tr("File size:"), m_pFileSize);
+    layout->addRow(tr("Image size:"), m_pImageSize);
+    m_pName->setAccessibleName(tr("File name"));
+    m_pFileSize->setAccessibleName(tr("File size"));
+    m_pImageSize->setAccessibleName(tr("Image size"));
+    setAccessibleName(tr("Info"));
+    setAccessibleDescription(tr("File name, file size and image size of the previewed image"));
+}
+
+QString TLInfoWidget::fileName() const { return m_pName->text(); }
+QString TLInfoWidget::fileSize() const { return m_pFileSize->text(); }
+QString TLInfoWidget::imageSize() const { return m_pImageSize->text(); }
+QString TLInfoWidget::fileNameToolTip() const { return m_pName->toolTip(); }
+
+void TLInfoWidget::showImageInfo(const imageInfo& info)
+{
+    if (!info.valid) {
+        m_pName->clear();
+        m_pFileSize->clear();
+        m_pImageSize->clear();
+        return;
+    }
+    QString name;
+    QString size;
+    if (!info.internet) {
+        name = info.fileName;
+        size = info.fileSize;
+    } else {
+        // Web addresses often end in long names without blanks; break them so the dock keeps its width.
+        // The lines are escaped one by one, so a break never lands inside an entity.
+        const QString last = info.path.mid(info.path.lastIndexOf('/') + 1);
+        if (last.size() < m_NameBreakLength) {
+            name = last.toHtmlEscaped();
+        } else {
+            for (qsizetype at = 0; at < last.size(); at += m_NameLineLength)
+                name += (at > 0 ? "<br></br>" : "") + last.mid(at, m_NameLineLength).toHtmlEscaped();
+        }
+        size = tr("unknown");
+    }
+    // File names are shown as they are; internet names carry the line breaks.
+    m_pName->setTextFormat(info.internet ? Qt::RichText : Qt::PlainText);
+    m_pName->setText(name);
+    m_pName->setToolTip(info.path);
+    m_pFileSize->setText(size);
+    m_pImageSize->setText(info.width == 0 ? tr("unknown")
+                                          : QString::number(info.width) + " x " + QString::number(info.height) + " Pixel ");
+}

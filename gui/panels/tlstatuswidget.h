@@ -1,0 +1,32 @@
+#ifndef TAVELIN_TLSTATUSWIDGET_H
+#define TAVELIN_TLSTATUSWIDGET_H
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+
+// The Status dock: the numbers of folders, images and selected images the canvas reports.
+class TLStatusWidget : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit TLStatusWidget(QWidget* parent = nullptr);
+    // The title is kept for the caller; the panel does not show it.
+    explicit TLStatusWidget(const QString& title, QWidget* parent = nullptr);
+
+    QString numDirs() const;
+    QString numFiles() const;
+    QString numSelected() const;
+
+public slots:
+    void setStatusWidget(const QString& strNumDirs, const QString& strNumFiles);
+    void setNumSelected(const QString& strSelected);
+
+private:
+    QLabel* m_pDirs = nullptr;
+    QLabel* m_pFiles = nullptr;
+    QLabel* m_pSelected = nullptr;
+};
+
+#endif

@@ -1,0 +1,812 @@
+#include "window/tavelinmainwindow.h"
+
+#include "canvas/tavelinwidget.h"
+#include "canvas/tavelinworker.h"
+#include "folders/tltreeview.h"
+#include "panels/aboutdialog.h"
+#include "panels/internetsetdialog.h"
+#include "panels/previewcanvas.h"
+#include "panels/sortoptionsdialog.h"
+#include "panels/tlinfowidget.h"
+#include "panels/tlsearchwidget.h"
+#include "panels/tlstatuswidget.h"
+#include "window/settingsvalues.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSlider>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+constexpr QPoint defaultWindowPos(100, 100);
+constexpr QSize defaultWindowSize(800, 600);
+constexpr int stateVersion = 0;
+const QColor defaultBackground(64, 64, 64, 255);
+constexpr unsigned int defaultNumQueries = 150;
+constexpr unsigned int defaultNumSimilarQueries = 450;
+constexpr unsigned int defaultNumSimilarShown = 50;
+constexpr double defaultImageSpacing = 1.2;
+constexpr int previewDockHeight = 200;
+constexpr int infoDockHeight = 150;
+constexpr int toolStripWidth = 35;
+const QColor colorDialogFirstStandard(120, 120, 120, 255);
+
+const char* const explorerStyle =
+    "QTreeView::item:hover:!selected { background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, "
+    "stop: 0 #FAFBFE, stop: 1 #DCDCDC); }";
+
+}
+
+tavelinMainWindow::tavelinMainWindow(const QStringList& startFolders, QWidget* parent)
+    : QMainWindow(parent)
+    , m_lstStartFolders(startFolders)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus();
+    createDocks();
+    createMainArea();
+    createActions();
+    createMenuBar();
+    createToolBar();
+    m_pSortWidget->resetVisualization(true);
+    restrictGui();
+    loadSettings();
+    setMouseTracking(true);
+    setWindowTitle(m_WindowTitle);
+    setWindowIcon(QIcon(":/tavelinIcon"));
+    m_bCollectSelection = false;
+}
+
+tavelinMainWindow::~tavelinMainWindow()
+{
+    // The canvas goes first: its destructor stops the worker before the lists and the
+    // engine objects go; the panels it reports to still exist while it does.
+    disconnect(m_pSelectionModel, nullptr, this, nullptr);
+    delete m_pSortWidget;
+    m_pSortWidget = nullptr;
+    // The view and its selection model go before the file system model (a member,
+    // destroyed before the child widgets), so that no selection change reaches this
+    // half-destroyed window.
+    delete m_pFolderView;
+    m_pFolderView = nullptr;
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+QMenu* tavelinMainWindow::createPopupMenu()
+{
+    return nullptr;
+}
+
+QDockWidget* tavelinMainWindow::makeDock(const QString& title, const QString& untranslatedTitle,
+                                         const char* objectName, const char* titleObjectName)
+{
+    auto* dock = new QDockWidget(title, this);
+    dock->setObjectName(objectName);
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    auto* label = new QLabel(untranslatedTitle, dock);
+    label->setObjectName(titleObjectName);
+    dock->setTitleBarWidget(label);
+    connect(dock, &QDockWidget::topLevelChanged, this, &tavelinMainWindow::dockFloatStateChanged);
+    return dock;
+}
+
+void tavelinMainWindow::createDocks()
+{
+    m_pExplorerDock = makeDock(tr("Explorer"), "Explorer", "exporerdock", "explorerDockTitle");
+    m_pPreviewDock = makeDock(tr("Preview"), "Preview", "previewDock", "previewDockTitle");
+    m_pPreviewDock->setFixedHeight(previewDockHeight);
+    m_pImageSearchDock = makeDock(tr("Image Search"), "Image Search", "imageSearchDock", "searchDockTitle");
+    m_pStatusDock = makeDock(tr("Status"), "Status", "statusDock", "statusDockTitle");
+    m_pInfoDock = makeDock(tr("Info"), "Info", "infoDock", "infoDockTitle");
+    m_pInfoDock->setFixedHeight(infoDockHeight);
+    m_pInfoDock->setAutoFillBackground(true);
+
+    addDockWidget(Qt::LeftDockWidgetArea, m_pExplorerDock);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pPreviewDock);
+    addDockWidget(Qt::RightDockWidgetArea, m_pImageSearchDock);
+    addDockWidget(Qt::RightDockWidgetArea, m_pStatusDock);
+    addDockWidget(Qt::LeftDockWidgetArea, m_pInfoDock);
+}
+
+QDir::Filters tavelinMainWindow::explorerFilter(bool hidden) const
+{
+    QDir::Filters filter = QDir::Dirs | QDir::Files | QDir::AllDirs | QDir::CaseSensitive | QDir::NoDotAndDotDot;
+    if (hidden)
+        filter |= QDir::Hidden;
+    return filter;
+}
+
+void tavelinMainWindow::createMainArea()
+{
+    auto* central = new QWidget(this);
+    m_pCentralLayout = new QHBoxLayout(central);
+    m_pCentralLayout->setContentsMargins(0, 0, 0, 0);
+    m_pCentralLayout->setSpacing(0);
+    setCentralWidget(central);
+
+    m_pSortWidget = new tavelinWidget(central);
+    m_pSortWidget->setObjectName("sortWidget");
+    m_pCentralLayout->addWidget(m_pSortWidget);
+
+    m_fileSystemModel.setReadOnly(true);
+    m_fileSystemModel.setResolveSymlinks(true);
+    m_fileSystemModel.setNameFilters(m_pSortWidget->dirs().m_lstNameFilters);
+    m_fileSystemModel.setRootPath(m_fileSystemModel.myComputer().toString());
+    m_fileSystemModel.setFilter(explorerFilter(false));
+
+    m_pFolderView = new TLTreeView(m_pExplorerDock);
+    m_pFolderView->setObjectName("folderView");
+    m_pFolderView->setModel(&m_fileSystemModel);
+    m_pFolderView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pFolderView->header()->hide();
+    for (int column = 1; column <= 3; ++column)
+        m_pFolderView->hideColumn(column);
+    m_pFolderView->setStyleSheet(explorerStyle);
+    m_pSelectionModel = m_pFolderView->selectionModel();
+    m_pExplorerDock->setWidget(m_pFolderView);
+
+    m_pCanvasView = new PreviewCanvas(m_pPreviewDock);
+    m_pCanvasView->setObjectName("canvasView");
+    m_pPreviewDock->setWidget(m_pCanvasView);
+
+    m_pStatusView = new TLStatusWidget(tr("Status"), m_pStatusDock);
+    m_pStatusView->setObjectName("statusView");
+    m_pStatusDock->setWidget(m_pStatusView);
+
+    m_pInfoView = new TLInfoWidget(tr("Info"), m_pInfoDock);
+    m_pInfoView->setObjectName("infoView");
+    m_pInfoDock->setWidget(m_pInfoView);
+
+    m_pSearchView = new TLSearchWidget(m_pImageSearchDock);
+    m_pSearchView->setObjectName("searchView");
+    m_pImageSearchDock->setWidget(m_pSearchView);
+
+    connect(m_pFolderView, &TLTreeView::fileClicked, this,
+            qOverload<const QFileInfo&>(&tavelinMainWindow::openInPreview));
+    connect(m_pFolderView, &QTreeView::collapsed, m_pFolderView, &TLTreeView::indexCollapsed);
+    connect(m_pFolderView, &QTreeView::expanded, m_pFolderView, &TLTreeView::indexExpanded);
+    connect(m_pSelectionModel, &QItemSelectionModel::selectionChanged, this, &tavelinMainWindow::selectionChanged);
+    connect(m_pSearchView, &TLSearchWidget::search, this, &tavelinMainWindow::search);
+    connect(m_pSortWidget, &tavelinWidget::imageClicked, this,
+            qOverload<const thumbnail*>(&tavelinMainWindow::openInPreview));
+    connect(m_pSortWidget, &tavelinWidget::imageHovered, this,
+            qOverload<const thumbnail*>(&tavelinMainWindow::openInPreview));
+    connect(m_pCanvasView, &PreviewCanvas::showImageInfo, m_pInfoView, &TLInfoWidget::showImageInfo);
+    connect(m_pSortWidget, &tavelinWidget::setStatusWidget, m_pStatusView, &TLStatusWidget::setStatusWidget);
+    connect(m_pSortWidget, &tavelinWidget::setNumSelected, m_pStatusView, &TLStatusWidget::setNumSelected);
+    connect(m_pSortWidget, &tavelinWidget::stateChanged, this, &tavelinMainWindow::sortWidgetStateChanged);
+    connect(m_pSortWidget, &tavelinWidget::sortModeChanged, this, &tavelinMainWindow::sortWidgetSortModeChanged);
+    connect(m_pSortWidget, &tavelinWidget::refreshFileSystem, this, &tavelinMainWindow::refreshFileSystem);
+    connect(m_pSortWidget, &tavelinWidget::refreshFileSystemPath, this, &tavelinMainWindow::refreshFileSystemPath);
+    connect(m_pSortWidget, &tavelinWidget::startWorking, this, &tavelinMainWindow::showWaitCursor);
+    connect(m_pSortWidget, &tavelinWidget::stoppedWorking, this, &tavelinMainWindow::hideWaitCursor);
+    connect(m_pSortWidget, &tavelinWidget::dirCreated, this, &tavelinMainWindow::scrollExplorerTo);
+    connect(m_pSortWidget, &tavelinWidget::lastLoadedDirs, this, &tavelinMainWindow::selectDirs);
+    connect(m_pSortWidget, &tavelinWidget::deSelectDirs, this, &tavelinMainWindow::deSelectDirs);
+    connect(m_pSortWidget, &tavelinWidget::startDrag, m_pSearchView, &TLSearchWidget::openExampleImages);
+}
+
+QAction* tavelinMainWindow::makeAction(const QString& text, const QString& toolTip, const QString& shortcut,
+                                       const char* icon, bool checkable)
+{
+    auto* action = new QAction(text, this);
+    action->setToolTip(toolTip);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
+    if (icon)
+        action->setIcon(QIcon(icon));
+    action->setCheckable(checkable);
+    return action;
+}
+
+void tavelinMainWindow::createActions()
+{
+    m_pExitAct = makeAction(tr("Exit"), tr("Exit Tavelin"), tr("Ctrl+Q"), nullptr, false);
+    connect(m_pExitAct, &QAction::triggered, this, &QWidget::close);
+
+    m_pBackgroundColorAct = makeAction(tr("Background Color"), tr("Change Background Color"), tr("Ctrl+B"),
+                                       ":/backgroundColorIcon", false);
+    connect(m_pBackgroundColorAct, &QAction::triggered, this, &tavelinMainWindow::backgroundColorActionTriggered);
+
+    m_pSortByNameAct = makeAction(tr("Sort By Name"), tr("Sort By Name"), tr("Ctrl+N"), ":/sortByNameIcon", true);
+    m_pSortByNameAct->setChecked(true);
+    m_pSortBySizeAct = makeAction(tr("Sort By Size"), tr("Sort By Size"), tr("Ctrl+I"), ":/sortBySizeIcon", true);
+    m_pSortByDateAct = makeAction(tr("Sort By Date"), tr("Sort By Date"), tr("Ctrl+D"), ":/sortByDateIcon", true);
+    m_pSortByColorAct = makeAction(tr("Sort By Color"), tr("Sort By Color"), tr("Ctrl+O"), ":/sortByColorIcon", true);
+    m_pSortBySimilarityAct = makeAction(tr("Sort By Similarity"), tr("Sort By Similarity"), QString(),
+                                        ":/sortBySimilarityIcon", true);
+
+    m_pSortGroup = new QActionGroup(this);
+    m_pSortGroup->setExclusive(true);
+    for (QAction* action :
+         {m_pSortByColorAct, m_pSortByNameAct, m_pSortBySizeAct, m_pSortByDateAct, m_pSortBySimilarityAct}) {
+        m_pSortGroup->addAction(action);
+        connect(action, &QAction::triggered, this, &tavelinMainWindow::sortByActionTriggered);
+    }
+    m_pSecondGroup = new QActionGroup(this);
+    m_pSecondGroup->setExclusive(true);
+
+    m_pResetZoomAct = makeAction(tr("Reset Zoom"), tr("Reset Zoom"), tr("Ctrl+Z"), ":/zoomOrigSizeIcon", false);
+    connect(m_pResetZoomAct, &QAction::triggered, m_pSortWidget, qOverload<>(&tavelinWidget::resetZoom));
+    m_pZoomInAct = makeAction(tr("Zoom In"), tr("Zoom In"), tr("+"), ":/zoomInIcon", false);
+    connect(m_pZoomInAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::zoomIn);
+    m_pZoomOutAct = makeAction(tr("Zoom Out"), tr("Zoom Out"), tr("-"), ":/zoomOutIcon", false);
+    connect(m_pZoomOutAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::zoomOut);
+    m_pFullscreenAct = makeAction(tr("Fullscreen"), tr("Fullscreen"), tr("F11"), ":/fullscreen", true);
+    connect(m_pFullscreenAct, &QAction::triggered, this, &tavelinMainWindow::showMainArea);
+
+    m_pPreviewOnMouseOverAct = makeAction(tr("Preview on Mouse Over"), tr("Preview on Mouse Over"), QString(),
+                                          nullptr, true);
+    connect(m_pPreviewOnMouseOverAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enablePreviewOnMouseOver);
+    m_pLoadRecursiveAct = makeAction(tr("Load Subdirectories"), tr("Load Subdirectories"), QString(), nullptr, true);
+    connect(m_pLoadRecursiveAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enableRecursiveLoad);
+    m_pResortOnMoveDeleteAct = makeAction(tr("Resort on Move or Delete"), tr("Resort on Move or Delete"), QString(),
+                                          nullptr, true);
+    connect(m_pResortOnMoveDeleteAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enableResortOnMoveDelete);
+    m_pSearchOptionsAct = makeAction(tr("Search Options"), tr("Search Options"), QString(), nullptr, false);
+    connect(m_pSearchOptionsAct, &QAction::triggered, this, &tavelinMainWindow::setSearchOptions);
+    m_pSortOptionsAct = makeAction(tr("Sort Options"), tr("Sort Options"), QString(), nullptr, false);
+    connect(m_pSortOptionsAct, &QAction::triggered, this, &tavelinMainWindow::setSortOptions);
+    m_pDisableWarningsAct = makeAction(tr("Disable all warnings"), tr("Disable all warnings"), QString(), nullptr,
+                                       true);
+    connect(m_pDisableWarningsAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::disableWarnings);
+    m_pShowHiddenFilesAct = makeAction(tr("Show hidden files"), tr("Show hidden files"), QString(), nullptr, true);
+    connect(m_pShowHiddenFilesAct, &QAction::toggled, this, &tavelinMainWindow::showHiddenFiles);
+    m_pAboutAct = makeAction(tr("About"), tr("About"), QString(), nullptr, false);
+    connect(m_pAboutAct, &QAction::triggered, this, &tavelinMainWindow::about);
+}
+
+void tavelinMainWindow::createMenuBar()
+{
+    m_pFileMenu = menuBar()->addMenu(tr("File"));
+    m_pFileMenu->addAction(m_pExitAct);
+
+    m_pViewMenu = menuBar()->addMenu(tr("View"));
+    m_pViewMenu->addActions(m_pSortGroup->actions());
+    m_pViewMenu->addSeparator();
+    m_pViewMenu->addActions(m_pSecondGroup->actions());
+    m_pViewMenu->addSeparator();
+    m_pViewMenu->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
+    m_pViewMenu->addSeparator();
+    m_pViewMenu->addAction(m_pBackgroundColorAct);
+
+    m_pOptionsMenu = menuBar()->addMenu(tr("Options"));
+    m_pOptionsMenu->addActions({m_pPreviewOnMouseOverAct, m_pResortOnMoveDeleteAct, m_pLoadRecursiveAct,
+                                m_pSearchOptionsAct, m_pSortOptionsAct, m_pDisableWarningsAct,
+                                m_pShowHiddenFilesAct});
+
+    m_pInfoMenu = menuBar()->addMenu(tr("Info"));
+    m_pInfoMenu->addAction(m_pAboutAct);
+}
+
+void tavelinMainWindow::createToolBar()
+{
+    // Not in a tool-bar area: a column at the left edge of the canvas.
+    m_pToolBar = new QToolBar();
+    m_pToolBar->setObjectName("toolbar");
+    m_pToolBar->setAccessibleName(tr("Sort and view tools"));
+    m_pToolBar->setAccessibleDescription(tr("The sort orders of the canvas, zoom, full canvas and background colour"));
+    m_pToolBar->setFixedWidth(toolStripWidth);
+    m_pToolBar->move(0, 0);
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setOrientation(Qt::Vertical);
+    m_pToolBar->setAutoFillBackground(true);
+    m_pToolBar->setCursor(Qt::ArrowCursor);
+    m_pToolBar->addActions(m_pSortGroup->actions());
+    m_pToolBar->addSeparator();
+    m_pToolBar->addActions(m_pSecondGroup->actions());
+    m_pToolBar->addSeparator();
+    m_pToolBar->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
+    m_pToolBar->addSeparator();
+    m_pToolBar->addAction(m_pBackgroundColorAct);
+
+    auto* column = new QVBoxLayout();
+    column->addWidget(m_pToolBar);
+    m_pCentralLayout->insertLayout(0, column);
+}
+
+void tavelinMainWindow::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (m_bIgnoreSelection)
+        return;
+    QSet<QString> removed;
+    QSet<QString> added;
+    for (const QModelIndex& index : deselected.indexes())
+        removed.insert(QFileInfo(m_fileSystemModel.filePath(index)).absoluteFilePath());
+    for (const QModelIndex& index : selected.indexes())
+        added.insert(QFileInfo(m_fileSystemModel.filePath(index)).absoluteFilePath());
+    // When entries appear in or vanish from a listed folder, the model moves its rows and
+    // the selection model reports the selected folders as deselected and selected again.
+    // Such a folder has not changed; handing it over would scan it again and abort a load.
+    const QSet<QString> unchanged = removed & added;
+    removed -= unchanged;
+    added -= unchanged;
+    dirsToRemove += removed;
+    dirsToAdd += added;
+    if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
+        return;
+    m_pSortWidget->changeDirs(dirsToRemove, dirsToAdd);
+    dirsToRemove.clear();
+    dirsToAdd.clear();
+}
+
+void tavelinMainWindow::selectDirs(const QStringList& dirs)
+{
+    if (dirs.isEmpty())
+        return;
+    m_bCollectSelection = true;
+    m_pSelectionModel->clearSelection();
+    m_pFolderView->collapseAll();
+    for (qsizetype i = 0; i < dirs.size(); ++i) {
+        if (i == dirs.size() - 1)
+            m_bCollectSelection = false;
+        const QModelIndex index = m_fileSystemModel.index(dirs[i]);
+        m_pSelectionModel->select(index, QItemSelectionModel::Select);
+        m_pFolderView->scrollTo(index, QAbstractItemView::EnsureVisible);
+    }
+    // A last folder that no longer exists selects nothing; hand over what was collected.
+    if (!dirsToRemove.isEmpty() || !dirsToAdd.isEmpty()) {
+        m_pSortWidget->changeDirs(dirsToRemove, dirsToAdd);
+        dirsToRemove.clear();
+        dirsToAdd.clear();
+    }
+}
+
+void tavelinMainWindow::deSelectDirs()
+{
+    m_pSelectionModel->clearSelection();
+}
+
+void tavelinMainWindow::scrollExplorerTo(const QString& absPath)
+{
+    m_bIgnoreSelection = true;
+    m_pSelectionModel->clearSelection();
+    const QModelIndex index = m_fileSystemModel.index(absPath);
+    m_pSelectionModel->select(index, QItemSelectionModel::Select);
+    m_pFolderView->collapseAll();
+    m_pFolderView->scrollTo(index, QAbstractItemView::EnsureVisible);
+    m_bIgnoreSelection = false;
+}
+
+void tavelinMainWindow::search(searchOptions& options)
+{
+    if (options.source != searchOptions::m_SourceDisk) {
+        m_pSortWidget->download(options);
+    } else {
+        // The disk search waits for the folders that the user selects next.
+        m_pSelectionModel->clearSelection();
+        m_pSortWidget->searchDisk(options);
+        hideWaitCursor();
+    }
+    m_pCanvasView->clearCanvas();
+}
+
+void tavelinMainWindow::openInPreview(const thumbnail* t)
+{
+    m_pCanvasView->setThumbnail(t);
+}
+
+void tavelinMainWindow::openInPreview(const QFileInfo& info)
+{
+    if (info.isFile())
+        m_pCanvasView->setImageFileInfo(info);
+    else
+        m_pCanvasView->clearCanvas();
+}
+
+void tavelinMainWindow::sortWidgetStateChanged()
+{
+    restrictGui();
+    const tavelinWidget::state state = m_pSortWidget->currentState();
+    if (state == tavelinWidget::Idle || state == tavelinWidget::DirsChanged || state == tavelinWidget::AwaitingSearchDir)
+        hideWaitCursor();
+    else
+        showWaitCursor();
+}
+
+void tavelinMainWindow::sortWidgetSortModeChanged()
+{
+    switch (m_pSortWidget->currentSortMode()) {
+    case tavelinWidget::SortByDate:
+        m_pSortByDateAct->setChecked(true);
+        break;
+    case tavelinWidget::SortBySize:
+        m_pSortBySizeAct->setChecked(true);
+        break;
+    case tavelinWidget::SortByColor:
+        m_pSortByColorAct->setChecked(true);
+        break;
+    case tavelinWidget::SortBySimilarity:
+        m_pSortBySimilarityAct->setChecked(true);
+        break;
+    default:
+        m_pSortByNameAct->setChecked(true);
+        break;
+    }
+}
+
+void tavelinMainWindow::sortByActionTriggered()
+{
+    if (m_pSortByColorAct->isChecked() && m_pSortByColorAct->isEnabled()) {
+        if (m_pSortWidget->currentState() == tavelinWidget::DirsChanged)
+            m_pSortWidget->load(false);
+        else
+            m_pSortWidget->setSortMode(tavelinWidget::SortByColor, true);
+    } else if (m_pSortByNameAct->isChecked() && m_pSortByNameAct->isEnabled()) {
+        m_pSortWidget->setSortMode(tavelinWidget::SortByName, true);
+    } else if (m_pSortByDateAct->isChecked()) {
+        m_pSortWidget->setSortMode(tavelinWidget::SortByDate, true);
+    } else if (m_pSortBySizeAct->isChecked()) {
+        m_pSortWidget->setSortMode(tavelinWidget::SortBySize, true);
+    } else if (m_pSortBySimilarityAct->isChecked()) {
+        m_pSortWidget->setSortMode(tavelinWidget::SortBySimilarity, true);
+    }
+}
+
+void tavelinMainWindow::backgroundColorActionTriggered()
+{
+    QColorDialog::setStandardColor(0, colorDialogFirstStandard);
+    const QColor color = QColorDialog::getColor(m_pSortWidget->backgroundColor(), this);
+    if (!color.isValid())
+        return;
+    m_pSortWidget->setBackgroundColor(color);
+    m_pSortWidget->update();
+    m_pCanvasView->setBackgroundColor(color);
+    m_pSearchView->setExImgBackgroundColor(color);
+}
+
+void tavelinMainWindow::showHiddenFiles(bool b)
+{
+    m_fileSystemModel.setFilter(explorerFilter(b));
+}
+
+void tavelinMainWindow::setSearchOptions()
+{
+    InternetSetDialog dialog(this);
+    tavelinWorker& worker = m_pSortWidget->worker();
+    dialog.imgSlider()->setValue(int(worker.numInetResults()));
+    dialog.simSlider()->setValue(int(worker.numInetSimilarResults()));
+    dialog.resSlider()->setValue(int(worker.numSimilarShown()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_pSortWidget->setSearchOptions(QString(), unsigned(dialog.imgSlider()->value()),
+                                    unsigned(dialog.simSlider()->value()), unsigned(dialog.resSlider()->value()));
+}
+
+void tavelinMainWindow::setSortOptions()
+{
+    sortOptionsDialog dialog(this);
+    dialog.setDimFactor(m_pSortWidget->dimFactor());
+    if (dialog.exec() == QDialog::Accepted)
+        m_pSortWidget->setDimFactor(dialog.dimFactor());
+}
+
+void tavelinMainWindow::about()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+void tavelinMainWindow::showMainArea()
+{
+    menuBar()->setVisible(!menuBar()->isVisible());
+    for (QDockWidget* dock : {m_pExplorerDock, m_pPreviewDock, m_pInfoDock, m_pImageSearchDock, m_pStatusDock})
+        dock->setVisible(!dock->isVisible());
+}
+
+void tavelinMainWindow::showWaitCursor()
+{
+    hideWaitCursor();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void tavelinMainWindow::hideWaitCursor()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void tavelinMainWindow::refreshFileSystem()
+{
+}
+
+void tavelinMainWindow::refreshFileSystemPath(const QString&)
+{
+}
+
+void tavelinMainWindow::resetVisualization(bool)
+{
+    m_pSortWidget->resetVisualization(true);
+}
+
+void tavelinMainWindow::resetVisualization()
+{
+    m_pSortWidget->resetVisualization(true);
+}
+
+void tavelinMainWindow::dockFloatStateChanged(bool)
+{
+    m_pSortWidget->update();
+}
+
+void tavelinMainWindow::checkSilently(QAction* action, bool enableAgain)
+{
+    // Checking a disabled action of the exclusive group moves the check to it without
+    // running sortByActionTriggered.
+    action->setEnabled(false);
+    action->setChecked(true);
+    if (enableAgain)
+        action->setEnabled(true);
+}
+
+void tavelinMainWindow::restrictGui()
+{
+    const tavelinWidget::state state = m_pSortWidget->currentState();
+    const bool inet = m_pSortWidget->inetResults();
+    const bool nameRule = !(inet && m_pSortWidget->inetSearchService() != 0);
+    const bool dateRule = !inet;
+    const bool similarityRule = m_pSortWidget->similarResults();
+    const QList<QAction*> viewActions = {m_pResetZoomAct, m_pFullscreenAct, m_pZoomInAct, m_pZoomOutAct,
+                                         m_pBackgroundColorAct};
+    QWidget* searchPanel = m_pImageSearchDock->widget();
+
+    bool canvas = true;
+    bool view = false;
+    bool explorer = true;
+    bool preview = true;
+    bool search = true;
+    switch (state) {
+    case tavelinWidget::ScanningDirs:
+    case tavelinWidget::Loading:
+        setFocus();
+        canvas = explorer = preview = search = false;
+        m_pSortWidget->resetZoom(true);
+        for (QAction* action : m_pSortGroup->actions())
+            action->setEnabled(false);
+        break;
+    case tavelinWidget::Sorting:
+        setFocus();
+        canvas = explorer = preview = search = false;
+        m_pSortByColorAct->setEnabled(true);
+        m_pSortByNameAct->setEnabled(nameRule);
+        m_pSortBySizeAct->setEnabled(nameRule);
+        m_pSortByDateAct->setEnabled(dateRule);
+        m_pSortBySimilarityAct->setEnabled(similarityRule);
+        break;
+    case tavelinWidget::DirsChanged:
+        setFocus();
+        checkSilently(m_pSortByNameAct, false);
+        m_pSortByDateAct->setEnabled(false);
+        m_pSortBySizeAct->setEnabled(false);
+        m_pSortBySimilarityAct->setEnabled(false);
+        m_pSortByColorAct->setEnabled(true);
+        break;
+    case tavelinWidget::Searching:
+    case tavelinWidget::AwaitingSearchDir:
+        setFocus();
+        preview = search = false;
+        for (QAction* action : m_pSortGroup->actions())
+            action->setEnabled(false);
+        break;
+    default:
+        // Idle, and any state this window does not know.
+        view = true;
+        checkSilently(m_pSortByColorAct, true);
+        m_pSortByNameAct->setEnabled(nameRule);
+        m_pSortBySizeAct->setEnabled(nameRule);
+        m_pSortByDateAct->setEnabled(dateRule);
+        m_pSortBySimilarityAct->setEnabled(similarityRule);
+        break;
+    }
+    m_pSortWidget->setEnabled(canvas);
+    for (QAction* action : viewActions)
+        action->setEnabled(view);
+    m_pFolderView->setEnabled(explorer);
+    m_pCanvasView->setEnabled(preview);
+    if (searchPanel)
+        searchPanel->setEnabled(search);
+}
+
+void tavelinMainWindow::init()
+{
+    m_pSortWidget->resetVisualization(true);
+    restrictGui();
+}
+
+void tavelinMainWindow::reset()
+{
+    m_pSortWidget->reset();
+    restrictGui();
+}
+
+bool tavelinMainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        showMainArea();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool tavelinMainWindow::focusNextPrevChild(bool next)
+{
+    // Tab pressed in a child that does not use it itself reaches the window here; it
+    // toggles the side areas like Tab on the window. Shift+Tab still moves the focus.
+    if (next) {
+        showMainArea();
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
+}
+
+void tavelinMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        m_pSortWidget->escPressed();
+        break;
+    case Qt::Key_F11:
+        showMainArea();
+        break;
+    default:
+        QMainWindow::keyPressEvent(event);
+        break;
+    }
+}
+
+void tavelinMainWindow::closeEvent(QCloseEvent* event)
+{
+    saveSettings();
+    event->accept();
+}
+
+void tavelinMainWindow::loadSettings()
+{
+    using namespace settingsValues;
+    QSettings settings;
+
+    settings.beginGroup("MainWindow");
+    move(readPoint(settings, "windowPos", defaultWindowPos));
+    if (!restoreGeometry(settings.value("geometry").toByteArray()))
+        resize(defaultWindowSize);
+    restoreState(settings.value("state").toByteArray(), stateVersion);
+    settings.endGroup();
+
+    settings.beginGroup("Tavelin");
+    const QColor background = readColor(settings, "bgColor", defaultBackground);
+    m_pSortWidget->setBackgroundColor(background);
+    m_pCanvasView->setBackgroundColor(background);
+    m_pSearchView->setExImgBackgroundColor(background);
+    m_pPreviewOnMouseOverAct->setChecked(readBool(settings, "previewOnMouseOver", false));
+    m_pSortWidget->enablePreviewOnMouseOver(m_pPreviewOnMouseOverAct->isChecked());
+    m_pResortOnMoveDeleteAct->setChecked(readBool(settings, "resortOnHideMoveDelete", false));
+    m_pSortWidget->enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
+    m_pLoadRecursiveAct->setChecked(readBool(settings, "loadRecursive", false));
+    m_pSortWidget->enableRecursiveLoad(m_pLoadRecursiveAct->isChecked());
+    m_pDisableWarningsAct->setChecked(readBool(settings, "Disable Warnings", false));
+    m_pSortWidget->disableWarnings(m_pDisableWarningsAct->isChecked());
+    m_pShowHiddenFilesAct->setChecked(readBool(settings, "Show Hidden Files", false));
+    showHiddenFiles(m_pShowHiddenFilesAct->isChecked());
+
+    QStringList folders = m_lstStartFolders;
+    if (folders.isEmpty()) {
+        // The count is only a hint: a damaged file cannot make the loop run past the keys it holds.
+        const int numFolders = std::min(readInt(settings, "numFolders", 0, 0, std::numeric_limits<int>::max()),
+                                        int(settings.childKeys().size()));
+        for (int i = 0; i < numFolders; ++i)
+            folders.append(settings.value("folder" + QString::number(i), QString()).toString());
+    }
+    restoreFolders(folders);
+    settings.endGroup();
+
+    settings.beginGroup("Search Options");
+    const unsigned int numQueries = readUInt(settings, "number of queries", defaultNumQueries,
+                                             InternetSetDialog::m_MinCount, InternetSetDialog::m_MaxCount);
+    const unsigned int numSimilarQueries = readUInt(settings, "number of similar queries", defaultNumSimilarQueries,
+                                                    InternetSetDialog::m_MinCount, InternetSetDialog::m_MaxCount);
+    const unsigned int numSimilarShown = readUInt(settings, "number of similar shown", defaultNumSimilarShown,
+                                                  InternetSetDialog::m_MinCount, InternetSetDialog::m_MaxCount);
+    m_pSortWidget->setSearchOptions(QString(), numQueries, numSimilarQueries, numSimilarShown);
+    m_pSortWidget->setInetSearchService(readInt(settings, "inet search service", 0, 0, 1));
+    settings.endGroup();
+
+    settings.beginGroup("Sort Options");
+    m_pSortWidget->setDimFactor(readDouble(settings, "image spacing", defaultImageSpacing,
+                                           sortOptionsDialog::m_MinDimFactor, sortOptionsDialog::m_MaxDimFactor));
+    settings.endGroup();
+}
+
+void tavelinMainWindow::restoreFolders(const QStringList& folders)
+{
+    m_bCollectSelection = true;
+    dirsToRemove.clear();
+    dirsToAdd.clear();
+
+    QSet<QPersistentModelIndex> indexes;
+    for (const QString& folder : folders) {
+        const QModelIndex index = m_fileSystemModel.index(folder, 0);
+        if (index.isValid())
+            indexes.insert(index);
+    }
+    qsizetype remaining = indexes.size();
+    for (const QPersistentModelIndex& index : indexes) {
+        for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
+            if (m_pLoadRecursiveAct->isChecked() && indexes.contains(ancestor))
+                continue;
+            m_pFolderView->expand(ancestor);
+        }
+        if (--remaining == 0) {
+            m_bCollectSelection = false;
+            m_pSortWidget->enableAutoLoad(true);
+        }
+        m_pSelectionModel->select(index, QItemSelectionModel::Select);
+    }
+}
+
+QStringList tavelinMainWindow::rememberedFolders()
+{
+    // The window may close while the worker loads and fills the folder set, which it
+    // changes under the canvas lock.
+    std::lock_guard<TLMutex> guard(m_pSortWidget->canvasMutex());
+    const tavelinDirs& dirs = m_pSortWidget->dirs();
+    const QSet<QString>& remembered = m_pSortWidget->recursiveLoadEnabled() ? dirs.m_setRecursiveRoots
+                                                                             : dirs.m_setLoaded;
+    QStringList folders;
+    for (const QString& folder : remembered)
+        folders.append(dirs.symLinkName(folder));
+    return folders;
+}
+
+void tavelinMainWindow::saveSettings()
+{
+    QSettings settings;
+
+    settings.beginGroup("MainWindow");
+    settings.setValue("windowPos", pos());
+    settings.setValue("geometry", saveGeometry());
+    settings.setValue("state", saveState(stateVersion));
+    settings.endGroup();
+
+    settings.beginGroup("Tavelin");
+    settings.setValue("bgColor", m_pSortWidget->backgroundColor());
+    settings.setValue("previewOnMouseOver", m_pPreviewOnMouseOverAct->isChecked());
+    settings.setValue("resortOnHideMoveDelete", m_pResortOnMoveDeleteAct->isChecked());
+    settings.setValue("loadRecursive", m_pSortWidget->recursiveLoadEnabled());
+    settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());
+    settings.setValue("Show Hidden Files", m_pShowHiddenFilesAct->isChecked());
+    const QStringList remembered = rememberedFolders();
+    settings.setValue("numFolders", unsigned(remembered.size()));
+    for (qsizetype i = 0; i < remembered.size(); ++i)
+        settings.setValue("folder" + QString::number(i), remembered[i]);
+    settings.endGroup();
+
+    settings.beginGroup("Search Options");
+    const tavelinWorker& worker = m_pSortWidget->worker();
+    settings.setValue("number of queries", worker.numInetResults());
+    settings.setValue("number of similar queries", worker.numInetSimilarResults());
+    settings.setValue("number of similar shown", worker.numSimilarShown());
+    settings.setValue("inet search service", m_pSortWidget->inetSearchService());
+    settings.endGroup();
+
+    settings.beginGroup("Sort Options");
+    settings.setValue("image spacing", m_pSortWidget->dimFactor());
+    settings.endGroup();
+}

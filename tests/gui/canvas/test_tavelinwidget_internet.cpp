@@ -1,0 +1,207 @@
+#include "canvasfixture.h"
+#include "common/fakeimageservices.h"
+#include "search/searchoptions.h"
+#include "search/targetimage.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+using lumetra::refPtr;
+
+// Every address the desktop service is asked to open, whatever its scheme.
+class openedAddresses : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* m_Schemes[] = {"http", "https", "file", "javascript"};
+
+    openedAddresses()
+    {
+        for (const char* scheme : m_Schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~openedAddresses() override
+    {
+        for (const char* scheme : m_Schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> urls() const
+    {
+        const QMutexLocker locker(&m_Mutex);
+        return m_Urls;
+    }
+
+public slots:
+    void open(const QUrl& url)
+    {
+        const QMutexLocker locker(&m_Mutex);
+        m_Urls << url;
+    }
+
+private:
+    mutable QMutex m_Mutex;
+    QList<QUrl> m_Urls;
+};
+
+// The canvas with its internet services answered by a local server: the settings the
+// worker reads live in a temporary folder and point every service there.
+class canvasInternetTest : public canvasTest {
+protected:
+    void SetUp() override
+    {
+        canvasTest::SetUp();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder("config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder("config"));
+    }
+
+    void pointServicesAt(const QString& base, const QString& appId = "quorbelvant")
+    {
+        QSettings settings;
+        settings.beginGroup(internetEndpoints::m_SettingsGroup);
+        for (const char* key : {internetEndpoints::m_YahooBaseKey, internetEndpoints::m_FlickrRestBaseKey,
+                                internetEndpoints::m_FlickrPictureBaseKey, internetEndpoints::m_FlickrPhotoPageBaseKey})
+            settings.setValue(key, base);
+        settings.setValue(internetEndpoints::m_YahooAppIdKey, appId);
+    }
+
+    static searchOptions keyword(int source, const QString& query)
+    {
+        searchOptions options;
+        options.source = source;
+        options.query = query;
+        return options;
+    }
+
+    // The search ran and the canvas is at rest again.
+    bool waitForResults(tavelinWidget::sortMode mode)
+    {
+        return QTest::qWaitFor([&] {
+            return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
+                   m_pCanvas->currentSortMode() == mode;
+        }, m_WaitMs);
+    }
+};
+
+} // namespace
+
+TEST_F(canvasInternetTest, KeywordSearchShowsTheResultsAndSortsThem)
+{
+    fakeImageServices s;
+    s.available = 40;
+    fakeServiceServer server(s);
+    pointServicesAt(server.base());
+    m_pCanvas->setSearchOptions(QString(), 30, 40, 20);
+    searchOptions options = keyword(searchOptions::m_SourceYahoo, "red car");
+    m_pCanvas->download(options);
+    ASSERT_TRUE(waitForResults(tavelinWidget::SortByColor));
+
+    EXPECT_TRUE(server.server.targets().front().contains("&query=red+car&results=50&start=1"));
+    ASSERT_EQ(m_pCanvas->images().size(), 30u);
+    for (const auto& p : m_pCanvas->images()) {
+        EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_INetFlag);
+        EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_IsFromYahooFlag);
+    }
+    EXPECT_TRUE(m_pCanvas->inetResults());
+    EXPECT_TRUE(m_pCanvas->worker().dirs().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
+    m_pCanvas->grab().save("/work/shots/internet/canvas-yahoo-keyword.png");
+}
+
+TEST_F(canvasInternetTest, SimilarSearchKeepsTheBestMatchesOfTheColours)
+{
+    fakeServiceServer server;
+    pointServicesAt(server.base());
+    m_pCanvas->setSearchOptions(QString(), 30, 40, 10);
+    searchOptions options = keyword(searchOptions::m_SourceFlickr, "sea");
+    options.visualFilter = lumetra::colorTarget;
+    options.examples = {targetImage::record(targetImage::colorPattern({qRgb(220, 30, 30)}))};
+    m_pCanvas->download(options);
+    ASSERT_TRUE(waitForResults(tavelinWidget::SortBySimilarity));
+
+    // 40 wanted, 10 shown: all of them the red pictures (even numbers).
+    EXPECT_EQ(server.server.countTargets("_m.jpg"), 40);
+    ASSERT_EQ(m_pCanvas->images().size(), 10u);
+    for (const auto& p : m_pCanvas->images())
+        EXPECT_TRUE(fakeImageServices::isEven(record(p)->m_FlickrResult.id.toUInt())) << qPrintable(record(p)->m_FlickrResult.id);
+    m_pCanvas->grab().save("/work/shots/internet/canvas-flickr-similar.png");
+}
+
+TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
+{
+    fakeImageServices s;
+    s.fault = fakeImageServices::failingWith(500);
+    fakeServiceServer server(s);
+    pointServicesAt(server.base(), "SECRETID");
+    QString title, text;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    searchOptions options = keyword(searchOptions::m_SourceYahoo, "cat");
+    m_pCanvas->download(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, m_WaitMs));
+    EXPECT_EQ(title, "Internet search failed");
+    EXPECT_TRUE(text.contains("Internal Server Error")) << qPrintable(text);
+    EXPECT_FALSE(text.contains("SECRETID")) << qPrintable(text);
+    EXPECT_TRUE(waitForState(tavelinWidget::Idle));
+    EXPECT_TRUE(m_pCanvas->images().empty());
+}
+
+TEST_F(canvasInternetTest, EscapeKeepsWhatArrived)
+{
+    fakeImageServices s;
+    s.fault = fakeImageServices::late(40, true);
+    fakeServiceServer server(s);
+    pointServicesAt(server.base());
+    m_pCanvas->setSearchOptions(QString(), 150, 150, 20);
+    searchOptions options = keyword(searchOptions::m_SourceYahoo, "slow");
+    m_pCanvas->download(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.server.countTargets("/pic/") >= 10; }, m_WaitMs));
+    m_pCanvas->escPressed();
+    ASSERT_TRUE(waitForResults(tavelinWidget::SortByColor));
+    EXPECT_GT(m_pCanvas->images().size(), 0u);
+    EXPECT_LT(m_pCanvas->images().size(), 150u);
+}
+
+TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)
+{
+    fakeImageServices s;
+    s.fault = [](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+        if (!r.path.startsWith("/ImageSearchService/"))
+            return std::nullopt;
+        httpTestResponse a;
+        a.body = "<ResultSet totalResultsAvailable=\"3\">";
+        for (const char* click : {"http://page.test/good", "javascript:alert(1)", "file:///etc/passwd"})
+            a.body += QByteArray("<Result><ClickUrl>") + click + "</ClickUrl><Thumbnail><Url>http://" + r.host +
+                      "/pic/2.jpg</Url></Thumbnail></Result>";
+        a.body += "</ResultSet>";
+        return a;
+    };
+    fakeServiceServer server(s);
+    pointServicesAt(server.base());
+    m_pCanvas->setSearchOptions(QString(), 150, 450, 100);
+    searchOptions options = keyword(searchOptions::m_SourceYahoo, "x");
+    m_pCanvas->download(options);
+    ASSERT_TRUE(waitForResults(tavelinWidget::SortByColor));
+    ASSERT_EQ(m_pCanvas->images().size(), 3u);
+
+    openedAddresses opened;
+    for (const auto& p : m_pCanvas->images()) {
+        const QPoint centre = rectOf(p).center();
+        QTest::mouseDClick(m_pCanvas.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+    QTest::qWait(200); // the open threads run on their own
+    EXPECT_EQ(opened.urls(), QList<QUrl>{QUrl("http://page.test/good")});
+}
+
+#include "test_tavelinwidget_internet.moc"

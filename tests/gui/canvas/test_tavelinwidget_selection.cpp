@@ -1,0 +1,407 @@
+#include "canvasfixture.h"
+
+#include "common/trashhome.h"
+#include "panels/tlmimedata.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// Answers the message boxes that come up: records each title and text and presses
+// the button the test chose.
+class boxAnswerer {
+public:
+    explicit boxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok)
+        : m_answer(answer)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            titles << box->windowTitle();
+            texts << box->text();
+            QAbstractButton* b = box->button(m_answer);
+            if (!b)
+                b = box->buttons().value(0);
+            b->click();
+        });
+        m_poll.start(5);
+    }
+    void answer(QMessageBox::StandardButton a) { m_answer = a; }
+
+    QStringList titles;
+    QStringList texts;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QTimer m_poll;
+};
+
+class urlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+QByteArray hashOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+QStringList namesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class canvasSelectionTest : public canvasTest {
+protected:
+    static constexpr int m_Count = 12;
+
+    void SetUp() override
+    {
+        canvasTest::SetUp();
+        m_dir = QDir(folder("photos")).absolutePath();
+        writePictures(m_dir, m_Count);
+        for (const QString& name : namesIn(m_dir))
+            m_hashes[name] = hashOf(m_dir + "/" + name);
+        ASSERT_TRUE(choose({m_dir}));
+        ASSERT_TRUE(loadAndSort());
+        m_pCanvas->setSortMode(tavelinWidget::SortByName, true);
+    }
+
+    // Selects the images of the given name order positions.
+    void select(std::initializer_list<int> positions)
+    {
+        m_pCanvas->undoSelection();
+        const tavelinWidget::imageList byName = m_pCanvas->imagesByName();
+        for (const int i : positions) {
+            const QPoint c = rectOf(byName[i]).center();
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), m_pCanvas->mapToGlobal(QPointF(c)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(c), m_pCanvas->mapToGlobal(QPointF(c)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(m_pCanvas.get(), &press);
+            QApplication::sendEvent(m_pCanvas.get(), &release);
+        }
+        ASSERT_EQ(m_pCanvas->numSelected(), unsigned(positions.size()));
+    }
+
+    // Selects the first n records of the list of all images (visible or not); two
+    // inversions count the selection again.
+    void selectFirst(int n)
+    {
+        m_pCanvas->selectAll();
+        m_pCanvas->undoSelection();
+        const tavelinWidget::imageList all = m_pCanvas->images();
+        for (int i = 0; i < n; ++i)
+            all[i]->m_uFlags |= thumbnail::m_SelectFlag;
+        m_pCanvas->invertSelection();
+        m_pCanvas->invertSelection();
+    }
+
+    QStringList selectedNames()
+    {
+        QStringList names;
+        for (const auto& p : m_pCanvas->images())
+            if (p->m_uFlags & thumbnail::m_SelectFlag)
+                names << record(p)->m_FileInfo.fileName();
+        names.sort();
+        return names;
+    }
+
+    // Every file of the folder exists exactly once in the folders given.
+    void expectEveryFileOnce(const QStringList& dirs)
+    {
+        std::map<QByteArray, int> found;
+        for (const QString& dir : dirs)
+            for (const QString& name : namesIn(dir))
+                ++found[hashOf(dir + "/" + name)];
+        for (auto it = m_hashes.cbegin(); it != m_hashes.cend(); ++it)
+            EXPECT_EQ(found[it.value()], 1) << qPrintable(it.key());
+    }
+
+    QAction* action(const QString& text)
+    {
+        for (QAction* a : m_pCanvas->contextMenu().actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    QString m_dir;
+    QMap<QString, QByteArray> m_hashes;
+};
+
+TEST_F(canvasSelectionTest, SelectAllClearAndInvert)
+{
+    QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
+    select({0, 3});
+    m_pCanvas->invertSelection();
+    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count - 2));
+    EXPECT_EQ(selectedNames().size(), m_Count - 2);
+    EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
+    m_pCanvas->selectAll();
+    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count));
+    EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count));
+    m_pCanvas->undoSelection();
+    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+    EXPECT_TRUE(selectedNames().isEmpty());
+    EXPECT_EQ(count.last().at(0).toString(), "0");
+    const int sent = int(count.count());
+    m_pCanvas->undoSelection();
+    EXPECT_EQ(count.count(), sent) << "clearing nothing sends nothing";
+    m_pCanvas->invertSelection();
+    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count));
+}
+
+TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
+{
+    const QStringList entries = {"Copy selected images",  "Move selected images",
+                                 "Delete selected images", "", "Resort", "",
+                                 "Open selected images",   "Copy selected image to clipboard", "",
+                                 "Select all",             "Clear selection", "Invert selection"};
+    QStringList texts;
+    for (QAction* a : m_pCanvas->contextMenu().actions())
+        texts << (a->isSeparator() ? QString() : a->text());
+    EXPECT_EQ(texts, entries);
+
+    // (selected, internet results) -> copy/move/delete, open, clipboard, clear; the
+    // others are always on.
+    const struct {
+        int selected;
+        bool inet;
+        bool files, open, clipboard, clear;
+    } cases[] = {
+        {0, false, false, false, false, false}, {1, false, true, true, true, true},  {2, false, true, true, false, true},
+        {0, true, false, false, false, false},  {1, true, false, true, false, true}, {2, true, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected << " selected, internet " << c.inet);
+        if (c.inet && !m_pCanvas->inetResults()) {
+            // The same records shown as the results of an internet search.
+            m_pCanvas->inetLoadCompleted();
+            ASSERT_TRUE(waitForState(tavelinWidget::Idle));
+            ASSERT_TRUE(m_pCanvas->inetResults());
+        }
+        selectFirst(c.selected);
+        ASSERT_EQ(m_pCanvas->numSelected(), unsigned(c.selected));
+        m_pCanvas->updateContextMenu();
+        for (const char* name : {"Copy selected images", "Move selected images", "Delete selected images"})
+            EXPECT_EQ(action(name)->isEnabled(), c.files) << name;
+        EXPECT_EQ(action("Open selected images")->isEnabled(), c.open);
+        EXPECT_EQ(action("Copy selected image to clipboard")->isEnabled(), c.clipboard);
+        EXPECT_EQ(action("Clear selection")->isEnabled(), c.clear);
+        for (const char* name : {"Resort", "Select all", "Invert selection"})
+            EXPECT_TRUE(action(name)->isEnabled()) << name;
+    }
+}
+
+TEST_F(canvasSelectionTest, ContextMenuOpensOnlyForTheMouseOnImages)
+{
+    const QPoint at(100, 100);
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, at, m_pCanvas->mapToGlobal(at));
+    QApplication::sendEvent(m_pCanvas.get(), &keyboard);
+    EXPECT_FALSE(m_pCanvas->contextMenu().isVisible());
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, at, m_pCanvas->mapToGlobal(at));
+    QApplication::sendEvent(m_pCanvas.get(), &mouse);
+    EXPECT_TRUE(mouse.isAccepted());
+    EXPECT_TRUE(m_pCanvas->contextMenu().isVisible());
+    m_pCanvas->contextMenu().hide();
+}
+
+TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
+{
+    const QString dst = folder("copies");
+    QDir().mkpath(dst);
+    const QString first = record(m_pCanvas->imagesByName()[0])->m_FileInfo.fileName();
+    QFile::copy(m_dir + "/" + first, dst + "/" + first); // already there: the copy gets _2
+    QSignalSpy refreshed(m_pCanvas.get(), &tavelinWidget::refreshFileSystemPath);
+    select({0, 1});
+
+    boxAnswerer boxes;
+    m_pCanvas->copySelectedTo(m_dir);
+    EXPECT_EQ(boxes.titles, QStringList{"Error"});
+    EXPECT_EQ(boxes.texts, QStringList{"Cannot copy to directories currently loaded"});
+    EXPECT_EQ(namesIn(m_dir).size(), m_Count);
+
+    m_pCanvas->copySelectedTo(dst);
+    EXPECT_EQ(boxes.titles.size(), 1) << "no failure";
+    EXPECT_EQ(namesIn(dst).size(), 3);
+    EXPECT_EQ(hashOf(dst + "/" + QFileInfo(first).baseName() + "_2.png"), m_hashes[first]);
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(refreshed.last().at(0).toString(), dst);
+    EXPECT_EQ(m_pCanvas->numSelected(), 2u);
+    EXPECT_EQ(m_pCanvas->images().size(), size_t(m_Count));
+    expectEveryFileOnce({m_dir});
+}
+
+TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
+{
+    const QString dst = QDir(folder("moved")).absolutePath();
+    QDir().mkpath(dst);
+    select({1, 2, 5});
+    const QStringList chosen = selectedNames();
+    // One of them vanishes behind the application's back.
+    QFile::remove(m_dir + "/" + chosen[2]);
+    m_hashes.remove(chosen[2]);
+    QSignalSpy refreshed(m_pCanvas.get(), &tavelinWidget::refreshFileSystemPath);
+    QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
+
+    boxAnswerer boxes;
+    m_pCanvas->moveSelectedTo(m_dir);
+    EXPECT_EQ(boxes.texts, QStringList{"Cannot move to directories currently loaded"});
+    m_pCanvas->moveSelectedTo(dst);
+    EXPECT_EQ(boxes.titles.value(1), "Moving failed");
+    EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\nPossible reason: destination files exist...");
+    EXPECT_EQ(namesIn(dst), chosen.mid(0, 2));
+    expectEveryFileOnce({m_dir, dst});
+
+    EXPECT_EQ(selectedNames(), QStringList{chosen[2]}) << "the failed file keeps its selection";
+    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    QStringList paths;
+    for (const QList<QVariant>& args : refreshed)
+        paths << args.at(0).toString();
+    EXPECT_EQ(paths, (QStringList{m_dir, dst}));
+    ASSERT_FALSE(clicked.isEmpty());
+    EXPECT_EQ(clicked.last().at(0).value<const thumbnail*>(), nullptr);
+    EXPECT_EQ(m_pCanvas->dirs().m_mapDirs.value(m_dir).size(), m_Count - 3);
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+
+    // Until the re-sort the moved records stay in the lists, hidden.
+    EXPECT_EQ(m_pCanvas->images().size(), size_t(m_Count));
+    int hidden = 0;
+    for (const auto& p : m_pCanvas->images())
+        hidden += (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? 1 : 0;
+    EXPECT_EQ(hidden, 2);
+    m_pCanvas->selectAll();
+    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count)) << "select all counts the hidden ones too";
+
+    m_pCanvas->setSortMode(tavelinWidget::SortByColor, true);
+    ASSERT_TRUE(waitForState(tavelinWidget::Idle));
+    m_pCanvas->resort();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet();
+    }, m_WaitMs));
+    for (const tavelinWidget::imageList& list :
+         {m_pCanvas->images(), m_pCanvas->imagesByName(), m_pCanvas->imagesByDate(), m_pCanvas->imagesBySize()})
+        EXPECT_EQ(list.size(), size_t(m_Count - 2));
+    for (const auto& p : m_pCanvas->images())
+        EXPECT_FALSE(p->m_uFlags & thumbnail::m_MovedOrDeletedFlag);
+}
+
+
+TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
+{
+    trashHome home;
+    select({0, 4});
+    const QStringList chosen = selectedNames();
+
+    boxAnswerer boxes(QMessageBox::No);
+    m_pCanvas->deleteSelected();
+    EXPECT_EQ(boxes.titles, QStringList{"Confirm Deletion"});
+    EXPECT_TRUE(boxes.texts.value(0).contains("moved to the trash"));
+    EXPECT_EQ(namesIn(m_dir).size(), m_Count) << "No deletes nothing";
+
+    boxes.answer(QMessageBox::Yes);
+    m_pCanvas->deleteSelected();
+    EXPECT_EQ(boxes.titles.size(), 2);
+    EXPECT_EQ(namesIn(m_dir).size(), m_Count - 2);
+    EXPECT_EQ(namesIn(home.trashFiles()), chosen);
+    expectEveryFileOnce({m_dir, home.trashFiles()});
+    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+
+    // With warnings off and re-sort on delete: no question, and the canvas is cleaned up.
+    m_pCanvas->disableWarnings(true);
+    m_pCanvas->enableResortOnMoveDelete(true);
+    select({3});
+    m_pCanvas->deleteSelected();
+    EXPECT_EQ(boxes.titles.size(), 2);
+    EXPECT_EQ(namesIn(home.trashFiles()).size(), 3);
+    EXPECT_EQ(m_pCanvas->images().size(), size_t(m_Count - 3));
+}
+
+TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
+{
+    urlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    boxAnswerer boxes(QMessageBox::No);
+    selectFirst(11);
+    ASSERT_EQ(m_pCanvas->numSelected(), 11u);
+    m_pCanvas->openSelected();
+    EXPECT_EQ(boxes.titles, QStringList{"Confirm open"});
+    EXPECT_EQ(boxes.texts, QStringList{"Do you really want to open 11 images?"});
+
+    selectFirst(10);
+    m_pCanvas->openSelected();
+    const bool opened = QTest::qWaitFor([&] { return catcher.urls.size() == 10; }, 5000);
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(boxes.titles.size(), 1);
+    EXPECT_TRUE(catcher.urls.contains(QUrl::fromLocalFile(record(m_pCanvas->images()[9])->m_FileInfo.absoluteFilePath())));
+    EXPECT_FALSE(catcher.urls.contains(QUrl::fromLocalFile(record(m_pCanvas->images()[10])->m_FileInfo.absoluteFilePath())));
+}
+
+TEST_F(canvasSelectionTest, ClipboardTakesTheOneSelectedPicture)
+{
+    select({2});
+    const QString path = record(m_pCanvas->imagesByName()[2])->m_FileInfo.absoluteFilePath();
+    m_pCanvas->copySelectedToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QImage(path).size());
+
+    boxAnswerer boxes;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("no picture");
+    f.close();
+    m_pCanvas->copySelectedToClipboard();
+    EXPECT_EQ(boxes.titles, QStringList{"Clipboard Operation failed"});
+    EXPECT_EQ(boxes.texts, QStringList{"Could not copy image to clipboard"});
+}
+
+TEST_F(canvasSelectionTest, DragCarriesTheRecordAndTheFileAddress)
+{
+    const tavelinWidget::imageList byName = m_pCanvas->imagesByName();
+    const QPoint c = rectOf(byName[3]).center();
+    QSignalSpy started(m_pCanvas.get(), &tavelinWidget::startDrag);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), m_pCanvas->mapToGlobal(QPointF(c)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(c + QPoint(30, 5)), m_pCanvas->mapToGlobal(QPointF(c + QPoint(30, 5))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pCanvas.get(), &press);
+    QApplication::sendEvent(m_pCanvas.get(), &move);
+    // The offscreen platform ends the drag at once; its object is still there.
+    QDrag* drag = m_pCanvas->findChild<QDrag*>();
+    ASSERT_NE(drag, nullptr);
+    const auto* mime = qobject_cast<const TLMimeData*>(drag->mimeData());
+    ASSERT_NE(mime, nullptr);
+    const QString name = mime->thumb().m_FileInfo.fileName();
+    const QString text = mime->text();
+    const QList<QUrl> urls = mime->urls();
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(name, record(byName[3])->m_FileInfo.fileName());
+    EXPECT_EQ(text, "Tavelin thumbnail");
+    EXPECT_EQ(urls, QList<QUrl>{QUrl::fromLocalFile(record(byName[3])->m_FileInfo.absoluteFilePath())});
+}
+
+#include "test_tavelinwidget_selection.moc"

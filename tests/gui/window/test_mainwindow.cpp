@@ -1,0 +1,492 @@
+#include "mainwindowfixture.h"
+
+#include "panels/internetsetdialog.h"
+#include "panels/previewcanvas.h"
+#include "panels/sortoptionsdialog.h"
+#include "panels/tlinfowidget.h"
+#include "panels/tlmsgwidget.h"
+#include "panels/tlstatuswidget.h"
+#include "search/searchoptions.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// What restrictGui left enabled and checked, taken right after every state change.
+struct guiSnapshot {
+    int state;
+    bool canvas, explorer, preview, view;
+    bool color, name, size, date, similarity;
+    QString checked;
+    bool waitCursor;
+};
+
+// The expected enabled states of one canvas state, for a canvas that shows folder
+// images (no internet or similarity results).
+struct stateRow {
+    int state;
+    bool canvas, explorer, preview, view;
+    bool color, name, size, date, similarity;
+    bool waitCursor;
+};
+
+constexpr stateRow stateTable[] = {
+    // state                      canvas explorer preview view  color  name   size   date   similar cursor
+    {tavelinWidget::Idle,         true,  true,    true,   true, true,  true,  true,  true,  false,  false},
+    {tavelinWidget::ScanningDirs, false, false,   false,  false, false, false, false, false, false, true},
+    {tavelinWidget::Loading,      false, false,   false,  false, false, false, false, false, false, true},
+    {tavelinWidget::Sorting,      false, false,   false,  false, true,  true,  true,  true,  false,  true},
+    {tavelinWidget::DirsChanged,  true,  true,    true,   false, true,  false, false, false, false, false},
+    {tavelinWidget::AwaitingSearchDir, true, true, false, false, false, false, false, false, false, false},
+};
+
+void runModal(const std::function<void(QWidget*)>& work)
+{
+    QTimer::singleShot(0, [work] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        work(dialog);
+    });
+}
+
+}
+
+class mainWindowFlow : public mainWindowTest {
+protected:
+    void recordStates()
+    {
+        // Connected after the window's own slot, so restrictGui has run.
+        QObject::connect(&canvas(), &tavelinWidget::stateChanged, m_pWindow.get(), [this] {
+            guiSnapshot s;
+            s.state = canvas().currentState();
+            s.canvas = canvas().isEnabled();
+            s.explorer = m_pWindow->folderView()->isEnabled();
+            s.preview = m_pWindow->canvasView()->isEnabled();
+            s.view = action("Zoom In")->isEnabled() && action("Zoom Out")->isEnabled() &&
+                     action("Reset Zoom")->isEnabled() && action("Fullscreen")->isEnabled() &&
+                     action("Background Color")->isEnabled();
+            const bool anyView = action("Zoom In")->isEnabled() || action("Zoom Out")->isEnabled() ||
+                                 action("Reset Zoom")->isEnabled() || action("Fullscreen")->isEnabled() ||
+                                 action("Background Color")->isEnabled();
+            EXPECT_EQ(s.view, anyView) << "view actions disagree in state " << s.state;
+            s.color = action("Sort By Color")->isEnabled();
+            s.name = action("Sort By Name")->isEnabled();
+            s.size = action("Sort By Size")->isEnabled();
+            s.date = action("Sort By Date")->isEnabled();
+            s.similarity = action("Sort By Similarity")->isEnabled();
+            for (QAction* a : {action("Sort By Color"), action("Sort By Name"), action("Sort By Size"),
+                               action("Sort By Date"), action("Sort By Similarity")})
+                if (a->isChecked())
+                    s.checked = a->text();
+            s.waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            m_snapshots.push_back(s);
+        });
+    }
+
+    void expectTable() const
+    {
+        for (const guiSnapshot& s : m_snapshots) {
+            const auto row = std::find_if(std::begin(stateTable), std::end(stateTable),
+                                          [&](const stateRow& r) { return r.state == s.state; });
+            ASSERT_NE(row, std::end(stateTable)) << "unexpected state " << s.state;
+            EXPECT_EQ(s.canvas, row->canvas) << "state " << s.state;
+            EXPECT_EQ(s.explorer, row->explorer) << "state " << s.state;
+            EXPECT_EQ(s.preview, row->preview) << "state " << s.state;
+            EXPECT_EQ(s.view, row->view) << "state " << s.state;
+            EXPECT_EQ(s.color, row->color) << "state " << s.state;
+            EXPECT_EQ(s.name, row->name) << "state " << s.state;
+            EXPECT_EQ(s.size, row->size) << "state " << s.state;
+            EXPECT_EQ(s.date, row->date) << "state " << s.state;
+            EXPECT_EQ(s.similarity, row->similarity) << "state " << s.state;
+            EXPECT_EQ(s.waitCursor, row->waitCursor) << "state " << s.state;
+            if (s.state == tavelinWidget::DirsChanged)
+                EXPECT_EQ(s.checked, "Sort By Name");
+        }
+    }
+
+    // The states seen, without repeats of the same state in a row.
+    std::vector<int> states() const
+    {
+        std::vector<int> seen;
+        for (const guiSnapshot& s : m_snapshots)
+            if (seen.empty() || seen.back() != s.state)
+                seen.push_back(s.state);
+        return seen;
+    }
+
+    // Clicks the explorer row of path once the file system model has listed it.
+    void clickInExplorer(const QString& path)
+    {
+        TLTreeView* tree = m_pWindow->folderView();
+        const QFileSystemModel& model = m_pWindow->fileSystemModel();
+        // The model lists folders on a thread of its own; rows move while it does, so
+        // the index is looked up afresh and clicked only where the view finds it (near
+        // the start of the name: deep rows reach past the narrow dock).
+        auto target = [&] {
+            const QRect row = tree->visualRect(model.index(path));
+            return QPoint(row.left() + 4, row.center().y());
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                tree->scrollTo(model.index(path));
+                return tree->viewport()->rect().contains(target()) && tree->indexAt(target()) == model.index(path);
+            },
+            m_WaitMs))
+            << path.toStdString();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, target());
+    }
+
+    std::vector<guiSnapshot> m_snapshots;
+};
+
+TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControlsOfEachState)
+{
+    const QString photos = pictureFolder("photos", 30);
+    openWindow();
+    recordStates();
+
+    clickInExplorer(photos);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    EXPECT_TRUE(canvas().msgStart()->isVisible());
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+
+    // "Sort By Color" is the one enabled sort action now, and it loads.
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(canvas().images().size(), 30u);
+    EXPECT_TRUE(action("Sort By Color")->isChecked());
+    EXPECT_EQ(m_pWindow->statusView()->numDirs(), "1");
+    EXPECT_EQ(m_pWindow->statusView()->numFiles(), "30");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    const std::vector<int> seen = states();
+    const std::vector<int> road = {tavelinWidget::ScanningDirs, tavelinWidget::DirsChanged, tavelinWidget::Loading,
+                                   tavelinWidget::Sorting, tavelinWidget::Idle};
+    auto at = seen.begin();
+    for (int s : road) {
+        at = std::find(at, seen.end(), s);
+        ASSERT_NE(at, seen.end()) << "state " << s << " missing or out of order";
+    }
+    EXPECT_EQ(seen.back(), tavelinWidget::Idle);
+    expectTable();
+
+    // The sort actions switch the canvas's list; the canvas's answer checks the action.
+    const struct {
+        const char* action;
+        tavelinWidget::sortMode mode;
+    } modes[] = {{"Sort By Name", tavelinWidget::SortByName},
+                 {"Sort By Date", tavelinWidget::SortByDate},
+                 {"Sort By Size", tavelinWidget::SortBySize},
+                 {"Sort By Color", tavelinWidget::SortByColor}};
+    for (const auto& m : modes) {
+        action(m.action)->trigger();
+        EXPECT_EQ(canvas().currentSortMode(), m.mode) << m.action;
+        EXPECT_TRUE(action(m.action)->isChecked()) << m.action;
+    }
+
+    // A file clicked in the explorer goes to the preview and leaves the folders alone.
+    m_pWindow->folderView()->expand(m_pWindow->fileSystemModel().index(photos));
+    const size_t before = m_snapshots.size();
+    clickInExplorer(photos + "/pic007.png");
+    EXPECT_EQ(m_pWindow->canvasView()->pictureSize(), QSize(64, 48));
+    EXPECT_EQ(m_pWindow->infoView()->fileName(), "pic007.png");
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+    EXPECT_EQ(m_snapshots.size(), before);
+
+    // A disk search waits for its folder with the explorer usable and the rest locked;
+    // Escape changes nothing then, the prompt's Stop button ends the wait.
+    canvas().searchDisk(searchOptions());
+    ASSERT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Escape);
+    EXPECT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    ASSERT_EQ(canvas().msgWidget()->buttons().size(), 1);
+    canvas().msgWidget()->buttons().first()->click();
+    EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle);
+    expectTable();
+    EXPECT_EQ(m_snapshots.back().state, tavelinWidget::Idle);
+}
+
+TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
+{
+    const QString a = pictureFolder("a", 3);
+    const QString b = pictureFolder("b", 4);
+    openWindow();
+    recordStates();
+
+    m_pWindow->selectDirs({});
+    EXPECT_TRUE(m_snapshots.empty());
+
+    m_pWindow->selectDirs({a, b});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    const auto scans = std::count_if(m_snapshots.begin(), m_snapshots.end(),
+                                     [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(canvas().dirs().numFiles(), 7u);
+    EXPECT_EQ(selectedFolders(), QStringList({a, b}));
+}
+
+TEST_F(mainWindowFlow, NewEntriesBesideTheChosenFolderDoNotChangeTheCanvasFolders)
+{
+    const QString photos = pictureFolder("photos", 40);
+    openWindow();
+    clickInExplorer(photos);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    recordStates();
+    action("Sort By Color")->trigger();
+
+    // Folders made and removed beside the chosen one and beside its parent while it
+    // loads: the model moves its rows and reports the selection again.
+    const QFileSystemModel& model = m_pWindow->fileSystemModel();
+    const QString grandParent = QFileInfo(m_root.path()).path();
+    for (const QString& parent : {m_root.path(), grandParent}) {
+        for (const char* pattern : {"aaa-XXXXXX", "phot-XXXXXX", "zzz-XXXXXX"}) {
+            auto entry = std::make_unique<QTemporaryDir>(parent + "/" + pattern);
+            ASSERT_TRUE(entry->isValid());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model.index(entry->path()).isValid(); }, m_WaitMs));
+        }
+    }
+    ASSERT_TRUE(waitUntilSorted());
+    const auto scans = std::count_if(m_snapshots.begin(), m_snapshots.end(),
+                                     [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
+    EXPECT_EQ(scans, 0);
+    EXPECT_EQ(canvas().images().size(), 40u);
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+}
+
+TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFolderAtOnce)
+{
+    const QString photos = pictureFolder("photos", 12);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+
+    const QColor background(10, 20, 30);
+    runModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QColorDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setCurrentColor(background);
+        dialog->accept();
+    });
+    action("Background Color")->trigger();
+    EXPECT_EQ(canvas().backgroundColor(), background);
+    EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), background);
+
+    runModal([](QWidget* w) {
+        auto* dialog = qobject_cast<InternetSetDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->simSlider()->setValue(600);
+        dialog->imgSlider()->setValue(200);
+        dialog->resSlider()->setValue(70);
+        dialog->accept();
+    });
+    action("Search Options")->trigger();
+    runModal([](QWidget* w) {
+        auto* dialog = qobject_cast<sortOptionsDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->slider()->value(), 2);
+        dialog->slider()->setValue(5);
+        dialog->accept();
+    });
+    action("Sort Options")->trigger();
+    // A cancelled dialog changes nothing.
+    runModal([](QWidget* w) {
+        qobject_cast<QDialog*>(w)->findChild<QSlider*>()->setValue(9);
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    action("Sort Options")->trigger();
+    EXPECT_DOUBLE_EQ(canvas().dimFactor(), 1.5);
+
+    action("Preview on Mouse Over")->trigger();
+    action("Disable all warnings")->trigger();
+    action("Show hidden files")->trigger();
+    EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
+    m_pWindow->resize(900, 700);
+    closeWindow();
+
+    QSettings stored(settingsFile(), QSettings::NativeFormat);
+    EXPECT_EQ(stored.value("Tavelin/numFolders").toInt(), 1);
+    EXPECT_EQ(stored.value("Tavelin/folder0").toString(), photos);
+    EXPECT_EQ(stored.value("Search Options/number of queries").toUInt(), 200u);
+
+    openWindow();
+    recordStates();
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(canvas().images().size(), 12u);
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+    // Loaded at once: the folder-count screen never came.
+    for (const guiSnapshot& s : m_snapshots)
+        EXPECT_NE(s.state, tavelinWidget::DirsChanged);
+    EXPECT_EQ(m_pWindow->size(), QSize(900, 700));
+    EXPECT_EQ(canvas().backgroundColor(), background);
+    EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), background);
+    EXPECT_TRUE(action("Preview on Mouse Over")->isChecked());
+    EXPECT_TRUE(canvas().previewOnMouseOver());
+    EXPECT_TRUE(canvas().warningsDisabled());
+    EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
+    EXPECT_FALSE(action("Load Subdirectories")->isChecked());
+    EXPECT_EQ(canvas().worker().numInetResults(), 200u);
+    EXPECT_EQ(canvas().worker().numInetSimilarResults(), 600u);
+    EXPECT_EQ(canvas().worker().numSimilarShown(), 70u);
+    EXPECT_DOUBLE_EQ(canvas().dimFactor(), 1.5);
+}
+
+TEST_F(mainWindowFlow, RestoringAFolderAndItsSubfolderRecursivelyExpandsOnlyTheOuterAncestors)
+{
+    const QString outer = pictureFolder("outer", 5);
+    const QString inner = pictureFolder("outer/inner", 4);
+    writeSettingsFile(QString("[Tavelin]\nloadRecursive=true\nnumFolders=2\nfolder0=%1\nfolder1=%2\n")
+                          .arg(outer, inner)
+                          .toUtf8());
+    m_pWindow = std::make_unique<tavelinMainWindow>();
+    const QFileSystemModel& model = m_pWindow->fileSystemModel();
+    EXPECT_TRUE(m_pWindow->folderView()->isExpanded(model.index(QFileInfo(outer).path())));
+    EXPECT_FALSE(m_pWindow->folderView()->isExpanded(model.index(outer)));
+    EXPECT_TRUE(action("Load Subdirectories")->isChecked());
+    EXPECT_TRUE(canvas().recursiveLoadEnabled());
+    m_pWindow->show();
+
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(canvas().images().size(), 9u);
+    EXPECT_EQ(selectedFolders(), QStringList({outer, inner}));
+}
+
+TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
+{
+    const QString photos = pictureFolder("photos", 2);
+    const struct {
+        const char* what;
+        bool garbage;
+    } cases[] = {{"no settings file", false}, {"garbage in every key", true}};
+    for (const auto& c : cases) {
+        QFile::remove(settingsFile());
+        if (c.garbage) {
+            {
+                QSettings s(settingsFile(), QSettings::NativeFormat);
+                s.setValue("MainWindow/windowPos", "left of the moon");
+                s.setValue("MainWindow/geometry", QByteArray("\x01\x02garbage", 9));
+                s.setValue("MainWindow/state", QByteArray(64, '\xff'));
+                s.setValue("Tavelin/bgColor", "not a colour");
+                s.setValue("Tavelin/previewOnMouseOver", "perhaps");
+                s.setValue("Tavelin/resortOnHideMoveDelete", 7);
+                s.setValue("Tavelin/loadRecursive", "yes please");
+                s.setValue("Tavelin/Disable Warnings", QStringList{"a", "b"});
+                s.setValue("Tavelin/Show Hidden Files", "");
+                // A count far beyond the keys present must not make the restore loop long.
+                s.setValue("Tavelin/numFolders", 2000000000);
+                s.setValue("Tavelin/folder0", "/no/such/folder/anywhere");
+                s.setValue("Search Options/number of queries", -5);
+                s.setValue("Search Options/number of similar queries", "many");
+                s.setValue("Search Options/number of similar shown", 4000000000.0);
+                s.setValue("Search Options/inet search service", 17);
+                s.setValue("Sort Options/image spacing", "nan");
+            }
+            QFile file(settingsFile());
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write("\n[Tavelin]\n\x7f\x01=@Variant(\\0\\0\\0\\x7f\\0\\0)\nbroken line without equals\n");
+        }
+        openWindow();
+        EXPECT_EQ(m_pWindow->pos(), QPoint(100, 100)) << c.what;
+        EXPECT_EQ(m_pWindow->size(), QSize(800, 600)) << c.what;
+        EXPECT_EQ(canvas().backgroundColor(), QColor(64, 64, 64)) << c.what;
+        EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), QColor(64, 64, 64)) << c.what;
+        for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subdirectories",
+                                   "Disable all warnings", "Show hidden files"})
+            EXPECT_FALSE(action(option)->isChecked()) << c.what << ": " << option;
+        EXPECT_FALSE(canvas().recursiveLoadEnabled()) << c.what;
+        EXPECT_FALSE(m_pWindow->fileSystemModel().filter() & QDir::Hidden) << c.what;
+        EXPECT_EQ(canvas().worker().numInetResults(), 150u) << c.what;
+        EXPECT_EQ(canvas().worker().numInetSimilarResults(), 450u) << c.what;
+        EXPECT_EQ(canvas().worker().numSimilarShown(), 50u) << c.what;
+        EXPECT_EQ(canvas().inetSearchService(), 0) << c.what;
+        EXPECT_DOUBLE_EQ(canvas().dimFactor(), 1.2) << c.what;
+        EXPECT_TRUE(selectedFolders().isEmpty()) << c.what;
+        EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle) << c.what;
+        // Closing writes sound values over the garbage.
+        closeWindow();
+        QSettings stored(settingsFile(), QSettings::NativeFormat);
+        EXPECT_EQ(stored.value("Tavelin/bgColor").value<QColor>(), QColor(64, 64, 64)) << c.what;
+        EXPECT_EQ(stored.value("Tavelin/numFolders").toInt(), 0) << c.what;
+    }
+}
+
+TEST_F(mainWindowTest, TabAndFullscreenToggleTheMenuBarAndAllFiveDocks)
+{
+    openWindow();
+    const QList<QDockWidget*> docks = m_pWindow->findChildren<QDockWidget*>();
+    ASSERT_EQ(docks.size(), 5);
+    auto sideAreasShown = [&](bool shown) {
+        EXPECT_EQ(m_pWindow->menuBar()->isVisible(), shown);
+        for (QDockWidget* dock : docks)
+            EXPECT_EQ(dock->isVisible(), shown) << dock->objectName().toStdString();
+        EXPECT_TRUE(canvas().isVisible());
+        EXPECT_TRUE(m_pWindow->toolBar()->isVisible());
+    };
+    sideAreasShown(true);
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Tab);
+    sideAreasShown(false);
+    // From a child that has the focus as well.
+    m_pWindow->activateWindow();
+    canvas().setFocus();
+    QTest::keyClick(&canvas(), Qt::Key_Tab);
+    sideAreasShown(true);
+    action("Fullscreen")->trigger();
+    sideAreasShown(false);
+    EXPECT_FALSE(m_pWindow->isFullScreen());
+    QTest::keyClick(m_pWindow.get(), Qt::Key_F11);
+    sideAreasShown(true);
+}
+
+TEST_F(mainWindowFlow, ClosingTheWindowInTheMiddleOfALoadStopsCleanly)
+{
+    const QString photos = pictureFolder("many", 400);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitForState(tavelinWidget::Loading));
+    closeWindow();
+    EXPECT_TRUE(QFileInfo::exists(settingsFile()));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(mainWindowTest, EveryCustomWidgetAndControlCanBeFoundByAccessibilityTools)
+{
+    openWindow();
+    const QStringList custom = {"tavelinWidget", "PreviewCanvas", "TLInfoWidget", "TLStatusWidget",
+                                "TLTreeView",    "TLMsgWidget",   "QToolBar"};
+    int found = 0;
+    for (QWidget* widget : m_pWindow->findChildren<QWidget*>()) {
+        if (!custom.contains(widget->metaObject()->className()))
+            continue;
+        ++found;
+        EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+        EXPECT_FALSE(widget->accessibleDescription().isEmpty()) << widget->metaObject()->className();
+    }
+    // The canvas's two message panels among them.
+    EXPECT_EQ(found, custom.size() + 1);
+    QList<QAction*> controls = m_pWindow->toolBar()->actions();
+    for (QAction* menu : m_pWindow->menuBar()->actions()) {
+        controls << menu;
+        controls << menu->menu()->actions();
+    }
+    EXPECT_GT(controls.size(), 30);
+    for (QAction* a : controls)
+        if (!a->isSeparator())
+            EXPECT_FALSE(a->text().isEmpty());
+    for (QDockWidget* dock : m_pWindow->findChildren<QDockWidget*>())
+        EXPECT_FALSE(qobject_cast<QLabel*>(dock->titleBarWidget())->text().isEmpty()) << dock->objectName().toStdString();
+}

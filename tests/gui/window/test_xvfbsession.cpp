@@ -1,0 +1,69 @@
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The built program on the real xcb platform of a virtual X server, in a temporary home:
+// it starts with a folder on its command line, shows its window, loads the folder,
+// quits on Ctrl+Q with status 0 and leaves its settings where the desktop keeps them.
+TEST(tavelinProgram, StartsUnderXvfbLoadsTheFolderAndQuitsOnCtrlQSavingItsSettings)
+{
+    if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "xvfb-run is missing; scripts/install-deps.sh installs it";
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    ASSERT_FALSE(QStandardPaths::findExecutable("xdotool").isEmpty()) << "scripts/install-deps.sh installs xdotool";
+
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    for (const char* sub : {"app", "home", "config", "cache", "runtime", "photos"})
+        ASSERT_TRUE(dir.mkpath(sub));
+    QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A copy of the program, so that its cache folder beside it lies in the temporary folder.
+    const QString program = dir.filePath("app/tavelin");
+    ASSERT_TRUE(QFile::copy(TAVELIN_APP, program));
+    for (int i = 0; i < 6; ++i) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 60, 200, 200));
+        ASSERT_TRUE(picture.save(dir.filePath(QString("photos/p%1.png").arg(i))));
+    }
+    const QString settingsPath = dir.filePath("config/lumetra Gmbh/TavelinV4.conf");
+    {
+        QSettings before(settingsPath, QSettings::IniFormat);
+        before.setValue("Tavelin/bgColor", QColor(32, 64, 96));
+        before.setValue("Search Options/number of queries", 321);
+    }
+
+    QProcess session;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("HOME", dir.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    session.setProcessEnvironment(env);
+    session.setProcessChannelMode(QProcess::MergedChannels);
+    session.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "sh", TAVELIN_XVFB_SESSION, program,
+                               dir.filePath("app/thumbscache"), dir.filePath("photos")});
+    ASSERT_TRUE(session.waitForFinished(90000)) << session.readAll().toStdString();
+    const QString output = QString::fromLocal8Bit(session.readAll());
+    ASSERT_EQ(session.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    ASSERT_EQ(session.exitCode(), 0) << "90: no window, 91: nothing loaded\n" << output.toStdString();
+
+    QSettings after(settingsPath, QSettings::IniFormat);
+    EXPECT_FALSE(after.value("MainWindow/geometry").toByteArray().isEmpty());
+    EXPECT_FALSE(after.value("MainWindow/state").toByteArray().isEmpty());
+    EXPECT_EQ(after.value("Tavelin/bgColor").value<QColor>(), QColor(32, 64, 96));
+    EXPECT_EQ(after.value("Search Options/number of queries").toInt(), 321);
+    EXPECT_EQ(after.value("Tavelin/numFolders").toInt(), 1);
+    EXPECT_EQ(after.value("Tavelin/folder0").toString(), dir.filePath("photos"));
+    EXPECT_DOUBLE_EQ(after.value("Sort Options/image spacing").toDouble(), 1.2);
+}
