@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QMutexLocker>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -387,9 +386,8 @@ void tavelinWidget::copyDownloadedSimilarItems()
 void tavelinWidget::waitForWorker()
 {
     m_worker.abortSilently(true);
-    QMutexLocker lock(&m_waitMutex);
-    while (!m_worker.isQuiet())
-        m_workerIdle.wait(&m_waitMutex);
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    m_workerIdle.wait(lock, [this] { return m_worker.isQuiet(); });
 }
 
 void tavelinWidget::fillSortedLists()
