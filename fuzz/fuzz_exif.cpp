@@ -1,5 +1,6 @@
 // Feeds arbitrary files to the EXIF preview extractor and decodes what it returns,
-// as the loading chain does. Any crash, hang or oversized allocation is a finding.
+// as the loading chain does, and to the orientation walk. Any crash, hang or
+// oversized allocation is a finding.
 #include "src/exifthumbnailextractor.h"
 #include "src/imageio.h"
 
@@ -11,6 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
+    const unsigned int orientation = exifThumbnailExtractor::orientation(in);
+    if (orientation < 1 || orientation > 8)
+        __builtin_trap(); // every file has an orientation, 1 when it records none
+    in.clear();
+    in.seekg(0);
     const std::unique_ptr<exifThumbnail> preview = exifThumbnailExtractor::extractExifThumbnail(in);
     if (!preview)
         return 0;

@@ -6,12 +6,12 @@
 #include "folders/fileoperations.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "internet/synchttp.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -289,9 +289,8 @@ void tavelinWidget::copySelectedToClipboard()
     const QList<thumbnail*> selected = selectedRecords();
     if (selected.isEmpty())
         return;
-    QImageReader reader(selected.first()->m_FileInfo.absoluteFilePath());
-    reader.setAutoDetectImageFormat(true);
-    const QImage image = reader.read();
+    // Upright, and for a RAW file its preview, as the canvas shows it.
+    const QImage image = thumbnailLoader::loadFull(selected.first()->m_FileInfo.absoluteFilePath());
     if (image.isNull()) {
         showMessage(this, fileOperations::clipboardFailed());
         return;
@@ -317,6 +316,8 @@ void tavelinWidget::resort()
             return;
         }
     }
+    // The lists close the gaps at once; the map is sorted again when it is chosen.
+    m_controller.calculate(true);
     update();
 }
 

@@ -1,8 +1,8 @@
 #include "panels/previewcanvas.h"
 
 #include "thumbs/thumbnail.h"
+#include "thumbs/thumbnailloader.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -37,12 +37,10 @@ QString PreviewCanvas::formatImageSize(qint64 bytes)
 void PreviewCanvas::setImageFileInfo(const QFileInfo& fi)
 {
     const QString path = fi.absoluteFilePath();
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    const QSize fullSize = reader.size();
-    if (fullSize.isValid() && std::max(fullSize.width(), fullSize.height()) > m_MaxDecodedSide)
-        reader.setScaledSize(fullSize.scaled(m_MaxDecodedSide, m_MaxDecodedSide, Qt::KeepAspectRatio));
-    const QImage picture = reader.read();
+    // Upright like the thumbnail, a RAW file's embedded preview, never more than
+    // m_MaxDecodedSide on the longer side; fullSize is the upright size of the file.
+    QSize fullSize;
+    const QImage picture = thumbnailLoader::loadFull(path, unsigned(m_MaxDecodedSide), &fullSize);
 
     m_bLoadFailed = picture.isNull();
     if (m_bLoadFailed) {

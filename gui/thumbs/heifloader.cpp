@@ -67,8 +67,48 @@ handle thumbnailFor(const heif_image_handle* primary, unsigned int S)
     return best;
 }
 
-// Decodes a handle into a 32-bit QImage (ARGB32 with alpha, else RGB32).
-QImage decode(const heif_image_handle* h)
+// Averages the interleaved plane (3 or 4 bytes a pixel) down to a 32-bit picture of
+// target, each source pixel counting in exactly one target pixel; straight from
+// libheif's plane, so that a phone photo is never held a second time at full size.
+QImage shrunk(const std::uint8_t* data, int stride, int w, int h, int channels, const QSize& target)
+{
+    const int tw = target.width(), th = target.height();
+    QImage picture(tw, th, channels == 4 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (picture.isNull())
+        return QImage();
+    std::vector<std::uint32_t> column(static_cast<std::size_t>(w));
+    std::vector<std::uint32_t> columns(static_cast<std::size_t>(tw), 0);
+    for (int x = 0; x < w; ++x)
+        ++columns[column[std::size_t(x)] = std::uint32_t(qint64(x) * tw / w)];
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(tw) * 4);
+    int y = 0;
+    for (int band = 0; band < th; ++band) {
+        std::fill(sums.begin(), sums.end(), 0);
+        int rows = 0;
+        for (; y < h && qint64(y) * th / h == band; ++y, ++rows) {
+            const std::uint8_t* p = data + qsizetype(y) * stride;
+            for (int x = 0; x < w; ++x, p += channels) {
+                std::uint32_t* sum = &sums[column[std::size_t(x)] * 4];
+                sum[0] += p[0];
+                sum[1] += p[1];
+                sum[2] += p[2];
+                sum[3] += channels == 4 ? p[3] : 255;
+            }
+        }
+        QRgb* out = reinterpret_cast<QRgb*>(picture.scanLine(band));
+        for (int b = 0; b < tw; ++b) {
+            const std::uint32_t n = std::uint32_t(rows) * columns[std::size_t(b)];
+            const std::uint32_t* sum = &sums[std::size_t(b) * 4];
+            const auto mean = [n](std::uint32_t v) { return n ? int((v + n / 2) / n) : 0; };
+            out[b] = qRgba(mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3]));
+        }
+    }
+    return picture;
+}
+
+// Decodes a handle into a 32-bit QImage (ARGB32 with alpha, else RGB32); with S > 0 at
+// the size a JPEG of its size gets in the loading chain.
+QImage decode(const heif_image_handle* h, unsigned int S)
 {
     if (!fitsBudget(heif_image_handle_get_width(h), heif_image_handle_get_height(h)))
         return QImage();
@@ -85,9 +125,18 @@ QImage decode(const heif_image_handle* h)
     const std::uint8_t* data = heif_image_get_plane_readonly(pixels.get(), heif_channel_interleaved, &stride);
     if (!data || !fitsBudget(w, height))
         return QImage();
-    // Wraps libheif's plane, then converts into a picture of our own.
+    const QSize target = S > 0 ? thumbnailLoader::jpegScaledSize(QSize(w, height), S) : QSize(w, height);
+    if (!target.isValid())
+        return QImage();
+    if (target.width() <= w && target.height() <= height && target != QSize(w, height))
+        return shrunk(data, stride, w, height, alpha ? 4 : 3, target);
+    // The full size, or a small picture enlarged: through a picture of our own.
     const QImage wrapped(data, w, height, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    return wrapped.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    QImage picture = wrapped.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (target != picture.size())
+        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    return picture;
 }
 
 } // namespace
@@ -111,20 +160,11 @@ bool heifLoader::load(const QString& path, unsigned int S, QImage& out)
     const handle primary(primaryHandle);
 
     const handle thumb = thumbnailFor(primary.get(), S);
-    QImage picture = thumb ? decode(thumb.get()) : QImage();
+    QImage picture = thumb ? decode(thumb.get(), S) : QImage();
     if (picture.isNull())
-        picture = decode(primary.get());
+        picture = decode(primary.get(), S);
     if (picture.isNull())
         return false;
-    if (S > 0) {
-        const QSize scaled = thumbnailLoader::jpegScaledSize(picture.size(), S);
-        if (!scaled.isValid())
-            return false;
-        if (scaled != picture.size())
-            picture = picture.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (picture.format() == QImage::Format_ARGB32_Premultiplied)
-            picture = picture.convertToFormat(QImage::Format_ARGB32);
-    }
     out = picture;
     return !out.isNull();
 }

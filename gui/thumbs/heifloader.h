@@ -8,9 +8,9 @@
 // smallest embedded thumbnail whose longer side reaches S is decoded, as the EXIF
 // preview of a JPEG is; otherwise the primary image. libheif applies the file's own
 // transformations (rotation, mirroring, crop), so pictures come out upright. The
-// picture is scaled (Qt's smooth filter) to the size a JPEG of its size would get in
-// the loading chain (thumbnailLoader::jpegScaledSize): a 4032x3024 photograph gives
-// 504x378 at S = 128.
+// picture is averaged down, straight from libheif's plane, to the size a JPEG of its
+// size would get in the loading chain (thumbnailLoader::jpegScaledSize): a 4032x3024
+// photograph gives 504x378 at S = 128.
 //
 // Reentrant; any number of threads may load at once, each with its own libheif
 // context. An image whose 32-bit picture would need more than

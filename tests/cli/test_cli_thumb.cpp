@@ -1,6 +1,7 @@
 #include "src/imageio.h"
 
 #include "common/clirunner.h"
+#include "common/dngfixture.h"
 #include "common/exiffixture.h"
 
 #include <QFile>
@@ -57,6 +58,19 @@ TEST(CliThumb, PrintsSizeAndSourceAndWritesThePicture)
     alpha.fill(Qt::transparent);
     ASSERT_TRUE(alpha.save(dir.filePath("strip.png")));
     write(dir.filePath("noise.jpg"), QByteArray(5000, 'x'));
+    // Held upright: the camera stores the picture wide and records orientation 6.
+    exifFixture::layout turned;
+    turned.first = {{0x112, 3, 1, 6}};
+    const exifFixture::bytes turnedFile = exifFixture::jpegWithExif(
+        turned, exifFixture::bytes(preview.begin(), preview.end()), exifFixture::bytes(photo.begin() + 2, photo.end()));
+    write(dir.filePath("turned.jpg"), QByteArray(reinterpret_cast<const char*>(turnedFile.data()), qsizetype(turnedFile.size())));
+    const QByteArray dngPreview = jpegBytes(dir, 640, 480, 120);
+    dngFixture::layout dng;
+    dng.preview.assign(dngPreview.begin(), dngPreview.end());
+    dng.previewWidth = 640;
+    dng.previewHeight = 480;
+    const dngFixture::bytes dngFile = dngFixture::dng(dng);
+    write(dir.filePath("camera.dng"), QByteArray(reinterpret_cast<const char*>(dngFile.data()), qsizetype(dngFile.size())));
 
     const struct {
         QStringList args;
@@ -70,11 +84,13 @@ TEST(CliThumb, PrintsSizeAndSourceAndWritesThePicture)
         {{"camera.jpg"}, "160x120 exif\n", 0, {160, 120}},
         {{"strip.png"}, "1024x8 reader\n", 0, {1024, 8}}, // 5333x8 fitted, shrunk to the 1024 limit
         {{"noise.jpg"}, "0x0 failed\n", 1, {0, 0}}, // nothing written
+        {{"turned.jpg"}, "120x160 exif\n", 0, {120, 160}},
+        {{"camera.dng"}, "160x120 raw\n", 0, {160, 120}},
     };
     for (const auto& c : cases) {
         QStringList args = QStringList{"thumb"};
         for (const QString& a : c.args)
-            args.append(a.endsWith(".jpg") || a.endsWith(".png") ? dir.filePath(a) : a);
+            args.append(a.endsWith(".jpg") || a.endsWith(".png") || a.endsWith(".dng") ? dir.filePath(a) : a);
         const QString out = dir.filePath("out.png");
         QFile::remove(out);
         args.append(out);

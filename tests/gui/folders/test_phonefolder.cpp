@@ -1,6 +1,7 @@
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
 
+#include "common/cornerfixture.h"
 #include "common/dngfixture.h"
 #include "common/exiffixture.h"
 #include "common/heiffixture.h"
@@ -15,19 +16,6 @@
 #include <map>
 
 namespace {
-
-// Upright: grey with a red block at the top left and a green one at the top right.
-QImage upright(int w, int h)
-{
-    QImage picture(w, h, QImage::Format_RGB32);
-    picture.fill(qRgb(128, 128, 128));
-    for (int y = 0; y < h / 4; ++y)
-        for (int x = 0; x < w / 4; ++x) {
-            picture.setPixel(x, y, qRgb(230, 20, 20));
-            picture.setPixel(w - 1 - x, y, qRgb(20, 220, 20));
-        }
-    return picture;
-}
 
 std::vector<unsigned char> encoded(const QImage& picture, const char* format)
 {
@@ -69,7 +57,7 @@ TEST(phoneFolder, everyFileIsFoundAndUpright)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QImage photo = upright(640, 480);
+    const QImage photo = cornerFixture::picture(640, 480); // upright
     writeFile(dir.filePath("IMG_0001.JPG"), turnedJpeg(photo, -90, 6, false));
     writeFile(dir.filePath("IMG_0002.jpeg"), turnedJpeg(photo, 90, 8, true));
     writeFile(dir.filePath("download.webp"), encoded(photo, "WEBP"));
@@ -99,7 +87,7 @@ TEST(phoneFolder, everyFileIsFoundAndUpright)
         EXPECT_GT(thumb.width(), thumb.height());
         const QRgb topLeft = thumb.pixel(thumb.width() / 10, thumb.height() / 10);
         const QRgb topRight = thumb.pixel(thumb.width() * 9 / 10, thumb.height() / 10);
-        EXPECT_TRUE(qRed(topLeft) > 180 && qGreen(topLeft) < 80) << std::hex << topLeft;
-        EXPECT_TRUE(qGreen(topRight) > 180 && qRed(topRight) < 80) << std::hex << topRight;
+        EXPECT_TRUE(cornerFixture::reddish(topLeft)) << std::hex << topLeft;
+        EXPECT_TRUE(cornerFixture::greenish(topRight)) << std::hex << topRight;
     }
 }

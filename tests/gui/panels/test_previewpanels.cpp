@@ -2,6 +2,10 @@
 #include "panels/tlinfowidget.h"
 #include "thumbs/thumbnail.h"
 
+#include "common/exiffixture.h"
+
+#include <QBuffer>
+
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -138,6 +142,40 @@ TEST(PreviewCanvas, LargeFilesAreDescribedByTheirFullSize)
     const QImage shown = panels.preview.grab().toImage();
     EXPECT_LT(QColor(shown.pixel(150, 150)).red(), 40);
     EXPECT_GT(QColor(shown.pixel(150, 150)).blue(), 200);
+}
+
+// A camera held upright writes a wide picture and orientation 6: shown and described
+// as the high picture it is.
+TEST(PreviewCanvas, TurnedPhotosAreShownAndDescribedUpright)
+{
+    QTemporaryDir dir;
+    QByteArray stored;
+    QBuffer buffer(&stored);
+    buffer.open(QIODevice::WriteOnly);
+    QImage wide = filled(400, 200, Qt::blue);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 300; x < 400; ++x)
+            wide.setPixel(x, y, qRgb(250, 0, 0)); // the right end of the stored rows: the bottom when upright
+    ASSERT_TRUE(wide.save(&buffer, "JPEG", 95));
+    exifFixture::layout l;
+    l.first = {{0x112, 3, 1, 6}};
+    l.noSecondDirectory = true;
+    const exifFixture::bytes file = exifFixture::jpegWithExif(l, {}, exifFixture::bytes(stored.begin() + 2, stored.end()));
+    const QString path = dir.filePath("portrait.jpg");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size()));
+    out.close();
+
+    previewPanels panels;
+    QSignalSpy infos(&panels.preview, &PreviewCanvas::showImageInfo);
+    panels.preview.setImageFileInfo(QFileInfo(path));
+    const imageInfo info = infos.takeFirst().at(0).value<imageInfo>();
+    EXPECT_EQ(info.width, 200u);
+    EXPECT_EQ(info.height, 400u);
+    const QImage shown = panels.preview.grab().toImage();
+    EXPECT_GT(QColor(shown.pixel(150, 80)).blue(), 200);
+    EXPECT_GT(QColor(shown.pixel(150, 280)).red(), 200); // shrunk into 300 x 300: 150 x 300
 }
 
 TEST(PreviewCanvas, InternetThumbnailsShowTheirOwnPictureAndTheirPageAddress)

@@ -1,5 +1,6 @@
 #include "thumbs/heifloader.h"
 
+#include "common/cornerfixture.h"
 #include "common/heiffixture.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -10,21 +11,8 @@
 
 namespace {
 
-// Grey, with a red block at the top left and a green one at the top right.
-QImage corners(int w, int h)
-{
-    QImage picture(w, h, QImage::Format_RGB32);
-    picture.fill(qRgb(128, 128, 128));
-    for (int y = 0; y < h / 4; ++y)
-        for (int x = 0; x < w / 4; ++x) {
-            picture.setPixel(x, y, qRgb(230, 20, 20));
-            picture.setPixel(w - 1 - x, y, qRgb(20, 220, 20));
-        }
-    return picture;
-}
-
-bool reddish(QRgb p) { return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80; }
-bool greenish(QRgb p) { return qGreen(p) > 180 && qRed(p) < 80 && qBlue(p) < 80; }
+using cornerFixture::greenish;
+using cornerFixture::reddish;
 bool blueish(QRgb p) { return qBlue(p) > 180 && qRed(p) < 80 && qGreen(p) < 80; }
 
 class HeifLoader : public testing::Test {
@@ -52,7 +40,7 @@ TEST_F(HeifLoader, PrimaryImageAtTheJpegChainsSize)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(heifFixture::write(path(c.name), corners(c.stored.width(), c.stored.height()), c.avif));
+        ASSERT_TRUE(heifFixture::write(path(c.name), cornerFixture::picture(c.stored.width(), c.stored.height()), c.avif));
         QImage picture;
         ASSERT_EQ(thumbnailLoader::load(path(c.name), 128, picture), thumbnailLoader::Heif);
         EXPECT_EQ(picture.size(), c.thumb);
@@ -69,8 +57,8 @@ TEST_F(HeifLoader, EmbeddedThumbnailWhenItReachesTheSize)
 {
     QImage blue(640, 480, QImage::Format_RGB32);
     blue.fill(qRgb(20, 20, 230));
-    ASSERT_TRUE(heifFixture::write(path("large.heic"), corners(640, 480), false, blue, 160));
-    ASSERT_TRUE(heifFixture::write(path("small.heic"), corners(640, 480), false, blue, 96));
+    ASSERT_TRUE(heifFixture::write(path("large.heic"), cornerFixture::picture(640, 480), false, blue, 160));
+    ASSERT_TRUE(heifFixture::write(path("small.heic"), cornerFixture::picture(640, 480), false, blue, 96));
     QImage picture;
     ASSERT_TRUE(heifLoader::load(path("large.heic"), 128, picture));
     EXPECT_EQ(picture.size(), QSize(160, 120));
@@ -84,7 +72,7 @@ TEST_F(HeifLoader, EmbeddedThumbnailWhenItReachesTheSize)
 
 TEST_F(HeifLoader, BrokenFilesFailWithoutAPicture)
 {
-    ASSERT_TRUE(heifFixture::write(path("whole.heic"), corners(640, 480)));
+    ASSERT_TRUE(heifFixture::write(path("whole.heic"), cornerFixture::picture(640, 480)));
     QFile whole(path("whole.heic"));
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();

@@ -1,5 +1,6 @@
 #include "thumbs/rawloader.h"
 
+#include "common/cornerfixture.h"
 #include "common/dngfixture.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -10,20 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Grey, with a red block at the first pixel as stored and a green one at the end of
-// the first row.
-QImage corners(int w, int h)
-{
-    QImage picture(w, h, QImage::Format_RGB32);
-    picture.fill(qRgb(128, 128, 128));
-    for (int y = 0; y < h / 4; ++y)
-        for (int x = 0; x < w / 4; ++x) {
-            picture.setPixel(x, y, qRgb(230, 20, 20));
-            picture.setPixel(w - 1 - x, y, qRgb(20, 220, 20));
-        }
-    return picture;
-}
 
 dngFixture::bytes jpeg(const QImage& picture)
 {
@@ -37,15 +24,15 @@ dngFixture::bytes jpeg(const QImage& picture)
 dngFixture::layout withPreview(int w, int h, unsigned int orientation = 1)
 {
     dngFixture::layout l;
-    l.preview = jpeg(corners(w, h));
+    l.preview = jpeg(cornerFixture::picture(w, h));
     l.previewWidth = std::uint16_t(w);
     l.previewHeight = std::uint16_t(h);
     l.orientation = std::uint16_t(orientation);
     return l;
 }
 
-bool reddish(QRgb p) { return qRed(p) > 180 && qGreen(p) < 80; }
-bool greenish(QRgb p) { return qGreen(p) > 180 && qRed(p) < 80; }
+using cornerFixture::greenish;
+using cornerFixture::reddish;
 
 class RawLoader : public testing::Test {
 protected:

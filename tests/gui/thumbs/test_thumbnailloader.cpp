@@ -1,5 +1,6 @@
 #include "thumbs/thumbnailloader.h"
 
+#include "common/cornerfixture.h"
 #include "common/exiffixture.h"
 #include "core/threadhandoff.h"
 
@@ -395,19 +396,6 @@ TEST_F(ThumbnailLoader, ParallelLoadsGiveTheSequentialResults)
 
 namespace {
 
-// A stored picture, grey with a red block at its first pixel (top left as stored) and
-// a green one at the end of its first row.
-QImage twoCorners(int w, int h)
-{
-    QImage picture = filled(w, h, QColor(128, 128, 128));
-    for (int y = 0; y < h / 4; ++y)
-        for (int x = 0; x < w / 4; ++x) {
-            picture.setPixel(x, y, qRgb(230, 20, 20));
-            picture.setPixel(w - 1 - x, y, qRgb(20, 220, 20));
-        }
-    return picture;
-}
-
 enum corner { TL, TR, BL, BR };
 
 // Which corner of the upright picture is red, and which green.
@@ -418,9 +406,9 @@ std::pair<int, int> redAndGreen(const QImage& upright)
     int red = -1, green = -1;
     for (int c = TL; c <= BR; ++c) {
         const QRgb p = upright.pixel(at[c]);
-        if (qRed(p) > 180 && qGreen(p) < 80)
+        if (cornerFixture::reddish(p))
             red = c;
-        if (qGreen(p) > 180 && qRed(p) < 80)
+        if (cornerFixture::greenish(p))
             green = c;
     }
     return {red, green};
@@ -438,9 +426,9 @@ TEST_F(ThumbnailLoader, ExifOrientationTurnsEverySourceUpright)
     } cases[] = {
         {1, TL, TR}, {2, TR, TL}, {3, BR, BL}, {4, BL, BR}, {5, TL, BL}, {6, TR, BR}, {7, BR, TR}, {8, BL, TL},
     };
-    const QByteArray main = encoded(twoCorners(320, 240), "JPG");
-    const QByteArray small = encoded(twoCorners(100, 60), "JPG");
-    const QByteArray preview = encoded(twoCorners(160, 120), "JPG");
+    const QByteArray main = encoded(cornerFixture::picture(320, 240), "JPG");
+    const QByteArray small = encoded(cornerFixture::picture(100, 60), "JPG");
+    const QByteArray preview = encoded(cornerFixture::picture(160, 120), "JPG");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.orientation);
         exifFixture::layout withPreview;
