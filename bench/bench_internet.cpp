@@ -33,15 +33,7 @@ fakeServiceServer& serverWithLatency(int ms)
     if (!s) {
         fakeImageServices services;
         services.available = m_Results;
-        services.fault = [ms](const httpTestRequest& r) -> std::optional<httpTestResponse> {
-            if (ms == 0)
-                return std::nullopt;
-            fakeImageServices plain;
-            plain.available = m_Results;
-            httpTestResponse a = plain(r);
-            a.delayMs = ms;
-            return a;
-        };
+        services.fault = fakeImageServices::late(ms, false, m_Results);
         s = std::make_unique<fakeServiceServer>(services);
     }
     return *s;

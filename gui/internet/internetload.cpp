@@ -16,9 +16,12 @@
 
 Q_LOGGING_CATEGORY(lcInternet, "tavelin.internet")
 
+std::atomic<unsigned int> internetLoad::s_uParallelDownloadsOverride{0};
+
 internetLoad::internetLoad(QQueue<yahooImgSearchV1Result>& yahooResults,
                            QQueue<flickrImgSearchResult>& flickrResults)
-    : m_yahooResults(yahooResults), m_flickrResults(flickrResults)
+    : m_yahooResults(yahooResults), m_flickrResults(flickrResults),
+      m_uParallelDownloads(s_uParallelDownloadsOverride ? s_uParallelDownloadsOverride.load() : m_ParallelDownloads)
 {
 }
 

@@ -13,6 +13,7 @@
 #include <QQueue>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QThread;
@@ -74,6 +75,9 @@ public:
     void setDelivery(urlThumbLoadDispatcher::delivery d) { m_Deliver = std::move(d); }
     void setAbortCheck(SyncHTTP::abortCheck check) { m_AbortCheck = std::move(check); }
     void setParallelDownloads(unsigned int n) { m_uParallelDownloads = n; }
+    // Every job made after this call downloads n pictures at once (0: the default of 10),
+    // for benchmarks of the application's flow.
+    static void setParallelDownloadsOverride(unsigned int n) { s_uParallelDownloadsOverride = n; }
 
     internetLoadOutcome run(const internetLoadRequest& request);
 
@@ -100,7 +104,8 @@ private:
     std::function<void(unsigned int)> m_BeforeDownload;
     urlThumbLoadDispatcher::delivery m_Deliver;
     SyncHTTP::abortCheck m_AbortCheck;
-    unsigned int m_uParallelDownloads = m_ParallelDownloads;
+    unsigned int m_uParallelDownloads;
+    static std::atomic<unsigned int> s_uParallelDownloadsOverride;
 };
 
 #endif

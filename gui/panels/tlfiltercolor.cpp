@@ -15,6 +15,7 @@ constexpr int g_PickerHeight = 105;
 constexpr int g_LabelMaxHeight = 18;
 // Keeps the colour bars at the top and the picture at the bottom.
 constexpr int g_StretchFactor = 150;
+constexpr int g_Margin = 3;
 
 } // namespace
 
@@ -31,6 +32,8 @@ TLFilterColor::TLFilterColor(QWidget* parent, Qt::WindowFlags flags)
     m_pPicker->setFixedHeight(g_PickerHeight);
     // The picture is scaled to whatever width the page gives the label.
     m_pPicker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_pLayout->setContentsMargins(g_Margin, g_Margin, g_Margin, g_Margin);
+    m_pLayout->setSpacing(g_Margin);
     m_pLayout->addWidget(m_pInfo);
     m_pLayout->addStretch(g_StretchFactor);
     m_pLayout->addWidget(m_pPicker);

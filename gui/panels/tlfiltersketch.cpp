@@ -18,7 +18,8 @@ constexpr QRgb g_White = 0xFFFFFFFFu;
 // where the pointer is.
 constexpr int g_FrameWidth = targetImage::m_SketchWidth;
 constexpr int g_FrameHeight = 100;
-constexpr int g_PickerHeight = 60;
+constexpr int g_PickerHeight = 32;
+constexpr int g_Margin = 3;
 
 // The frame geometry holds p strictly.
 bool strictlyInside(const QRect& r, const QPoint& p)
@@ -64,6 +65,9 @@ TLFilterSketch::TLFilterSketch(QWidget* parent, Qt::WindowFlags flags)
     penButton(0)->setChecked(true);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(g_Margin, g_Margin, g_Margin, g_Margin);
+    layout->setSpacing(g_Margin);
+    pens->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pDrawFrame, 0, Qt::AlignHCenter);
     layout->addLayout(pens);
     layout->addWidget(m_pColorPicker);

@@ -22,6 +22,8 @@ constexpr int g_FilterMinHeight = 20;
 constexpr int g_FilterMaxHeight = 25;
 constexpr int g_IconSide = 16;
 constexpr int g_SpacerSide = 10;
+constexpr int g_Margin = 4;
+constexpr int g_Spacing = 2;
 constexpr int g_SearchButtonWidth = 150;
 constexpr int g_SearchButtonMinHeight = 20;
 constexpr int g_SearchButtonMaxHeight = 35;
@@ -66,6 +68,9 @@ void TLSearchWidget::init()
 {
     setFixedWidth(m_PanelWidth);
     auto* layout = new QVBoxLayout(this);
+    // Tight enough that the panel and the status panel fit an 800x600 window.
+    layout->setContentsMargins(g_Margin, g_Margin, g_Margin, g_Margin);
+    layout->setSpacing(g_Spacing);
 
     if (!m_strTitle.isEmpty()) {
         auto* title = new QLabel(m_strTitle, this);

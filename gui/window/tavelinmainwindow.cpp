@@ -8,6 +8,7 @@
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
 #include "panels/tlinfowidget.h"
+#include "panels/tlsearchwidget.h"
 #include "panels/tlstatuswidget.h"
 #include "window/settingsvalues.h"
 
@@ -174,11 +175,16 @@ void tavelinMainWindow::createMainArea()
     m_pInfoView->setObjectName("infoView");
     m_pInfoDock->setWidget(m_pInfoView);
 
+    m_pSearchView = new TLSearchWidget(m_pImageSearchDock);
+    m_pSearchView->setObjectName("searchView");
+    m_pImageSearchDock->setWidget(m_pSearchView);
+
     connect(m_pFolderView, &TLTreeView::fileClicked, this,
             qOverload<const QFileInfo&>(&tavelinMainWindow::openInPreview));
     connect(m_pFolderView, &QTreeView::collapsed, m_pFolderView, &TLTreeView::indexCollapsed);
     connect(m_pFolderView, &QTreeView::expanded, m_pFolderView, &TLTreeView::indexExpanded);
     connect(m_pSelectionModel, &QItemSelectionModel::selectionChanged, this, &tavelinMainWindow::selectionChanged);
+    connect(m_pSearchView, &TLSearchWidget::search, this, &tavelinMainWindow::search);
     connect(m_pSortWidget, &tavelinWidget::imageClicked, this,
             qOverload<const thumbnail*>(&tavelinMainWindow::openInPreview));
     connect(m_pSortWidget, &tavelinWidget::imageHovered, this,
@@ -195,6 +201,7 @@ void tavelinMainWindow::createMainArea()
     connect(m_pSortWidget, &tavelinWidget::dirCreated, this, &tavelinMainWindow::scrollExplorerTo);
     connect(m_pSortWidget, &tavelinWidget::lastLoadedDirs, this, &tavelinMainWindow::selectDirs);
     connect(m_pSortWidget, &tavelinWidget::deSelectDirs, this, &tavelinMainWindow::deSelectDirs);
+    connect(m_pSortWidget, &tavelinWidget::startDrag, m_pSearchView, &TLSearchWidget::openExampleImages);
 }
 
 QAction* tavelinMainWindow::makeAction(const QString& text, const QString& toolTip, const QString& shortcut,
@@ -379,6 +386,19 @@ void tavelinMainWindow::scrollExplorerTo(const QString& absPath)
     m_bIgnoreSelection = false;
 }
 
+void tavelinMainWindow::search(searchOptions& options)
+{
+    if (options.source != searchOptions::m_SourceDisk) {
+        m_pSortWidget->download(options);
+    } else {
+        // The disk search waits for the folders that the user selects next.
+        m_pSelectionModel->clearSelection();
+        m_pSortWidget->searchDisk(options);
+        hideWaitCursor();
+    }
+    m_pCanvasView->clearCanvas();
+}
+
 void tavelinMainWindow::openInPreview(const thumbnail* t)
 {
     m_pCanvasView->setThumbnail(t);
@@ -450,6 +470,7 @@ void tavelinMainWindow::backgroundColorActionTriggered()
     m_pSortWidget->setBackgroundColor(color);
     m_pSortWidget->update();
     m_pCanvasView->setBackgroundColor(color);
+    m_pSearchView->setExImgBackgroundColor(color);
 }
 
 void tavelinMainWindow::showHiddenFiles(bool b)
@@ -673,6 +694,7 @@ void tavelinMainWindow::loadSettings()
     const QColor background = readColor(settings, "bgColor", defaultBackground);
     m_pSortWidget->setBackgroundColor(background);
     m_pCanvasView->setBackgroundColor(background);
+    m_pSearchView->setExImgBackgroundColor(background);
     m_pPreviewOnMouseOverAct->setChecked(readBool(settings, "previewOnMouseOver", false));
     m_pSortWidget->enablePreviewOnMouseOver(m_pPreviewOnMouseOverAct->isChecked());
     m_pResortOnMoveDeleteAct->setChecked(readBool(settings, "resortOnHideMoveDelete", false));

@@ -19,10 +19,12 @@ class QMenu;
 class QSettings;
 class QToolBar;
 class TLInfoWidget;
+class TLSearchWidget;
 class TLStatusWidget;
 class TLTreeView;
 class tavelinWidget;
 class thumbnail;
+struct searchOptions;
 
 // The main window: the canvas with its tool strip in the middle, the explorer,
 // preview and info docks on the left, the image search and status docks on the
@@ -56,14 +58,15 @@ public:
     PreviewCanvas* canvasView() const { return m_pCanvasView; }
     TLInfoWidget* infoView() const { return m_pInfoView; }
     TLStatusWidget* statusView() const { return m_pStatusView; }
-    // Empty until the search panel is placed in it (setWidget).
     QDockWidget* imageSearchDock() const { return m_pImageSearchDock; }
+    TLSearchWidget* searchView() const { return m_pSearchView; }
     QToolBar* toolBar() const { return m_pToolBar; }
 
 public slots:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void selectDirs(const QStringList& dirs);
     void deSelectDirs();
+    void search(searchOptions& options);
     void scrollExplorerTo(const QString& absPath);
     void openInPreview(const thumbnail* t);
     void openInPreview(const QFileInfo& info);
@@ -120,6 +123,7 @@ private:
     PreviewCanvas* m_pCanvasView = nullptr;
     TLStatusWidget* m_pStatusView = nullptr;
     TLInfoWidget* m_pInfoView = nullptr;
+    TLSearchWidget* m_pSearchView = nullptr;
 
     QDockWidget* m_pExplorerDock = nullptr;
     QDockWidget* m_pPreviewDock = nullptr;

@@ -111,11 +111,7 @@ TEST_F(CliWeb, similarRanksAgainstTheColoursBestFirst)
 TEST_F(CliWeb, aFailingServiceExitsWithItsTextButNotTheKey)
 {
     fakeImageServices s;
-    s.fault = [](const httpTestRequest&) -> std::optional<httpTestResponse> {
-        httpTestResponse a;
-        a.status = 500;
-        return a;
-    };
+    s.fault = fakeImageServices::failingWith(500);
     fakeServiceServer server(s);
     writeSetting("yahoo application id", "SECRETID");
     writeSetting("flickr api key", "SECRETKEY");

@@ -31,7 +31,32 @@ struct fakeImageServices {
     bool omitTotal = false;
     unsigned int pageResults = 1000000; // at most this many results on any page
     QSize pictureSize{500, 375};
-    std::function<std::optional<httpTestResponse>(const httpTestRequest&)> fault;
+    using faultHandler = std::function<std::optional<httpTestResponse>(const httpTestRequest&)>;
+    faultHandler fault;
+
+    // Every request answered with status (and no content).
+    static faultHandler failingWith(int status)
+    {
+        return [status](const httpTestRequest&) -> std::optional<httpTestResponse> {
+            httpTestResponse a;
+            a.status = status;
+            return a;
+        };
+    }
+    // The usual answers of a service with `available` results, each ms late: only the
+    // pictures, or every answer (a distant server).
+    static faultHandler late(int ms, bool picturesOnly, unsigned int available = 150)
+    {
+        return [ms, picturesOnly, available](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+            if (ms == 0 || (picturesOnly && pictureNumber(r.path) < 0))
+                return std::nullopt;
+            fakeImageServices plain;
+            plain.available = available;
+            httpTestResponse a = plain(r);
+            a.delayMs = ms;
+            return a;
+        };
+    }
 
     static bool isEven(unsigned int n) { return n % 2 == 0; }
 

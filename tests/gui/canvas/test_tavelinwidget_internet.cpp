@@ -134,11 +134,7 @@ TEST_F(canvasInternetTest, SimilarSearchKeepsTheBestMatchesOfTheColours)
 TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
 {
     fakeImageServices s;
-    s.fault = [](const httpTestRequest&) -> std::optional<httpTestResponse> {
-        httpTestResponse a;
-        a.status = 500;
-        return a;
-    };
+    s.fault = fakeImageServices::failingWith(500);
     fakeServiceServer server(s);
     pointServicesAt(server.base(), "SECRETID");
     QString title, text;
@@ -164,14 +160,7 @@ TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
 TEST_F(canvasInternetTest, EscapeKeepsWhatArrived)
 {
     fakeImageServices s;
-    s.fault = [](const httpTestRequest& r) -> std::optional<httpTestResponse> {
-        if (fakeImageServices::pictureNumber(r.path) < 0)
-            return std::nullopt;
-        fakeImageServices plain;
-        httpTestResponse a = plain(r);
-        a.delayMs = 40;
-        return a;
-    };
+    s.fault = fakeImageServices::late(40, true);
     fakeServiceServer server(s);
     pointServicesAt(server.base());
     m_pCanvas->setSearchOptions(QString(), 150, 150, 20);

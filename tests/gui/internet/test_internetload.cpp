@@ -437,21 +437,16 @@ TEST(internetLoad, abortAtEachPhase)
         SCOPED_TRACE(c.name);
         fakeImageServices s;
         const QString slow = c.slowStart ? c.slowStart : "";
-        const bool hang = c.hang;
-        s.fault = [slow, hang](const httpTestRequest& r) -> std::optional<httpTestResponse> {
-            const bool picture = fakeImageServices::pictureNumber(r.path) >= 0;
-            if (hang ? r.query.queryItemValue("start") != slow : !picture)
-                return std::nullopt;
-            if (hang) {
+        if (c.hang)
+            s.fault = [slow](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+                if (r.query.queryItemValue("start") != slow)
+                    return std::nullopt;
                 httpTestResponse a;
                 a.how = httpTestResponse::Hang;
                 return a;
-            }
-            fakeImageServices plain;
-            httpTestResponse a = plain(r);
-            a.delayMs = 30;
-            return a;
-        };
+            };
+        else
+            s.fault = fakeImageServices::late(30, true);
         fakeServiceServer server(s);
         std::atomic<bool> escape{false};
         QElapsedTimer clock;

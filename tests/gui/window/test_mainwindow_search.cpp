@@ -1,0 +1,71 @@
+#include "mainwindowfixture.h"
+
+#include "gui/panels/panelhelpers.h"
+#include "panels/tlfilterimages.h"
+#include "panels/tlmsgwidget.h"
+#include "panels/tlsearchwidget.h"
+
+#include <QDockWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+// The search panel in its dock: three canvas images dropped on "Samples" find
+// themselves first among the images of the folder chosen for the search.
+TEST_F(mainWindowTest, SamplesDroppedOnThePanelFindTheirLikesOnDisk)
+{
+    const QString dir = QDir(pictureFolder("photos", 24)).absolutePath();
+    openWindow({dir});
+    ASSERT_TRUE(waitUntilSorted());
+    canvas().setSearchOptions(QString(), 150, 450, 50);
+    TLSearchWidget* panel = m_pWindow->searchView();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(m_pWindow->imageSearchDock()->widget(), panel);
+    EXPECT_EQ(panel->objectName(), "searchView");
+    EXPECT_EQ(panel->filterImages()->styleSheet(), "background-color:#404040") << "the canvas colour";
+
+    // A drag starting on the canvas shows the "Samples" page.
+    auto* tabs = panel->findChild<QTabWidget*>("visualFilterTabs");
+    tabs->setCurrentIndex(2);
+    emit canvas().startDrag();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    const tavelinWidget::imageList byName = canvas().imagesByName();
+    QStringList samples;
+    for (const int i : {3, 11, 17}) {
+        const auto* t = static_cast<const thumbnail*>(byName[i].get());
+        ASSERT_TRUE(dropOn(panel->filterImages(), TLMimeData(*t)));
+        samples << t->m_FileInfo.fileName();
+    }
+    samples.sort();
+
+    QTest::mouseClick(panel->findChild<QPushButton*>("searchBtn"), Qt::LeftButton);
+    EXPECT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_TRUE(selectedFolders().isEmpty()) << "the explorer waits for the search folder";
+    EXPECT_FALSE(panel->isEnabled());
+    EXPECT_EQ(canvas().msgWidget()->text(), "Please select a search folder from the explorer!");
+
+    m_pWindow->selectDirs({dir});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return canvas().currentState() == tavelinWidget::AwaitingSearchDir && canvas().worker().isQuiet() &&
+               canvas().msgWidget()->text().startsWith("Folder contains 24 images.");
+    }, m_WaitMs));
+    QPushButton* start = nullptr;
+    for (QPushButton* b : canvas().msgWidget()->buttons())
+        if (b->text() == "Search images")
+            start = b;
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return canvas().currentState() == tavelinWidget::Idle && canvas().worker().isQuiet() && canvas().similarResults();
+    }, m_WaitMs));
+
+    const tavelinWidget::imageList results = canvas().images();
+    ASSERT_EQ(results.size(), 24u);
+    QStringList best;
+    for (int i = 0; i < 3; ++i)
+        best << static_cast<const thumbnail*>(results[i].get())->m_FileInfo.fileName();
+    best.sort();
+    EXPECT_EQ(best, samples) << "each sample is nearest to itself";
+    EXPECT_TRUE(panel->isEnabled());
+    EXPECT_TRUE(action("Sort By Similarity")->isEnabled());
+}
