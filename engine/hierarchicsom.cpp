@@ -128,7 +128,7 @@ unsigned int hierarchicSom<F, T>::levelsFor(std::uint64_t places)
         return 4;
     if (places < 25000)
         return 5;
-    return 6;
+    return m_MaxLevels;
 }
 
 template <typename F, typename T>
@@ -137,8 +137,7 @@ void hierarchicSom<F, T>::dealloc()
     m_bInitialized = false;
     m_uLevels = 0;
     m_uDims = 0;
-    m_uTotalSize = m_uTotalWidth = m_uTotalHeight = 0;
-    m_uIntegralSize = 0;
+    m_uTotalSize = 0;
     // Swapping with empty vectors really returns the memory.
     std::vector<unsigned int>().swap(m_pWidth);
     std::vector<unsigned int>().swap(m_pHeight);
@@ -208,8 +207,6 @@ void hierarchicSom<F, T>::allocate(unsigned int placesX, unsigned int placesY)
         }
         m_pSize[l] = m_pWidth[l] * m_pHeight[l];
         m_uTotalSize += m_pSize[l];
-        m_uTotalWidth += m_pWidth[l];
-        m_uTotalHeight += m_pHeight[l];
     }
 
     m_NetBlock.assign(std::size_t(m_uTotalSize) * m_uFeatureSize, F(0));
@@ -401,7 +398,7 @@ void hierarchicSom<F, T>::putItem(unsigned int place, const F* features, unsigne
 template <typename F, typename T>
 void hierarchicSom<F, T>::updateRadius(unsigned int pass)
 {
-    const F s = F(1) + F(pass) * F(-0.04347826);
+    const F s = F(1) + F(pass) * (F(-1) / m_UpdateDiv);
     m_iRadiusX = static_cast<int>(s * m_fRadius0X - F(1));
     m_iRadiusY = static_cast<int>(s * m_fRadius0Y - F(1));
     if (m_iRadiusX <= 0)
@@ -428,7 +425,6 @@ bool hierarchicSom<F, T>::smooth()
     } catch (const std::length_error&) {
         return false;
     }
-    m_uIntegralSize = static_cast<unsigned int>(padX * padY);
     buildIntegrals(static_cast<unsigned int>(padX), static_cast<unsigned int>(padY));
 
     // Box of place (x, y): padded columns x .. x+2rx and rows y .. y+2ry.

@@ -345,8 +345,8 @@ inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
     return t.luminance[lumaIndex];
 }
 
-// Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
-// histogram, summed in pixel order.
+// The luminance plane of the inner region and the soft 3x5x5 colour histogram,
+// summed in pixel order.
 // The channel positions are template arguments: constant shifts in the pixel loop.
 template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift>
 void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float* plane, float* hist)
@@ -373,7 +373,7 @@ void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, con
         luminanceAndHistogram<0, 8, 16>(d, r, plane, hist);
 }
 
-// Step 6: the 2x2 blocks at even offsets of the inner region, classified by the
+// Edges: the 2x2 blocks at even offsets of the inner region, classified by the
 // strongest of five filter responses. counts[0] counts weak edges, counts[1..5] the
 // non-directional, horizontal, vertical, 45 and 135 degree ones. Counter is float, or an
 // integer where every count stays below 2^24 and a float count would be exact too.
