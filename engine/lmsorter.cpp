@@ -7,15 +7,12 @@
 namespace lumetra {
 
 template <typename T>
-sorter<T>::sorter() : m_pImpl(new sorterImpl<T>)
+sorter<T>::sorter() : m_pImpl(std::make_unique<sorterImpl<T>>())
 {
 }
 
 template <typename T>
-sorter<T>::~sorter()
-{
-    delete m_pImpl;
-}
+sorter<T>::~sorter() = default;
 
 template <typename T>
 unsigned int sorter<T>::majorVersion()
@@ -100,7 +97,7 @@ void sorter<T>::registerSortAdvancedCallback(void (*fn)(void*), void* user, unsi
 }
 
 template <typename T>
-int sorter<T>::sort(bool background)
+sortResult sorter<T>::sort(bool background)
 {
     LM_ASSERT(m_pImpl);
     return m_pImpl->sort(background);

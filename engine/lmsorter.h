@@ -5,6 +5,8 @@
 #include "lmmutex.h"
 #include "lmsearchtypes.h"
 
+#include <memory>
+
 namespace lumetra {
 
 template <typename T>
@@ -36,8 +38,7 @@ public:
     unsigned int mapPlacesY() const;
     bool attach(guiController<T>* controller);
     void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
-    // 0: failed or aborted; 1: sorted; 2: sorted, but an abort came during the last pass.
-    int sort(bool background);
+    sortResult sort(bool background);
     // Safe from any thread while sort() runs.
     void abort();
 
@@ -49,7 +50,7 @@ public:
     void enableAutoMutex(bool on);
 
 private:
-    sorterImpl<T>* m_pImpl;
+    std::unique_ptr<sorterImpl<T>> m_pImpl;
 };
 
 } // namespace lumetra

@@ -533,6 +533,9 @@ void tavelinWidget::dirsChanged()
 
 void tavelinWidget::dirsChangeAborted()
 {
+    // Escape while the folders of a disk search are scanned ends that search.
+    m_bDiskSearchMode = false;
+    m_bPaintSuspended = false;
     hideMsgWidgets();
     const tavelinDirs& d = dirs();
     const QSet<QString>& last = m_bRecursiveLoad ? d.m_setRecursiveRoots : d.m_setLoaded;
@@ -1022,7 +1025,9 @@ thumbnail* tavelinWidget::imageAt(const QPoint& pos)
     std::lock_guard<TLMutex> guard(m_canvasMutex);
     if (m_images.empty())
         return nullptr;
-    return asThumbnail(m_controller.getImageAt(pos.x(), pos.y()).get());
+    thumbnail* t = asThumbnail(m_controller.getImageAt(pos.x(), pos.y()).get());
+    // A moved or deleted image stays in the lists, undrawn, until the next re-sort.
+    return t && !(t->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? t : nullptr;
 }
 
 void tavelinWidget::mousePressEvent(QMouseEvent* event)
@@ -1127,6 +1132,9 @@ void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
         // test against the press point is made here.
         if (shift && unsigned((pos - m_pressPos).manhattanLength()) < m_controller.clickSensitivity())
             t = imageAt(pos);
+        // The gap a moved or deleted image left is no image to click.
+        if (t && (t->m_uFlags & thumbnail::m_MovedOrDeletedFlag))
+            t = nullptr;
         if (shift) {
             if (!m_selectionRect.isNull())
                 selectionRectChanged(m_selectionRect, !(m_pressModifiers & Qt::AltModifier));
@@ -1255,6 +1263,8 @@ void tavelinWidget::startImageDrag()
     drag->setMimeData(new TLMimeData(*t));
     drag->setPixmap(QPixmap::fromImage(t->m_Thumb.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
     drag->setHotSpot(QPoint(50, 50));
-    drag->exec(Qt::MoveAction);
+    // Copy only: with the file's address a file manager would otherwise move the photo
+    // away behind the canvas's back.
+    drag->exec(Qt::CopyAction);
     m_bDragCandidate = false;
 }
