@@ -2,6 +2,7 @@
 #define TAVELIN_HIERARCHICSOM_H
 
 #include "lmabortflag.h"
+#include "lmfeaturelayout.h"
 #include "lmimage.h"
 #include "lmrefptr.h"
 
@@ -15,7 +16,7 @@ namespace lumetra {
 struct node {
     std::uint32_t m_uMapXPos = 0;
     std::uint32_t m_uMapYPos = 0;
-    float m_Features[99] = {};
+    float m_Features[featureLayout::m_uSize] = {};
 };
 
 // Batch self-organising map on a torus of X x Y places. Every item gets a place of
@@ -30,17 +31,25 @@ struct node {
 template <typename F, typename T>
 class hierarchicSom {
 public:
-    static constexpr unsigned int m_uFeatureSize = 99;
+    static constexpr unsigned int m_uFeatureSize = featureLayout::m_uSize;
     static constexpr unsigned int m_MaxIter = 26;
     static constexpr F m_UpdateDiv = F(23.0);
     static constexpr F m_R0 = F(0.5);
     static constexpr int m_Weigth = 4;
     static constexpr int m_dx[9] = {0, 0, -1, 1, 0, -1, 1, -1, 1};
     static constexpr int m_dy[9] = {0, -1, 0, 0, 1, 1, 1, -1, -1};
-    // Components used in pass i; index m_MaxIter is read by the last pass.
-    static constexpr unsigned int m_Dims[m_MaxIter + 1] = {0,  3,  3,  6,  9,  12, 15, 18, 18,
-                                                          24, 24, 24, 99, 99, 99, 99, 99, 99,
-                                                          99, 99, 99, 99, 99, 99, 99, 99, 99};
+    // Components used in pass i: the first colour layout coefficients of the three
+    // channels, three more every pass, then colour layout and edges, then all of the
+    // vector. Index m_MaxIter is read by the last pass.
+    static constexpr unsigned int m_uLayoutDims = featureLayout::m_uColorLayoutLength;
+    static constexpr unsigned int m_uLayoutAndEdgeDims = featureLayout::m_uHistogramStart;
+    static constexpr unsigned int m_Dims[m_MaxIter + 1] = {
+        0, 3, 3, 6, 9, 12, 15,                                      // passes 0-6
+        m_uLayoutDims, m_uLayoutDims,                               // 7-8
+        m_uLayoutAndEdgeDims, m_uLayoutAndEdgeDims, m_uLayoutAndEdgeDims, // 9-11
+        m_uFeatureSize, m_uFeatureSize, m_uFeatureSize, m_uFeatureSize, m_uFeatureSize, // 12-26
+        m_uFeatureSize, m_uFeatureSize, m_uFeatureSize, m_uFeatureSize, m_uFeatureSize,
+        m_uFeatureSize, m_uFeatureSize, m_uFeatureSize, m_uFeatureSize, m_uFeatureSize};
     static constexpr unsigned int m_MaxLevels = 6;
 
     using callback = void (*)(void*);

@@ -7,15 +7,12 @@
 namespace lumetra {
 
 template <typename T>
-guiController<T>::guiController() : m_pImpl(new guiControllerImpl<T>)
+guiController<T>::guiController() : m_pImpl(std::make_unique<guiControllerImpl<T>>())
 {
 }
 
 template <typename T>
-guiController<T>::~guiController()
-{
-    delete m_pImpl;
-}
+guiController<T>::~guiController() = default;
 
 template <typename T>
 unsigned int guiController<T>::majorVersion()

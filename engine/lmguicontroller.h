@@ -3,6 +3,8 @@
 
 #include "lmrefptr.h"
 
+#include <memory>
+
 namespace lumetra {
 
 // What the view controller shows and how.
@@ -67,10 +69,10 @@ public:
     refPtr<T> getImageAt(int x, int y) const;
 
     // For the engine's sources, which connect themselves to the implementation.
-    guiControllerImpl<T>* impl() const { return m_pImpl; }
+    guiControllerImpl<T>* impl() const { return m_pImpl.get(); }
 
 private:
-    guiControllerImpl<T>* m_pImpl;
+    std::unique_ptr<guiControllerImpl<T>> m_pImpl;
 };
 
 } // namespace lumetra

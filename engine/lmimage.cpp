@@ -7,14 +7,14 @@
 
 namespace lumetra {
 
-image::image() : m_pImpl(new imageImpl)
+image::image() : m_pImpl(std::make_unique<imageImpl>())
 {
 }
 
-image::image(const image& rOther) : m_uFlags(rOther.m_uFlags), m_pImpl(nullptr)
+image::image(const image& rOther) : m_uFlags(rOther.m_uFlags)
 {
     LM_ASSERT(rOther.m_pImpl);
-    m_pImpl = new imageImpl(*rOther.m_pImpl);
+    m_pImpl = std::make_unique<imageImpl>(*rOther.m_pImpl);
 }
 
 image& image::operator=(const image& rOther)
@@ -28,10 +28,7 @@ image& image::operator=(const image& rOther)
     return *this;
 }
 
-image::~image()
-{
-    delete m_pImpl;
-}
+image::~image() = default;
 
 const float* image::featureData() const
 {

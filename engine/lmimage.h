@@ -4,6 +4,7 @@
 #include "lmimagedescriptor.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace lumetra {
 
@@ -43,7 +44,7 @@ protected:
     // The feature computation writes the vector of the record it is given.
     friend class imageImpl;
 
-    imageImpl* m_pImpl;
+    std::unique_ptr<imageImpl> m_pImpl;
 };
 
 // Adds the map cell the sorter assigns.

@@ -472,18 +472,18 @@ bool imageImpl::getEdgeAndColorHistogramm(const imageDescriptor& d)
     std::unique_ptr<float[]> plane(new (std::nothrow) float[std::size_t(inner.width) * inner.height]);
     if (!plane)
         return false;
-    float hist[75] = {}; // [l][a][b]
+    float hist[featureLayout::m_uHistogramLength] = {}; // [l][a][b]
     luminanceAndHistogram(d, shifts, inner, plane.get(), hist);
-    for (int i = 0; i < 75; ++i)
-        feature[24 + i] = hist[i];
+    for (unsigned int i = 0; i < featureLayout::m_uHistogramLength; ++i)
+        feature[featureLayout::m_uHistogramStart + i] = hist[i];
 
-    float* edges = feature + 18;
+    float* edges = feature + featureLayout::m_uEdgeStart;
     edgeComponents(plane.get(), inner, edges);
     for (int i = 0; i < nT; ++i)
         edges[i] *= 10.0f;
 
     const float s = 1.0f / float(double(inner.width) * double(inner.height));
-    for (int c = 18; c < 99; ++c)
+    for (unsigned int c = featureLayout::m_uEdgeStart; c < featureLayout::m_uSize; ++c)
         feature[c] = float(std::pow(double(feature[c] * s), 0.4000000059604645));
     return true;
 }

@@ -7,15 +7,12 @@
 namespace lumetra {
 
 template <typename T>
-dynamicSearcher<T>::dynamicSearcher() : m_pImpl(new dynamicSearcherImpl<T>)
+dynamicSearcher<T>::dynamicSearcher() : m_pImpl(std::make_unique<dynamicSearcherImpl<T>>())
 {
 }
 
 template <typename T>
-dynamicSearcher<T>::~dynamicSearcher()
-{
-    delete m_pImpl;
-}
+dynamicSearcher<T>::~dynamicSearcher() = default;
 
 template <typename T>
 bool dynamicSearcher<T>::setMutex(mutex* m)
@@ -151,15 +148,12 @@ void dynamicSearcher<T>::clearResults()
 }
 
 template <typename T>
-searcher<T>::searcher() : m_pImpl(new searcherImpl<T>)
+searcher<T>::searcher() : m_pImpl(std::make_unique<searcherImpl<T>>())
 {
 }
 
 template <typename T>
-searcher<T>::~searcher()
-{
-    delete m_pImpl;
-}
+searcher<T>::~searcher() = default;
 
 template <typename T>
 void searcher<T>::setImages(refPtrArray<T>* images)

@@ -5,6 +5,8 @@
 #include "lmmutex.h"
 #include "lmsearchtypes.h"
 
+#include <memory>
+
 namespace lumetra {
 
 template <typename T>
@@ -49,7 +51,7 @@ public:
     void clearResults();
 
 private:
-    dynamicSearcherImpl<T>* m_pImpl;
+    std::unique_ptr<dynamicSearcherImpl<T>> m_pImpl;
 };
 
 // Ranks a known set of images in one call and keeps the best n, best first.
@@ -81,7 +83,7 @@ public:
     bool search(unsigned int n, bool background, target_type type);
 
 private:
-    searcherImpl<T>* m_pImpl;
+    std::unique_ptr<searcherImpl<T>> m_pImpl;
 };
 
 } // namespace lumetra

@@ -1,12 +1,14 @@
 #ifndef LUMETRA_LMSEARCHERIMPL_H
 #define LUMETRA_LMSEARCHERIMPL_H
 
+#include "lmfeaturelayout.h"
 #include "lmguicontroller.h"
 #include "lmmutex.h"
 #include "lmsearchtypes.h"
 
 #include <atomic>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace lumetra {
@@ -18,13 +20,12 @@ class guiControllerImpl;
 template <typename T>
 class searchBase : public mutexHandler {
 public:
-    // The colour histogram: steps * stepsL * steps bins of the feature computation,
-    // starting right after the colour layout and edge blocks.
-    static constexpr unsigned int m_HistogramStart = 24;
-    static constexpr unsigned int m_HistogramLength = 5 * 3 * 5;
-    static constexpr unsigned int m_ColorLayoutLength = 18;
-    static constexpr unsigned int m_FeatureLength = m_HistogramStart + m_HistogramLength;
-    static constexpr float m_MaxDistance = 3.4028235e38f;
+    // The blocks the sketch and colour targets compare (see featureLayout).
+    static constexpr unsigned int m_HistogramStart = featureLayout::m_uHistogramStart;
+    static constexpr unsigned int m_HistogramLength = featureLayout::m_uHistogramLength;
+    static constexpr unsigned int m_ColorLayoutLength = featureLayout::m_uColorLayoutLength;
+    static constexpr unsigned int m_FeatureLength = featureLayout::m_uSize;
+    static constexpr float m_MaxDistance = std::numeric_limits<float>::max();
 
     searchBase();
 

@@ -7,15 +7,12 @@
 namespace lumetra {
 
 template <typename T>
-sorter<T>::sorter() : m_pImpl(new sorterImpl<T>)
+sorter<T>::sorter() : m_pImpl(std::make_unique<sorterImpl<T>>())
 {
 }
 
 template <typename T>
-sorter<T>::~sorter()
-{
-    delete m_pImpl;
-}
+sorter<T>::~sorter() = default;
 
 template <typename T>
 unsigned int sorter<T>::majorVersion()

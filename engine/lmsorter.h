@@ -5,6 +5,8 @@
 #include "lmmutex.h"
 #include "lmsearchtypes.h"
 
+#include <memory>
+
 namespace lumetra {
 
 template <typename T>
@@ -49,7 +51,7 @@ public:
     void enableAutoMutex(bool on);
 
 private:
-    sorterImpl<T>* m_pImpl;
+    std::unique_ptr<sorterImpl<T>> m_pImpl;
 };
 
 } // namespace lumetra

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace arrayDetail {
@@ -12,7 +13,7 @@ namespace arrayDetail {
 // Allocates count elements; an allocation that cannot be satisfied is reported as
 // cause 3 rather than ending the program.
 template <typename T>
-T* allocate(unsigned int count)
+std::unique_ptr<T[]> allocate(unsigned int count)
 {
     T* p = nullptr;
     try {
@@ -22,7 +23,7 @@ T* allocate(unsigned int count)
     }
     if (!p)
         THROW_IMAGE_ERROR(imageError::BadAlloc);
-    return p;
+    return std::unique_ptr<T[]>(p);
 }
 
 } // namespace arrayDetail
@@ -39,20 +40,18 @@ public:
             m_pVals[i] = value;
     }
 
-    ~array() { delete[] m_pVals; }
-
     array(const array&) = delete;
     array& operator=(const array&) = delete;
 
     unsigned int size() const { return m_uCount; }
-    T* pVals() { return m_pVals; }
-    const T* pVals() const { return m_pVals; }
+    T* pVals() { return m_pVals.get(); }
+    const T* pVals() const { return m_pVals.get(); }
     T& operator[](unsigned int i) { return m_pVals[i]; }
     const T& operator[](unsigned int i) const { return m_pVals[i]; }
 
 private:
     unsigned int m_uCount;
-    T* m_pVals;
+    std::unique_ptr<T[]> m_pVals;
 };
 
 // A row-major two-dimensional array: element (i, j) is pVals()[i * xSize() + j], so
@@ -72,18 +71,16 @@ public:
             m_pVals[i] = value;
     }
 
-    ~array2D() { delete[] m_pVals; }
-
     array2D(const array2D&) = delete;
     array2D& operator=(const array2D&) = delete;
 
     unsigned int size() const { return m_uCount; }
     unsigned int xSize() const { return m_uXSize; }
     unsigned int ySize() const { return m_uYSize; }
-    T* pVals() { return m_pVals; }
-    const T* pVals() const { return m_pVals; }
-    T* operator[](unsigned int i) { return m_pVals + static_cast<std::size_t>(i) * m_uXSize; }
-    const T* operator[](unsigned int i) const { return m_pVals + static_cast<std::size_t>(i) * m_uXSize; }
+    T* pVals() { return m_pVals.get(); }
+    const T* pVals() const { return m_pVals.get(); }
+    T* operator[](unsigned int i) { return m_pVals.get() + static_cast<std::size_t>(i) * m_uXSize; }
+    const T* operator[](unsigned int i) const { return m_pVals.get() + static_cast<std::size_t>(i) * m_uXSize; }
 
 private:
     // A product that does not fit the element count could never be allocated.
@@ -98,7 +95,7 @@ private:
     unsigned int m_uXSize;
     unsigned int m_uYSize;
     unsigned int m_uCount;
-    T* m_pVals;
+    std::unique_ptr<T[]> m_pVals;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "src/imageerror.h"
 
+#include <memory>
 #include <new>
 
 // A fixed-size owned array of the feature code (instantiated for unsigned char and
@@ -18,7 +19,6 @@ public:
         for (unsigned int i = 0; i < m_uSize; ++i)
             m_pVals[i] = value;
     }
-    ~arrayV5() { delete[] m_pVals; }
 
     arrayV5(const arrayV5&) = delete;
     arrayV5& operator=(const arrayV5&) = delete;
@@ -30,22 +30,22 @@ public:
 
     unsigned int size() const { return m_uSize; }
     bool empty() const { return m_uSize == 0; }
-    T* pVals() { return m_pVals; }
-    const T* pVals() const { return m_pVals; }
+    T* pVals() { return m_pVals.get(); }
+    const T* pVals() const { return m_pVals.get(); }
 
 private:
     void allocate(unsigned int count)
     {
         if (count == 0)
             return;
-        m_pVals = new (std::nothrow) T[count];
+        m_pVals.reset(new (std::nothrow) T[count]);
         if (!m_pVals)
             THROW_IMAGE_ERROR(imageError::BadAlloc);
         m_uSize = count;
     }
 
     unsigned int m_uSize = 0;
-    T* m_pVals = nullptr;
+    std::unique_ptr<T[]> m_pVals;
 };
 
 #endif

@@ -20,10 +20,7 @@ imagev2<T>::imagev2()
 }
 
 template <typename T>
-imagev2<T>::~imagev2()
-{
-    destroy();
-}
+imagev2<T>::~imagev2() = default;
 
 template <typename T>
 void imagev2<T>::requireCreated() const
@@ -63,6 +60,8 @@ void imagev2<T>::create(unsigned int width, unsigned int height, unsigned int ch
     m_bCreated = true;
     m_bBased = based;
     m_pBuffer = buffer;
+    if (!based)
+        m_pOwnedBuffer.reset(buffer);
     m_uChannels = static_cast<unsigned int>(total);
     m_uPrimChannels = channels;
     m_uPreChannels = pre;
@@ -75,41 +74,17 @@ void imagev2<T>::create(unsigned int width, unsigned int height, unsigned int ch
 }
 
 template <typename T>
-void imagev2<T>::freeBuffer()
-{
-    if (m_bCreated && !m_bBased)
-        delete[] m_pBuffer;
-    m_pBuffer = nullptr;
-}
-
-template <typename T>
 void imagev2<T>::destroy()
 {
-    freeBuffer();
-    reset();
+    *this = imagev2(blank{});
 }
 
 template <typename T>
 void imagev2<T>::reset()
 {
-    m_bCreated = false;
-    m_bBased = false;
-    m_pFirstPixel = nullptr;
-    m_uChannels = 0;
-    m_uPrimChannels = 0;
-    m_uPreChannels = 0;
-    m_uPostChannels = 0;
-    m_ColorSpace = NOSPACE;
-    m_stackChannelLayout.clear();
-    m_dXResolution = 300.0;
-    m_dYResolution = 300.0;
-    m_ImageRect = {};
-    m_Roi = {};
-    m_pRoiFirstPixel = nullptr;
-    m_stackRoi.clear();
-    m_uBorderWidth = 0;
-    m_pBuffer = nullptr;
-    m_uLineWrap = 0;
+    // The buffer is forgotten, not freed: whoever holds it now owns it.
+    (void)m_pOwnedBuffer.release();
+    *this = imagev2(blank{});
 }
 
 template <typename T>
@@ -117,26 +92,8 @@ void imagev2<T>::take(imagev2& other)
 {
     if (&other == this)
         return;
-    freeBuffer();
-    m_bCreated = other.m_bCreated;
-    m_bBased = other.m_bBased;
-    m_pFirstPixel = other.m_pFirstPixel;
-    m_uChannels = other.m_uChannels;
-    m_uPrimChannels = other.m_uPrimChannels;
-    m_uPreChannels = other.m_uPreChannels;
-    m_uPostChannels = other.m_uPostChannels;
-    m_ColorSpace = other.m_ColorSpace;
-    m_stackChannelLayout = std::move(other.m_stackChannelLayout);
-    m_dXResolution = other.m_dXResolution;
-    m_dYResolution = other.m_dYResolution;
-    m_ImageRect = other.m_ImageRect;
-    m_Roi = other.m_Roi;
-    m_pRoiFirstPixel = other.m_pRoiFirstPixel;
-    m_stackRoi = std::move(other.m_stackRoi);
-    m_uBorderWidth = other.m_uBorderWidth;
-    m_pBuffer = other.m_pBuffer;
-    m_uLineWrap = other.m_uLineWrap;
-    other.reset();
+    *this = std::move(other);
+    other.destroy();
 }
 
 template <typename T>

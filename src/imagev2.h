@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 // The application's interleaved raster. It owns its pixel buffer or wraps one that
@@ -149,9 +150,15 @@ private:
     {
         return (fullLinePixels() * y + x) * m_uChannels;
     }
+    // An empty image that takes no id: what destroy, reset and take leave behind.
+    struct blank {};
+    explicit imagev2(blank) {}
+    // Moves every field; the owned buffer moves with its owner, so the pointers into
+    // it stay valid.
+    imagev2& operator=(imagev2&&) = default;
+
     void requireCreated() const;
     void applyRoi(const rect<unsigned int>& roi);
-    void freeBuffer();
 
     // Images are built on the worker threads of a folder load, so the counter is atomic.
     static std::atomic<unsigned int> m_uId;
@@ -172,7 +179,8 @@ private:
     T* m_pRoiFirstPixel = nullptr;
     std::vector<rect<unsigned int>> m_stackRoi;
     unsigned int m_uBorderWidth = 0;
-    T* m_pBuffer = nullptr;
+    T* m_pBuffer = nullptr;               // the whole buffer, owned or based
+    std::unique_ptr<T[]> m_pOwnedBuffer;  // set when the buffer is not based
     std::size_t m_uLineWrap = 0;
 };
 

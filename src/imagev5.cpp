@@ -1,7 +1,6 @@
 #include "src/imagev5.h"
 
 #include "src/imageerror.h"
-#include "src/lmassert.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,26 +38,7 @@ constexpr int kChannelIndex[5][4] = {
 } // namespace
 
 template <typename P, typename C>
-imageV5<P, C>::~imageV5()
-{
-    destroy();
-}
-
-template <typename P, typename C>
-void imageV5<P, C>::reset()
-{
-    m_bCreated = false;
-    m_bBased = false;
-    m_pFirst = nullptr;
-    m_ColorSpace = none;
-    m_ImageRect = {};
-    m_Roi = {};
-    m_pRoiFirst = nullptr;
-    m_RoiStack.clear();
-    m_uBorderWidth = 0;
-    m_pAlloc = nullptr;
-    m_uLineWrap = 0;
-}
+imageV5<P, C>::~imageV5() = default;
 
 template <typename P, typename C>
 void imageV5<P, C>::create(unsigned int width, unsigned int height, unsigned int borderWidth, bool based,
@@ -77,11 +57,10 @@ void imageV5<P, C>::create(unsigned int width, unsigned int height, unsigned int
     if (based) {
         m_pAlloc = data;
     } else {
-        m_pAlloc = new (std::nothrow) P[strideLen * (std::size_t(height) + 2 * borderWidth)];
-        if (!m_pAlloc) {
-            reset();
+        m_pOwned.reset(new (std::nothrow) P[strideLen * (std::size_t(height) + 2 * borderWidth)]);
+        if (!m_pOwned)
             THROW_IMAGE_ERROR(imageError::BadAlloc);
-        }
+        m_pAlloc = m_pOwned.get();
     }
     m_bBased = based;
     m_uBorderWidth = borderWidth;
@@ -120,14 +99,7 @@ void imageV5<P, C>::copy(const imageV5& other)
 template <typename P, typename C>
 void imageV5<P, C>::destroy()
 {
-    if (!m_bCreated) {
-        LM_ASSERT(m_pAlloc==NULL);
-        reset();
-        return;
-    }
-    if (!m_bBased)
-        delete[] m_pAlloc;
-    reset();
+    *this = imageV5();
 }
 
 template <typename P, typename C>

@@ -3,6 +3,7 @@
 
 #include "src/rect.h"
 
+#include <memory>
 #include <vector>
 
 // The raster through which the feature code reads pixels: one P word per pixel holding
@@ -71,8 +72,10 @@ public:
     bool isBased() const { return m_bBased; }
 
 private:
+    // Moves every field; an owned buffer moves with its owner, so the pointers into it
+    // stay valid.
+    imageV5& operator=(imageV5&&) = default;
     unsigned int stride() const { return m_ImageRect.width + 2 * m_uBorderWidth; }
-    void reset();
 
     bool m_bCreated = false;
     bool m_bBased = false;
@@ -83,7 +86,8 @@ private:
     P* m_pRoiFirst = nullptr;
     std::vector<rect<unsigned int>> m_RoiStack;
     unsigned int m_uBorderWidth = 0;
-    P* m_pAlloc = nullptr;
+    P* m_pAlloc = nullptr;           // the whole buffer, owned or based
+    std::unique_ptr<P[]> m_pOwned;   // set when the buffer is not based
     unsigned int m_uLineWrap = 0;
 };
 

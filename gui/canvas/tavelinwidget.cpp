@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QMutexLocker>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -387,9 +386,8 @@ void tavelinWidget::copyDownloadedSimilarItems()
 void tavelinWidget::waitForWorker()
 {
     m_worker.abortSilently(true);
-    QMutexLocker lock(&m_waitMutex);
-    while (!m_worker.isQuiet())
-        m_workerIdle.wait(&m_waitMutex);
+    std::unique_lock<std::mutex> lock(m_waitMutex);
+    m_workerIdle.wait(lock, [this] { return m_worker.isQuiet(); });
 }
 
 void tavelinWidget::fillSortedLists()
@@ -1024,7 +1022,9 @@ thumbnail* tavelinWidget::imageAt(const QPoint& pos)
     std::lock_guard<TLMutex> guard(m_canvasMutex);
     if (m_images.empty())
         return nullptr;
-    return asThumbnail(m_controller.getImageAt(pos.x(), pos.y()).get());
+    thumbnail* t = asThumbnail(m_controller.getImageAt(pos.x(), pos.y()).get());
+    // A moved or deleted image stays in the lists, undrawn, until the next re-sort.
+    return t && !(t->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? t : nullptr;
 }
 
 void tavelinWidget::mousePressEvent(QMouseEvent* event)
@@ -1129,6 +1129,9 @@ void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
         // test against the press point is made here.
         if (shift && unsigned((pos - m_pressPos).manhattanLength()) < m_controller.clickSensitivity())
             t = imageAt(pos);
+        // The gap a moved or deleted image left is no image to click.
+        if (t && (t->m_uFlags & thumbnail::m_MovedOrDeletedFlag))
+            t = nullptr;
         if (shift) {
             if (!m_selectionRect.isNull())
                 selectionRectChanged(m_selectionRect, !(m_pressModifiers & Qt::AltModifier));

@@ -17,17 +17,17 @@
 #include <QFrame>
 #include <QImage>
 #include <QMenu>
-#include <QMutex>
 #include <QPoint>
 #include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QAction;
@@ -293,8 +293,8 @@ private:
     TLMsgWidget* m_pMsgWidget = nullptr;
     TLMsgWidget* m_pMsgStart = nullptr;
     TLMutex m_canvasMutex;
-    QMutex m_waitMutex;
-    QWaitCondition m_workerIdle;
+    std::mutex m_waitMutex;
+    std::condition_variable m_workerIdle;
 
     lumetra::guiController<lumetra::controllerImage> m_controller;
     lumetra::sorter<lumetra::controllerImage> m_sorter;

@@ -316,6 +316,8 @@ void tavelinWidget::resort()
             return;
         }
     }
+    // The lists close the gaps at once; the map is sorted again when it is chosen.
+    m_controller.calculate(true);
     update();
 }
 

@@ -4,16 +4,15 @@
 #include "internet/internetload.h"
 #include "thumbs/thumbnailloader.h"
 
-#include <QMutexLocker>
 #include <QPainter>
 
 #include <mutex>
 
 namespace {
 
-QMutex& overrideMutex()
+std::mutex& overrideMutex()
 {
-    static QMutex m;
+    static std::mutex m;
     return m;
 }
 
@@ -57,13 +56,13 @@ tavelinWorker::~tavelinWorker()
 
 void tavelinWorker::setCacheFolderOverride(const QString& path)
 {
-    QMutexLocker lock(&overrideMutex());
+    std::lock_guard<std::mutex> lock(overrideMutex());
     overridePath() = path;
 }
 
 QString tavelinWorker::cacheFolderOverride()
 {
-    QMutexLocker lock(&overrideMutex());
+    std::lock_guard<std::mutex> lock(overrideMutex());
     return overridePath();
 }
 
@@ -96,13 +95,13 @@ void tavelinWorker::queueJob(int job)
     if (!m_pWidget)
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_abort.clear();
         m_bAbortSilently = false;
         m_job = job;
         if (isRunning()) {
             m_bRestart = true;
-            m_condition.wakeOne();
+            m_condition.notify_one();
             return;
         }
         m_bQuit = false;
@@ -139,7 +138,7 @@ void tavelinWorker::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QSt
     if (!m_pWidget)
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_setDirsToRemove = dirsToRemove;
         m_setDirsToAdd = dirsToAdd;
         m_bRecursive = recursive;
@@ -152,7 +151,7 @@ void tavelinWorker::loadFromNet(bool similar, bool useYahoo)
     if (!m_pWidget)
         return;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_strQuery.replace(QLatin1Char(' '), QLatin1Char('+'));
         m_bUseYahoo = useYahoo;
     }
@@ -163,7 +162,7 @@ void tavelinWorker::abort()
 {
     int job;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         job = m_job;
         if (job < JobSort || job > JobChangeDirs)
             return;
@@ -178,7 +177,7 @@ void tavelinWorker::abortSilently(bool wakeCaller)
 {
     int job;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         job = m_job;
         if (job < JobSort || job > JobChangeDirs)
             return;
@@ -199,9 +198,9 @@ void tavelinWorker::stop()
     {
         // The running job ends at its next abort check; the loop then leaves instead
         // of sleeping.
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_bQuit = true;
-        m_condition.wakeAll();
+        m_condition.notify_all();
     }
     wait();
 }
@@ -213,49 +212,49 @@ void tavelinWorker::pasteOnCheckerBoard(QImage& image)
 
 bool tavelinWorker::isIdle() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_bIdle;
 }
 
 int tavelinWorker::currentJob() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_job;
 }
 
 bool tavelinWorker::isQuiet() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_bIdle || !isRunning();
 }
 
 bool tavelinWorker::isBusy() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return !m_bIdle && isRunning() && m_job >= JobSort && m_job <= JobLoadDirSimilars;
 }
 
 QString tavelinWorker::query() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_strQuery;
 }
 
 void tavelinWorker::setQuery(const QString& query)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_strQuery = query;
 }
 
 folderFilter tavelinWorker::searchFilter() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_filter;
 }
 
 void tavelinWorker::setSearchFilter(const folderFilter& filter)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_filter = filter;
 }
 
@@ -268,8 +267,8 @@ void tavelinWorker::wakeIdleWaiters()
 {
     // Under the canvas's wait mutex, so that a waiter between its idle check and its
     // wait cannot miss the wake.
-    QMutexLocker lock(&m_pWidget->m_waitMutex);
-    m_pWidget->m_workerIdle.wakeAll();
+    std::lock_guard<std::mutex> lock(m_pWidget->m_waitMutex);
+    m_pWidget->m_workerIdle.notify_all();
 }
 
 void tavelinWorker::run()
@@ -279,7 +278,7 @@ void tavelinWorker::run()
     for (;;) {
         int job;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bQuit)
                 break;
             job = m_job;
@@ -310,14 +309,13 @@ void tavelinWorker::run()
             break;
         report(job);
 
-        QMutexLocker lock(&m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_bRestart && !m_bQuit) {
             m_bIdle = true;
             lock.unlock();
             wakeIdleWaiters();
-            lock.relock();
-            while (!m_bRestart && !m_bQuit)
-                m_condition.wait(&m_mutex);
+            lock.lock();
+            m_condition.wait(lock, [this] { return m_bRestart || m_bQuit; });
         }
         // The abort flags belong to the job just queued: queueJob cleared them, and an
         // abort that came after it must not be lost.
@@ -328,9 +326,10 @@ void tavelinWorker::run()
     }
     // The loop ends only through stop() or an unknown job; either way nobody waits
     // for another job from this thread.
-    QMutexLocker lock(&m_mutex);
-    m_bIdle = true;
-    lock.unlock();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bIdle = true;
+    }
     wakeIdleWaiters();
 }
 
@@ -338,7 +337,7 @@ void tavelinWorker::report(int job)
 {
     bool aborted, silent, wakeCaller;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         aborted = m_abort.requested();
         silent = m_bAbortSilently;
         wakeCaller = m_bWakeCaller;
@@ -393,7 +392,7 @@ void tavelinWorker::_change_dirs()
     QSet<QString> toRemove, toAdd;
     bool recursive;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         toRemove = m_setDirsToRemove;
         toAdd = m_setDirsToAdd;
         recursive = m_bRecursive;
@@ -420,7 +419,7 @@ void tavelinWorker::_change_dirs()
         std::lock_guard<TLMutex> guard(canvasLock);
         m_dirs = std::move(changed);
     }
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_setDirsToRemove.clear();
     m_setDirsToAdd.clear();
 }
@@ -553,7 +552,7 @@ void tavelinWorker::_load_from_net()
     const folderFilter filter = searchFilter();
     internetLoadRequest request;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         request.useYahoo = m_bUseYahoo;
         request.query = m_strQuery;
     }

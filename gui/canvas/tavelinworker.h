@@ -11,15 +11,15 @@
 
 #include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QQueue>
 #include <QSet>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class tavelinWidget;
 
@@ -155,8 +155,8 @@ private:
     tavelinWidget* m_pWidget = nullptr;
 
     // Guards m_job, the control flags and the pending folder change.
-    mutable QMutex m_mutex;
-    QWaitCondition m_condition;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_condition;
     int m_job = JobNone;
     bool m_bAbortSilently = false;
     bool m_bRestart = false;

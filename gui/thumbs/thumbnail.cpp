@@ -1,5 +1,6 @@
 #include "thumbs/thumbnail.h"
 
+#include "lmfeaturelayout.h"
 #include "src/imageerror.h"
 #include "src/imageio.h"
 #include "thumbs/thumbnailloader.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr std::int32_t g_FeatureCount = 99;
+constexpr std::int32_t g_FeatureCount = std::int32_t(lumetra::featureLayout::m_uSize);
 
 QByteArray encodeJpeg(const QImage& picture)
 {

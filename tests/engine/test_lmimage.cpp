@@ -1,4 +1,5 @@
 #include "lmimage.h"
+#include "lmimageimpl.h"
 #include "lmrefptr.h"
 
 #include <gtest/gtest.h>

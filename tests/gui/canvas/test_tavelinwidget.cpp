@@ -227,8 +227,10 @@ TEST_F(canvasTest, EscapeDuringALoadShowsTheFolderCountAgainAndTheNextLoadReadsE
     writePictures(dir, count, "img", 64);
     ASSERT_TRUE(choose({dir}));
 
-    QSignalSpy aborted(&m_pCanvas->worker(), &tavelinWorker::loadAborted);
-    QSignalSpy completed(&m_pCanvas->worker(), &tavelinWorker::loadCompleted);
+    // Counted on the GUI thread: the worker emits them on its own.
+    int aborted = 0, completed = 0;
+    QObject::connect(&m_pCanvas->worker(), &tavelinWorker::loadAborted, m_pCanvas.get(), [&] { ++aborted; });
+    QObject::connect(&m_pCanvas->worker(), &tavelinWorker::loadCompleted, m_pCanvas.get(), [&] { ++completed; });
     // Escape as soon as the load has started, long before 600 pictures are decoded.
     QMetaObject::Connection escape = QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, [&] {
         if (m_pCanvas->currentState() == tavelinWidget::Loading) {
@@ -237,10 +239,10 @@ TEST_F(canvasTest, EscapeDuringALoadShowsTheFolderCountAgainAndTheNextLoadReadsE
         }
     });
     ASSERT_TRUE(m_pCanvas->load(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 1; }, m_WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted == 1; }, m_WaitMs));
     QObject::disconnect(escape);
     ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
-    EXPECT_EQ(completed.count(), 0);
+    EXPECT_EQ(completed, 0);
     EXPECT_TRUE(m_pCanvas->dirs().m_setLoaded.isEmpty());
     EXPECT_TRUE(m_pCanvas->dirs().dirty());
     EXPECT_TRUE(m_pCanvas->images().empty());
@@ -249,7 +251,7 @@ TEST_F(canvasTest, EscapeDuringALoadShowsTheFolderCountAgainAndTheNextLoadReadsE
 
     ASSERT_TRUE(loadAndSort());
     EXPECT_EQ(m_pCanvas->images().size(), size_t(count));
-    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(completed, 1);
 }
 
 TEST_F(canvasTest, UndecodableFilesGetThePlaceholderAndAVanishedFolderLoadsNothing)

@@ -331,14 +331,28 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     expectEveryFileOnce({m_dir, home.trashFiles()});
     EXPECT_EQ(m_pCanvas->numSelected(), 0u);
 
-    // With warnings off and re-sort on delete: no question, and the canvas is cleaned up.
+    // With warnings off and re-sort on delete: no question, and the canvas is cleaned
+    // up; the name list closes the gap at once.
     m_pCanvas->disableWarnings(true);
     m_pCanvas->enableResortOnMoveDelete(true);
-    select({3});
+    const tavelinWidget::imageList before = m_pCanvas->imagesByName();
+    const QRect firstCell = rectOf(before[0]);
+    // A click on the gap of a deleted image selects nothing.
+    select({});
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(firstCell.center()), m_pCanvas->mapToGlobal(QPointF(firstCell.center())),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(firstCell.center()),
+                        m_pCanvas->mapToGlobal(QPointF(firstCell.center())), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pCanvas.get(), &press);
+    QApplication::sendEvent(m_pCanvas.get(), &release);
+    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+    select({1});
     m_pCanvas->deleteSelected();
     EXPECT_EQ(boxes.titles.size(), 2);
     EXPECT_EQ(namesIn(home.trashFiles()).size(), 3);
     EXPECT_EQ(m_pCanvas->images().size(), size_t(m_Count - 3));
+    ASSERT_EQ(m_pCanvas->imagesByName()[0].get(), before[2].get());
+    EXPECT_EQ(rectOf(m_pCanvas->imagesByName()[0]).topLeft(), firstCell.topLeft()) << "the next image takes the first place";
 }
 
 TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
