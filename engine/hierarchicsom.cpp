@@ -21,12 +21,12 @@ namespace lumetra {
 
 namespace {
 
-using somSearch::lanes;
-using somSearch::noNode;
-using somSearch::topBatch;
+using somSearch::m_Lanes;
+using somSearch::m_NoNode;
+using somSearch::m_TopBatch;
 
 // Beyond this the 32-bit node indices and table sizes of the map would overflow.
-constexpr std::uint64_t maxPlaces = std::numeric_limits<std::uint32_t>::max() / 16;
+constexpr std::uint64_t m_MaxPlaces = std::numeric_limits<std::uint32_t>::max() / 16;
 
 const float* itemFeatures(const node& n)
 {
@@ -65,8 +65,8 @@ bool isNull(const refPtr<R>& p)
 
 static_assert([] {
     for (int j = 0; j < 9; ++j)
-        if (somSearch::neighbourDx[j] != hierarchicSom<float, node>::m_dx[j] ||
-            somSearch::neighbourDy[j] != hierarchicSom<float, node>::m_dy[j])
+        if (somSearch::m_NeighbourDx[j] != hierarchicSom<float, node>::m_dx[j] ||
+            somSearch::m_NeighbourDy[j] != hierarchicSom<float, node>::m_dy[j])
             return false;
     return true;
 }());
@@ -128,7 +128,7 @@ unsigned int hierarchicSom<F, T>::levelsFor(std::uint64_t places)
         return 4;
     if (places < 25000)
         return 5;
-    return 6;
+    return m_MaxLevels;
 }
 
 template <typename F, typename T>
@@ -137,8 +137,7 @@ void hierarchicSom<F, T>::dealloc()
     m_bInitialized = false;
     m_uLevels = 0;
     m_uDims = 0;
-    m_uTotalSize = m_uTotalWidth = m_uTotalHeight = 0;
-    m_uIntegralSize = 0;
+    m_uTotalSize = 0;
     // Swapping with empty vectors really returns the memory.
     std::vector<unsigned int>().swap(m_pWidth);
     std::vector<unsigned int>().swap(m_pHeight);
@@ -169,7 +168,7 @@ bool hierarchicSom<F, T>::init(unsigned int placesX, unsigned int placesY)
         return false;
     const std::uint64_t places = std::uint64_t(placesX) * placesY;
     // With fewer places than items the search would find no free place.
-    if (places < m_pData->size() || places > maxPlaces)
+    if (places < m_pData->size() || places > m_MaxPlaces)
         return false;
     for (const T& item : *m_pData)
         if (isNull(item))
@@ -208,8 +207,6 @@ void hierarchicSom<F, T>::allocate(unsigned int placesX, unsigned int placesY)
         }
         m_pSize[l] = m_pWidth[l] * m_pHeight[l];
         m_uTotalSize += m_pSize[l];
-        m_uTotalWidth += m_pWidth[l];
-        m_uTotalHeight += m_pHeight[l];
     }
 
     m_NetBlock.assign(std::size_t(m_uTotalSize) * m_uFeatureSize, F(0));
@@ -258,17 +255,17 @@ void hierarchicSom<F, T>::allocateBlocks()
         if (l < m_uLevels) {
             m_BlockCount[l] = m_pSize[l + 1];
         } else {
-            const unsigned int blocks = (m_pSize[l] + lanes - 1) / lanes;
-            m_BlockCount[l] = (blocks + topBatch - 1) / topBatch * topBatch;
+            const unsigned int blocks = (m_pSize[l] + m_Lanes - 1) / m_Lanes;
+            m_BlockCount[l] = (blocks + m_TopBatch - 1) / m_TopBatch * m_TopBatch;
         }
         m_BlockOffset[l] = floats;
         m_BlockNodeOffset[l] = nodes;
-        floats += std::size_t(m_BlockCount[l]) * lanes * m_uFeatureSize;
-        nodes += std::size_t(m_BlockCount[l]) * lanes;
+        floats += std::size_t(m_BlockCount[l]) * m_Lanes * m_uFeatureSize;
+        nodes += std::size_t(m_BlockCount[l]) * m_Lanes;
     }
     m_BlockNet.assign(floats, 0.0f);
-    m_BlockNodes.assign(nodes, noNode);
-    m_BlockRoomEmpty.assign(nodes / lanes, 0);
+    m_BlockNodes.assign(nodes, m_NoNode);
+    m_BlockRoomEmpty.assign(nodes / m_Lanes, 0);
     for (unsigned int l = 0; l < count; ++l) {
         unsigned int* out = m_BlockNodes.data() + m_BlockNodeOffset[l];
         if (l == m_uLevels) {
@@ -279,8 +276,8 @@ void hierarchicSom<F, T>::allocateBlocks()
         const unsigned int width = m_pWidth[l], height = m_pHeight[l];
         for (unsigned int r = 0; r < m_pHeight[l + 1]; ++r)
             for (unsigned int c = 0; c < m_pWidth[l + 1]; ++c) {
-                unsigned int* block = out + (std::size_t(r) * m_pWidth[l + 1] + c) * lanes;
-                for (unsigned int s = 0; s < lanes; ++s) {
+                unsigned int* block = out + (std::size_t(r) * m_pWidth[l + 1] + c) * m_Lanes;
+                for (unsigned int s = 0; s < m_Lanes; ++s) {
                     const unsigned int cr = 2 * r + s / 2, cc = 2 * c + s % 2;
                     if (cr < height && cc < width)
                         block[s] = cr * width + cc;
@@ -288,8 +285,8 @@ void hierarchicSom<F, T>::allocateBlocks()
             }
     }
     for (std::size_t b = 0; b < m_BlockRoomEmpty.size(); ++b)
-        for (unsigned int s = 0; s < lanes; ++s)
-            if (m_BlockNodes[b * lanes + s] != noNode)
+        for (unsigned int s = 0; s < m_Lanes; ++s)
+            if (m_BlockNodes[b * m_Lanes + s] != m_NoNode)
                 m_BlockRoomEmpty[b] |= std::uint8_t(1u << s);
     m_BlockRoom = m_BlockRoomEmpty;
 }
@@ -358,18 +355,18 @@ template <typename F, typename T>
 void hierarchicSom<F, T>::updateBlocks()
 {
     const unsigned int dims = m_uDims;
-    const std::size_t stride = std::size_t(lanes) * dims;
+    const std::size_t stride = std::size_t(m_Lanes) * dims;
     for (unsigned int l = 0; l <= m_uLevels; ++l) {
         const F* net = m_pppNet[l];
         float* blocks = m_BlockNet.data() + m_BlockOffset[l];
         const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[l];
         for (unsigned int b = 0; b < m_BlockCount[l]; ++b) {
             float* out = blocks + b * stride;
-            for (unsigned int s = 0; s < lanes; ++s) {
-                const unsigned int n = nodes[b * lanes + s];
-                const F* proto = n == noNode ? nullptr : net + std::size_t(n) * m_uFeatureSize;
+            for (unsigned int s = 0; s < m_Lanes; ++s) {
+                const unsigned int n = nodes[b * m_Lanes + s];
+                const F* proto = n == m_NoNode ? nullptr : net + std::size_t(n) * m_uFeatureSize;
                 for (unsigned int k = 0; k < dims; ++k)
-                    out[k * lanes + s] = proto ? proto[k] : F(0);
+                    out[k * m_Lanes + s] = proto ? proto[k] : F(0);
             }
         }
     }
@@ -390,18 +387,18 @@ void hierarchicSom<F, T>::putItem(unsigned int place, const F* features, unsigne
         if (static_cast<unsigned int>(++m_ppCount[l][n]) < m_ppCapacity[l][n])
             continue;
         // Full now: the searches skip it from here on.
-        std::uint8_t* rooms = m_BlockRoom.data() + m_BlockNodeOffset[l] / lanes;
+        std::uint8_t* rooms = m_BlockRoom.data() + m_BlockNodeOffset[l] / m_Lanes;
         if (l < m_uLevels)
             rooms[(r >> 1) * m_pWidth[l + 1] + (c >> 1)] &= ~std::uint8_t(1u << ((r & 1) * 2 + (c & 1)));
         else
-            rooms[n / lanes] &= ~std::uint8_t(1u << (n % lanes));
+            rooms[n / m_Lanes] &= ~std::uint8_t(1u << (n % m_Lanes));
     }
 }
 
 template <typename F, typename T>
 void hierarchicSom<F, T>::updateRadius(unsigned int pass)
 {
-    const F s = F(1) + F(pass) * F(-0.04347826);
+    const F s = F(1) + F(pass) * (F(-1) / m_UpdateDiv);
     m_iRadiusX = static_cast<int>(s * m_fRadius0X - F(1));
     m_iRadiusY = static_cast<int>(s * m_fRadius0Y - F(1));
     if (m_iRadiusX <= 0)
@@ -428,7 +425,6 @@ bool hierarchicSom<F, T>::smooth()
     } catch (const std::length_error&) {
         return false;
     }
-    m_uIntegralSize = static_cast<unsigned int>(padX * padY);
     buildIntegrals(static_cast<unsigned int>(padX), static_cast<unsigned int>(padY));
 
     // Box of place (x, y): padded columns x .. x+2rx and rows y .. y+2ry.

@@ -33,6 +33,7 @@ class hierarchicSom {
 public:
     static constexpr unsigned int m_uFeatureSize = featureLayout::m_uSize;
     static constexpr unsigned int m_MaxIter = 26;
+    // The radius shrinks by the share 1 / m_UpdateDiv of its start every pass.
     static constexpr F m_UpdateDiv = F(23.0);
     static constexpr F m_R0 = F(0.5);
     static constexpr int m_Weigth = 4;
@@ -111,8 +112,6 @@ private:
     std::vector<unsigned int> m_pHeight;
     std::vector<unsigned int> m_pSize;
     unsigned int m_uTotalSize = 0;
-    unsigned int m_uTotalWidth = 0;
-    unsigned int m_uTotalHeight = 0;
     std::vector<F> m_NetBlock;             // all prototypes, m_uFeatureSize floats per node
     std::vector<F*> m_pppNet;              // per level: first prototype of the level
     std::vector<std::vector<int>> m_ppCount;
@@ -121,7 +120,6 @@ private:
     std::vector<std::vector<int>> m_ppRowsUnder;
     std::vector<int> m_pWeight;
     std::vector<F> m_ppFeatureIntegral;    // m_uDims floats per cell of the padded table
-    unsigned int m_uIntegralSize = 0;
     std::vector<std::int64_t> m_pWeightIntegral;
     // Search copy of the prototypes, four nodes per block, component-interleaved.
     std::vector<float> m_BlockNet;

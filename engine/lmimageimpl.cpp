@@ -91,21 +91,21 @@ axisWeights interpolate(int bin, float f, int lastBin, int stride)
     return {f + 0.5f, 0.5f - f, offset0, offset1};
 }
 
-constexpr float kChromaBinScale = 0.01923077f; // 1/52
-constexpr float kLumaBinScale = 0.011627907f;  // 1/86
-constexpr int kLumaStride = imageImpl::steps * imageImpl::steps;
-constexpr int kAStride = imageImpl::steps;
+constexpr float m_ChromaBinScale = 0.01923077f; // 1/52
+constexpr float m_LumaBinScale = 0.011627907f;  // 1/86
+constexpr int m_LumaStride = imageImpl::m_Steps * imageImpl::m_Steps;
+constexpr int m_AStride = imageImpl::m_Steps;
 
 axisWeights chromaWeights(float coordinate, int stride)
 {
-    const int lastBin = imageImpl::steps - 1;
+    const int lastBin = imageImpl::m_Steps - 1;
     // Coordinate 259 is the last one inside the range; anything beyond takes its place.
-    const float lastFraction = 259.0f * kChromaBinScale - float(lastBin);
-    if (coordinate >= float(imageImpl::range))
+    const float lastFraction = 259.0f * m_ChromaBinScale - float(lastBin);
+    if (coordinate >= float(imageImpl::m_Range))
         return interpolate(lastBin, lastFraction, lastBin, stride);
     if (coordinate < 0.0f)
         coordinate = 0.0f;
-    const float t = coordinate * kChromaBinScale;
+    const float t = coordinate * m_ChromaBinScale;
     const int bin = int(t);
     if (bin > lastBin)
         return interpolate(lastBin, lastFraction, lastBin, stride);
@@ -114,9 +114,9 @@ axisWeights chromaWeights(float coordinate, int stride)
 
 axisWeights lumaWeights(float luminance)
 {
-    const float t = luminance * kLumaBinScale;
+    const float t = luminance * m_LumaBinScale;
     const int bin = int(t);
-    return interpolate(bin, t - float(bin), imageImpl::stepsL - 1, kLumaStride);
+    return interpolate(bin, t - float(bin), imageImpl::m_StepsL - 1, m_LumaStride);
 }
 
 // Weights that depend on one integer of the pixel alone are looked up; they are
@@ -157,11 +157,11 @@ struct histogramTables {
         }
         for (int i = 0; i <= 1020; ++i) {
             a[i] = float(i - 510) * 0.8f;
-            aBins[i] = chromaWeights(a[i] + float(imageImpl::range2), kAStride);
+            aBins[i] = chromaWeights(a[i] + float(imageImpl::m_Range2), m_AStride);
         }
         for (int i = 0; i <= 510; ++i) {
             b[i] = float(i - 255) * 1.6f;
-            bBins[i] = chromaWeights(b[i] + float(imageImpl::range2), 1);
+            bBins[i] = chromaWeights(b[i] + float(imageImpl::m_Range2), 1);
         }
         for (int i = 0; i <= 1020; ++i) {
             lumaQuads[i] = pairwise(lumaBins[i]);
@@ -189,11 +189,11 @@ inline int select(bool condition, int a, int b)
 // steps as interpolate(), without branches.
 inline axisWeights clampedChromaWeights(float coordinate, int stride)
 {
-    const float t = coordinate * kChromaBinScale;
+    const float t = coordinate * m_ChromaBinScale;
     const int bin = int(t);
     const float f = t - float(bin);
     const bool upper = f >= 0.5f;
-    const int next = bin + 1 > imageImpl::steps - 1 ? imageImpl::steps - 1 : bin + 1;
+    const int next = bin + 1 > imageImpl::m_Steps - 1 ? imageImpl::m_Steps - 1 : bin + 1;
     const int previous = bin - 1 < 0 ? 0 : bin - 1;
     return {select(upper, 1.5f - f, f + 0.5f), select(upper, f - 0.5f, 0.5f - f), std::uint32_t(bin * stride),
             std::uint32_t(select(upper, next, previous) * stride)};
@@ -266,7 +266,7 @@ inline void clampedChromaQuads(float a, float b, __m128& aw, __m128i& ao, __m128
                                __m128i& bo0, __m128i& bo1)
 {
     const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 t = _mm_mul_ps(_mm_setr_ps(a, b, 0.0f, 0.0f), _mm_set1_ps(kChromaBinScale));
+    const __m128 t = _mm_mul_ps(_mm_setr_ps(a, b, 0.0f, 0.0f), _mm_set1_ps(m_ChromaBinScale));
     const __m128i bin = _mm_cvttps_epi32(t);
     const __m128 f = _mm_sub_ps(t, _mm_cvtepi32_ps(bin));
     const __m128 upper = _mm_cmpge_ps(f, half);
@@ -275,7 +275,7 @@ inline void clampedChromaQuads(float a, float b, __m128& aw, __m128i& ao, __m128
     // The neighbour is bin + 1 above the centre and bin - 1 below, kept on the axis. The
     // values are -1..5, so 16-bit min and max give the same 32-bit lanes.
     const __m128i step = _mm_sub_epi32(_mm_and_si128(_mm_castps_si128(upper), _mm_set1_epi32(2)), _mm_set1_epi32(1));
-    const __m128i other = _mm_max_epi16(_mm_min_epi16(_mm_add_epi32(bin, step), _mm_set1_epi32(imageImpl::steps - 1)),
+    const __m128i other = _mm_max_epi16(_mm_min_epi16(_mm_add_epi32(bin, step), _mm_set1_epi32(imageImpl::m_Steps - 1)),
                                         _mm_setzero_si128());
     const __m128 w = _mm_unpacklo_ps(w0, w1);                 // a0 a1 b0 b1
     const __m128i bins = _mm_unpacklo_epi32(bin, other);       // a0 a1 b0 b1
@@ -314,7 +314,7 @@ inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
     if (radius2 > 14400.0f) {
         // Keep the chroma radius at 120.
         const double scale = 120.0 / std::sqrt(double(radius2));
-        clampedChromaQuads(float(a * scale) + float(imageImpl::range2), float(b * scale) + float(imageImpl::range2),
+        clampedChromaQuads(float(a * scale) + float(imageImpl::m_Range2), float(b * scale) + float(imageImpl::m_Range2),
                            aw, ao, bw0, bw1, bo0, bo1);
     } else {
         const histogramTables::quad& qa = t.aQuads[aIndex];
@@ -334,8 +334,8 @@ inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
     if (radius2 > 14400.0f) {
         // Keep the chroma radius at 120.
         const double scale = 120.0 / std::sqrt(double(radius2));
-        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::range2), kAStride);
-        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::range2), 1);
+        wa = clampedChromaWeights(float(a * scale) + float(imageImpl::m_Range2), m_AStride);
+        wb = clampedChromaWeights(float(b * scale) + float(imageImpl::m_Range2), 1);
     } else {
         wa = t.aBins[aIndex];
         wb = t.bBins[bIndex];
@@ -345,8 +345,8 @@ inline float addPixel(std::uint32_t v, const histogramTables& t, float* hist)
     return t.luminance[lumaIndex];
 }
 
-// Step 4: the luminance plane of the inner region and the soft 3x5x5 colour
-// histogram, summed in pixel order.
+// The luminance plane of the inner region and the soft 3x5x5 colour histogram,
+// summed in pixel order.
 // The channel positions are template arguments: constant shifts in the pixel loop.
 template <unsigned int RedShift, unsigned int GreenShift, unsigned int BlueShift>
 void luminanceAndHistogram(const imageDescriptor& d, const innerRegion& r, float* plane, float* hist)
@@ -373,7 +373,7 @@ void luminanceAndHistogram(const imageDescriptor& d, const layoutShifts& sh, con
         luminanceAndHistogram<0, 8, 16>(d, r, plane, hist);
 }
 
-// Step 6: the 2x2 blocks at even offsets of the inner region, classified by the
+// Edges: the 2x2 blocks at even offsets of the inner region, classified by the
 // strongest of five filter responses. counts[0] counts weak edges, counts[1..5] the
 // non-directional, horizontal, vertical, 45 and 135 degree ones. Counter is float, or an
 // integer where every count stays below 2^24 and a float count would be exact too.
@@ -399,17 +399,17 @@ void edgeBlocks(const float* plane, const innerRegion& r, Counter* counts)
             m = d2 > m ? d2 : m;
             if (m == 0.0f)
                 continue;
-            if (m < imageImpl::T0) {
+            if (m < imageImpl::m_T0) {
                 counts[0] += 1;
                 continue;
             }
             const float inv = 1.0f / m;
             // Near ties count in several components.
-            counts[1] += Counter(n * inv > imageImpl::T1);
-            counts[2] += Counter(h * inv > imageImpl::T2);
-            counts[3] += Counter(v * inv > imageImpl::T2);
-            counts[4] += Counter(d1 * inv > imageImpl::T2);
-            counts[5] += Counter(d2 * inv > imageImpl::T2);
+            counts[1] += Counter(n * inv > imageImpl::m_T1);
+            counts[2] += Counter(h * inv > imageImpl::m_T2);
+            counts[3] += Counter(v * inv > imageImpl::m_T2);
+            counts[4] += Counter(d1 * inv > imageImpl::m_T2);
+            counts[5] += Counter(d2 * inv > imageImpl::m_T2);
         }
     }
 }
@@ -418,12 +418,12 @@ void edgeComponents(const float* plane, const innerRegion& r, float* edges)
 {
     const std::uint64_t blocks = std::uint64_t(r.width / 2) * (r.height / 2);
     if (blocks < (1u << 24)) {
-        std::uint32_t counts[imageImpl::nT] = {};
+        std::uint32_t counts[imageImpl::m_NT] = {};
         edgeBlocks(plane, r, counts);
-        for (int i = 0; i < imageImpl::nT; ++i)
+        for (int i = 0; i < imageImpl::m_NT; ++i)
             edges[i] = float(counts[i]);
     } else {
-        for (int i = 0; i < imageImpl::nT; ++i)
+        for (int i = 0; i < imageImpl::m_NT; ++i)
             edges[i] = 0.0f;
         edgeBlocks(plane, r, edges);
     }
@@ -479,7 +479,7 @@ bool imageImpl::getEdgeAndColorHistogramm(const imageDescriptor& d)
 
     float* edges = feature + featureLayout::m_uEdgeStart;
     edgeComponents(plane.get(), inner, edges);
-    for (int i = 0; i < nT; ++i)
+    for (int i = 0; i < m_NT; ++i)
         edges[i] *= 10.0f;
 
     const float s = 1.0f / float(double(inner.width) * double(inner.height));

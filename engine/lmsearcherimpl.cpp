@@ -32,8 +32,7 @@ float searchBase<T>::distance(const T* a, const T* b, target_type type)
 {
     if (a == b)
         return 0.0f;
-    if (!b->featureDataValid())
-        LM_ASSERT(false);
+    LM_ASSERT(b->featureDataValid());
     const float* A = a->featureData();
     const float* B = b->featureData();
     // Summed in single precision in ascending component order, so that every build

@@ -16,6 +16,13 @@ enum target_type : int {
     colorTarget = 2,  // histogram only, fourth powers
 };
 
+// What a sort of the sorter came to.
+enum class sortResult {
+    failed = 0,            // failed or aborted; the records keep the places they had
+    sorted = 1,
+    sortedDespiteAbort = 2 // sorted completely, but an abort came during the last pass
+};
+
 // A result list: ascending distance. std::multimap inserts a new key after all equal
 // keys, which gives the arrival order among equal distances that the searchers rely on.
 template <typename T>

@@ -97,7 +97,7 @@ void sorter<T>::registerSortAdvancedCallback(void (*fn)(void*), void* user, unsi
 }
 
 template <typename T>
-int sorter<T>::sort(bool background)
+sortResult sorter<T>::sort(bool background)
 {
     LM_ASSERT(m_pImpl);
     return m_pImpl->sort(background);

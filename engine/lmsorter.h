@@ -38,8 +38,7 @@ public:
     unsigned int mapPlacesY() const;
     bool attach(guiController<T>* controller);
     void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
-    // 0: failed or aborted; 1: sorted; 2: sorted, but an abort came during the last pass.
-    int sort(bool background);
+    sortResult sort(bool background);
     // Safe from any thread while sort() runs.
     void abort();
 

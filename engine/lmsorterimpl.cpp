@@ -158,17 +158,17 @@ void sorterImpl<T>::registerProgress(hierarchicSom<float, Item>& som, void (*pub
 }
 
 template <typename T>
-int sorterImpl<T>::sort(bool background)
+sortResult sorterImpl<T>::sort(bool background)
 {
     m_Abort.clear();
     if (!calcMapPlaces())
-        return m_SortFailed;
+        return sortResult::failed;
     prepareController();
     return background ? sortMT() : sortDirect();
 }
 
 template <typename T>
-int sorterImpl<T>::sortDirect()
+sortResult sorterImpl<T>::sortDirect()
 {
     if (m_bAutoMutex)
         disableMutex();
@@ -177,16 +177,16 @@ int sorterImpl<T>::sortDirect()
         hierarchicSom<float, refPtr<T>> som(m_pSortImages, &m_Abort);
         registerProgress(som, &sorterImpl::updateImagePositionsStaticCallBack);
         if (!som.init(m_uMapPlacesX, m_uMapPlacesY) || !som.sort())
-            return m_SortFailed;
+            return sortResult::failed;
     }
     updateController();
     if (m_pCallback)
         m_pCallback(m_pCallbackUser);
-    return m_Abort.take() ? m_SortedAbortRequested : m_Sorted;
+    return m_Abort.take() ? sortResult::sortedDespiteAbort : sortResult::sorted;
 }
 
 template <typename T>
-int sorterImpl<T>::sortMT()
+sortResult sorterImpl<T>::sortMT()
 {
     m_Nodes.clear();
     if (m_bAutoMutex)
@@ -213,8 +213,8 @@ int sorterImpl<T>::sortMT()
     if (m_bAutoMutex)
         disableMutex();
     if (!sorted)
-        return m_SortFailed;
-    return m_Abort.take() ? m_SortedAbortRequested : m_Sorted;
+        return sortResult::failed;
+    return m_Abort.take() ? sortResult::sortedDespiteAbort : sortResult::sorted;
 }
 
 template <typename T>

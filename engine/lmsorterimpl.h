@@ -23,11 +23,6 @@ public:
     static constexpr unsigned int m_uMajorVersion = 2;
     static constexpr unsigned int m_uMinorVersion = 0;
 
-    // Results of sort().
-    static constexpr int m_SortFailed = 0;
-    static constexpr int m_Sorted = 1;
-    static constexpr int m_SortedAbortRequested = 2;
-
     sorterImpl() = default;
     sorterImpl(const sorterImpl&) = delete;
     sorterImpl& operator=(const sorterImpl&) = delete;
@@ -42,7 +37,7 @@ public:
     unsigned int mapPlacesY() const { return m_uMapPlacesY; }
     bool attach(guiController<T>* controller);
     void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
-    int sort(bool background);
+    sortResult sort(bool background);
     void abort();
 
     bool calcMapPlaces();
@@ -53,8 +48,8 @@ public:
     static void updateDataSetStaticCallBack(void* pThis);
 
 private:
-    int sortDirect();
-    int sortMT();
+    sortResult sortDirect();
+    sortResult sortMT();
     void prepareController();
     void updateController();
     template <typename Item>

@@ -21,8 +21,8 @@ namespace lumetra::somSearch {
 
 namespace {
 
-constexpr unsigned int firstBatch = 4;
-constexpr std::size_t farLevelBytes = std::size_t(2) << 20;
+constexpr unsigned int m_FirstBatch = 4;
+constexpr std::size_t m_FarLevelBytes = std::size_t(2) << 20;
 
 using v4f = float __attribute__((vector_size(16)));
 using v4fUnaligned = float __attribute__((vector_size(16), aligned(4)));
@@ -43,7 +43,7 @@ template <int G>
     return _mm_movemask_ps(above) == 0xF;
 #else
     for (int g = 0; g < G; ++g)
-        for (unsigned int s = 0; s < lanes; ++s)
+        for (unsigned int s = 0; s < m_Lanes; ++s)
             if (!(sums[g][s] > threshold[s]))
                 return false;
     return true;
@@ -72,7 +72,7 @@ template <int G, bool Stop>
         const v4f a = {item[k], item[k], item[k], item[k]};
 #pragma GCC unroll 16
         for (int g = 0; g < G; ++g) {
-            const v4f d = a - load4(b[g] + std::size_t(k) * lanes);
+            const v4f d = a - load4(b[g] + std::size_t(k) * m_Lanes);
             s[g] += d * d;
         }
         // Testing every fourth component keeps the test cheap; the stop stays exact
@@ -136,7 +136,7 @@ template <int G, bool Stop>
     const float* tailBlock = blocks[G - 1];
     for (unsigned int k = 0; k < dims; ++k) {
         const float x = item[k];
-        const std::size_t offset = std::size_t(k) * lanes;
+        const std::size_t offset = std::size_t(k) * m_Lanes;
         const v8f a8 = {x, x, x, x, x, x, x, x};
 #pragma GCC unroll 16
         for (int p = 0; p < P; ++p) {
@@ -179,7 +179,7 @@ struct startTable {
     startTable()
     {
         for (unsigned int m = 0; m < 16; ++m)
-            for (unsigned int s = 0; s < lanes; ++s)
+            for (unsigned int s = 0; s < m_Lanes; ++s)
                 sums[m][s] = (m & (1u << s)) ? 0.0f : std::numeric_limits<float>::infinity();
     }
 };
@@ -191,7 +191,7 @@ const startTable startSums;
     return static_cast<unsigned int>(_mm_movemask_ps(_mm_cmpeq_ps(a, b)));
 #else
     unsigned int m = 0;
-    for (unsigned int s = 0; s < lanes; ++s)
+    for (unsigned int s = 0; s < m_Lanes; ++s)
         m |= unsigned(a[s] == b[s]) << s;
     return m;
 #endif
@@ -203,8 +203,8 @@ const startTable startSums;
 // without a branch per lane. NaN never wins.
 struct laneSelection {
     float bestDistance = std::numeric_limits<float>::max();
-    unsigned int best = noNode;     // lane
-    unsigned int lastFree = noNode; // lane
+    unsigned int best = m_NoNode;     // lane
+    unsigned int lastFree = m_NoNode; // lane
 
     template <unsigned int N>
     [[gnu::always_inline]] inline void take(const v4f* sums, const unsigned int* room, unsigned int firstBlock)
@@ -218,10 +218,10 @@ struct laneSelection {
             // Lanes without room started at infinity; a NaN lane fails the comparison
             // and so never becomes the minimum.
             low = sums[j] < low ? sums[j] : low;
-            freeBits |= std::uint64_t(room[j]) << (lanes * j);
+            freeBits |= std::uint64_t(room[j]) << (m_Lanes * j);
         }
         if (freeBits)
-            lastFree = firstBlock * lanes + 63 - unsigned(__builtin_clzll(freeBits));
+            lastFree = firstBlock * m_Lanes + 63 - unsigned(__builtin_clzll(freeBits));
         low = __builtin_shufflevector(low, low, 2, 3, 0, 1) < low ? __builtin_shufflevector(low, low, 2, 3, 0, 1) : low;
         low = __builtin_shufflevector(low, low, 1, 0, 3, 2) < low ? __builtin_shufflevector(low, low, 1, 0, 3, 2) : low;
         const float batchBest = low[0];
@@ -230,16 +230,16 @@ struct laneSelection {
         std::uint64_t bestBits = 0;
 #pragma GCC unroll 16
         for (unsigned int j = 0; j < N; ++j)
-            bestBits |= std::uint64_t(laneMask(sums[j], low) & room[j]) << (lanes * j);
+            bestBits |= std::uint64_t(laneMask(sums[j], low) & room[j]) << (m_Lanes * j);
         bestDistance = batchBest;
-        best = firstBlock * lanes + 63 - unsigned(__builtin_clzll(bestBits));
+        best = firstBlock * m_Lanes + 63 - unsigned(__builtin_clzll(bestBits));
     }
 
     // An item whose distances are all NaN or infinite is equally far from every node.
     [[gnu::always_inline]] inline unsigned int result() const
     {
-        const unsigned int lane = best != noNode ? best : lastFree;
-        LM_ASSERT(lane != noNode);
+        const unsigned int lane = best != m_NoNode ? best : lastFree;
+        LM_ASSERT(lane != m_NoNode);
         return lane;
     }
 };
@@ -252,24 +252,24 @@ template <bool Wide>
     const unsigned int top = v.levels;
     const float* blocks = v.blockNet + v.blockOffset[top];
     const unsigned int* nodes = v.blockNodes + v.blockNodeOffset[top];
-    const std::uint8_t* rooms = v.blockRoom + v.blockNodeOffset[top] / lanes;
-    const std::size_t stride = std::size_t(lanes) * v.dims;
+    const std::uint8_t* rooms = v.blockRoom + v.blockNodeOffset[top] / m_Lanes;
+    const std::size_t stride = std::size_t(m_Lanes) * v.dims;
 
     laneSelection selection;
-    for (unsigned int b = 0; b < v.blockCount[top]; b += topBatch) {
-        const float* batch[topBatch];
-        v4f sums[topBatch];
-        unsigned int room[topBatch];
-        for (unsigned int g = 0; g < topBatch; ++g) {
+    for (unsigned int b = 0; b < v.blockCount[top]; b += m_TopBatch) {
+        const float* batch[m_TopBatch];
+        v4f sums[m_TopBatch];
+        unsigned int room[m_TopBatch];
+        for (unsigned int g = 0; g < m_TopBatch; ++g) {
             batch[g] = blocks + (b + g) * stride;
             room[g] = rooms[b + g];
             sums[g] = startSums.sums[room[g]];
         }
         if (b == 0)
-            candidateSums<Wide, topBatch, false>(features, batch, v.dims, selection.bestDistance, sums);
+            candidateSums<Wide, m_TopBatch, false>(features, batch, v.dims, selection.bestDistance, sums);
         else
-            candidateSums<Wide, topBatch, true>(features, batch, v.dims, selection.bestDistance, sums);
-        selection.take<topBatch>(sums, room, b);
+            candidateSums<Wide, m_TopBatch, true>(features, batch, v.dims, selection.bestDistance, sums);
+        selection.take<m_TopBatch>(sums, room, b);
     }
     return nodes[selection.result()];
 }
@@ -283,11 +283,11 @@ template <bool Wide>
     const int upperWidth = static_cast<int>(v.width[level + 1]);
     const int upperHeight = static_cast<int>(v.height[level + 1]);
     const float* blocks = v.blockNet + v.blockOffset[level];
-    const std::uint8_t* rooms = v.blockRoom + v.blockNodeOffset[level] / lanes;
-    const std::size_t stride = std::size_t(lanes) * v.dims;
+    const std::uint8_t* rooms = v.blockRoom + v.blockNodeOffset[level] / m_Lanes;
+    const std::size_t stride = std::size_t(m_Lanes) * v.dims;
     // The blocks of a large level come from memory rather than a near cache; asking
     // for all their lines at once overlaps the waits.
-    const bool farLevel = std::size_t(v.blockCount[level]) * stride * sizeof(float) > farLevelBytes;
+    const bool farLevel = std::size_t(v.blockCount[level]) * stride * sizeof(float) > m_FarLevelBytes;
 
     // One block per upper neighbour: its (up to) four children, rows top to bottom,
     // columns left to right.
@@ -297,8 +297,8 @@ template <bool Wide>
     int neighbourRow[9], neighbourCol[9];
     for (int j = 0; j < 9; ++j) {
         // (r + height + dy) mod height without a division: |dy| <= 1.
-        int bestY_ = static_cast<int>(row) + neighbourDy[j];
-        int bestX_ = static_cast<int>(col) + neighbourDx[j];
+        int bestY_ = static_cast<int>(row) + m_NeighbourDy[j];
+        int bestX_ = static_cast<int>(col) + m_NeighbourDx[j];
         bestY_ += bestY_ < 0 ? upperHeight : 0;
         bestY_ -= bestY_ >= upperHeight ? upperHeight : 0;
         bestX_ += bestX_ < 0 ? upperWidth : 0;
@@ -320,14 +320,14 @@ template <bool Wide>
     // about as much as one (the time goes into the chain of additions), and the best
     // distance among them lets the remaining five stop early.
     laneSelection selection;
-    candidateSums<Wide, firstBatch, false>(features, batch, v.dims, selection.bestDistance, sums);
-    selection.take<firstBatch>(sums, room, 0);
-    candidateSums<Wide, 9 - firstBatch, true>(features, batch + firstBatch, v.dims, selection.bestDistance,
-                                              sums + firstBatch);
-    selection.take<9 - firstBatch>(sums + firstBatch, room + firstBatch, firstBatch);
+    candidateSums<Wide, m_FirstBatch, false>(features, batch, v.dims, selection.bestDistance, sums);
+    selection.take<m_FirstBatch>(sums, room, 0);
+    candidateSums<Wide, 9 - m_FirstBatch, true>(features, batch + m_FirstBatch, v.dims, selection.bestDistance,
+                                              sums + m_FirstBatch);
+    selection.take<9 - m_FirstBatch>(sums + m_FirstBatch, room + m_FirstBatch, m_FirstBatch);
     // The node chosen above has room, so at least one of its children has.
     const unsigned int lane = selection.result();
-    const unsigned int block = lane / lanes, slot = lane % lanes;
+    const unsigned int block = lane / m_Lanes, slot = lane % m_Lanes;
     row = 2 * neighbourRow[block] + slot / 2;
     col = 2 * neighbourCol[block] + slot % 2;
 }

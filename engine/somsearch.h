@@ -15,15 +15,15 @@
 namespace lumetra::somSearch {
 
 // Marks a lane of a block that holds no node.
-constexpr unsigned int noNode = std::numeric_limits<unsigned int>::max();
+constexpr unsigned int m_NoNode = std::numeric_limits<unsigned int>::max();
 // Nodes per block of the search copy: one vector of four floats per component.
-constexpr unsigned int lanes = 4;
+constexpr unsigned int m_Lanes = 4;
 // Blocks of the top level judged together; the top level is padded to whole batches.
-constexpr unsigned int topBatch = 4;
+constexpr unsigned int m_TopBatch = 4;
 
 // The 3x3 neighbourhood in search order (m_dx, m_dy of the map).
-constexpr int neighbourDx[9] = {0, 0, -1, 1, 0, -1, 1, -1, 1};
-constexpr int neighbourDy[9] = {0, -1, 0, 0, 1, 1, 1, -1, -1};
+constexpr int m_NeighbourDx[9] = {0, 0, -1, 1, 0, -1, 1, -1, 1};
+constexpr int m_NeighbourDy[9] = {0, -1, 0, 0, 1, 1, 1, -1, -1};
 
 // What the searches of one pass read: sizes and the blocked copy of the prototypes.
 // Block b of level l below the top holds the children of node b of level l+1; the

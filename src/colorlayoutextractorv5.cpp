@@ -130,7 +130,7 @@ private:
     Raster& m_rRaster;
 };
 
-constexpr unsigned int kZigzag[6] = {0, 1, 8, 16, 9, 2};
+constexpr unsigned int m_Zigzag[6] = {0, 1, 8, 16, 9, 2};
 
 } // namespace
 
@@ -318,7 +318,7 @@ void colorLayoutExtractorV5<P, C, F>::extractLumetraFeature(F* out)
     extractRawData();
     const F scale = F(0.00069);
     for (unsigned int k = 0; k < 6; ++k) {
-        const unsigned int z = kZigzag[k];
+        const unsigned int z = m_Zigzag[k];
         out[3 * k] = m_CoeffY[z] * scale;
         out[3 * k + 1] = m_CoeffCr[z] * scale;
         out[3 * k + 2] = m_CoeffCb[z] * scale;

@@ -105,7 +105,8 @@ bool readByteOrder(tiffReader& r)
     return false;
 }
 
-// Steps 1-4: markers, segment length, identifier and TIFF byte order.
+// The start of the file: the SOI and APP1 markers, the segment length, the "Exif"
+// identifier and the TIFF byte order.
 bool readHeader(tiffReader& r)
 {
     unsigned char soi[4];
@@ -171,7 +172,7 @@ unsigned int readOrientation(tiffReader& r)
     return m_Upright;
 }
 
-// Steps 5-6: skips the first directory and answers the offset of the second, 0 for none.
+// Skips the first image directory and answers the offset of the second, 0 for none.
 std::uint32_t secondDirectoryOffset(tiffReader& r)
 {
     std::uint32_t first = 0;
@@ -190,7 +191,8 @@ struct previewLocation {
     std::uint32_t length = 0;
 };
 
-// Steps 7-8: the second directory must describe a JPEG-compressed preview.
+// The second directory must describe a JPEG-compressed preview: its compression,
+// offset and length tags.
 bool readPreviewTags(tiffReader& r, std::uint32_t directory, previewLocation& where)
 {
     std::uint32_t entries = 0;
@@ -233,7 +235,8 @@ std::unique_ptr<exifThumbnail> exifThumbnailExtractor::extractExifThumbnail(std:
     previewLocation where;
     if (directory == 0 || !readPreviewTags(r, directory, where))
         return nullptr;
-    // Step 9, bounded by the file: the tags cannot make us allocate or read more.
+    // The preview bytes, bounded by the file: the tags cannot make us allocate or
+    // read more than it holds.
     if (where.length == 0 || !r.seek(m_TiffStart + where.offset, where.length))
         return nullptr;
     auto result = std::make_unique<exifThumbnail>();

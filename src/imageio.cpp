@@ -166,7 +166,7 @@ namespace {
 
 using image8 = imagev2<unsigned char>;
 
-// Step 1 of jpegLoad: an existing raster must take the output as it is.
+// Before a JPEG is decoded into it, an existing raster must take the output as it is.
 void prepareTarget(jpeg_decompress_struct& d, image8& image)
 {
     if (!image.created()) {

@@ -27,7 +27,7 @@ const unsigned int imageV5<P, C>::m_uMaxBorderWidth = 10;
 namespace {
 
 // Byte index of alpha, red, green and blue for each colour space, -1 when unknown.
-constexpr int kChannelIndex[5][4] = {
+constexpr int m_ChannelIndex[5][4] = {
     {-1, -1, -1, -1}, // none
     {3, 2, 1, 0},     // ARGB
     {0, 3, 2, 1},     // RGBA
@@ -113,25 +113,25 @@ void imageV5<P, C>::setColorSpace(colorSpace cs)
 template <typename P, typename C>
 int imageV5<P, C>::alphaChannel() const
 {
-    return kChannelIndex[m_ColorSpace][0];
+    return m_ChannelIndex[m_ColorSpace][0];
 }
 
 template <typename P, typename C>
 int imageV5<P, C>::redChannel() const
 {
-    return kChannelIndex[m_ColorSpace][1];
+    return m_ChannelIndex[m_ColorSpace][1];
 }
 
 template <typename P, typename C>
 int imageV5<P, C>::greenChannel() const
 {
-    return kChannelIndex[m_ColorSpace][2];
+    return m_ChannelIndex[m_ColorSpace][2];
 }
 
 template <typename P, typename C>
 int imageV5<P, C>::blueChannel() const
 {
-    return kChannelIndex[m_ColorSpace][3];
+    return m_ChannelIndex[m_ColorSpace][3];
 }
 
 template <typename P, typename C>

@@ -532,6 +532,9 @@ void tavelinWidget::dirsChanged()
 
 void tavelinWidget::dirsChangeAborted()
 {
+    // Escape while the folders of a disk search are scanned ends that search.
+    m_bDiskSearchMode = false;
+    m_bPaintSuspended = false;
     hideMsgWidgets();
     const tavelinDirs& d = dirs();
     const QSet<QString>& last = m_bRecursiveLoad ? d.m_setRecursiveRoots : d.m_setLoaded;

@@ -5,6 +5,7 @@
 #include "src/imageio.h"
 #include "thumbs/heifloader.h"
 #include "thumbs/rawloader.h"
+#include "thumbs/thumbnailcalculator.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -157,25 +158,13 @@ QSize thumbnailLoader::fittedReadSize(const QSize& imageSize, unsigned int size)
 {
     if (!imageSize.isValid() || imageSize.isEmpty())
         return QSize();
-    const double s = size;
-    const double factor = std::min(s / imageSize.width(), s / imageSize.height());
-    double w = imageSize.width() * factor;
-    double h = imageSize.height() * factor;
-    if (w == 0)
-        w = std::numeric_limits<double>::min();
-    if (h == 0)
-        h = std::numeric_limits<double>::min();
-    if (w < 8) {
-        h = 8 / w * h;
-        w = 8;
-    } else if (h < 8) {
-        w = 8 / h * w;
-        h = 8;
-    }
-    // Extreme aspect ratios would ask for sides beyond any raster.
-    if (!(w < std::numeric_limits<int>::max() && h < std::numeric_limits<int>::max()))
+    // The fit of the shown thumbnail, except at extreme aspect ratios: where that
+    // clamps a side to the largest int, the reader gets no size and fails instead.
+    const QSize fitted = thumbnailCalculator::fittedSize(imageSize, size);
+    constexpr int largest = std::numeric_limits<int>::max();
+    if (fitted.width() == largest || fitted.height() == largest)
         return QSize();
-    return QSize(int(std::lround(w)), int(std::lround(h)));
+    return fitted;
 }
 
 QSize thumbnailLoader::limitedSize(const QSize& size)

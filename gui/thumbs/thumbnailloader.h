@@ -102,7 +102,8 @@ public:
     // Reader or Failed.
     static source loadData(const QByteArray& data, unsigned int size, QImage& out);
 
-    // The size the reader is asked for (invalid for an invalid input).
+    // The size the reader is asked for: thumbnailCalculator::fittedSize, but invalid
+    // for an invalid input and where a side would not fit an int.
     static QSize fittedReadSize(const QSize& imageSize, unsigned int size);
     // A size brought within m_uMaxSide on its longer side, keeping the aspect ratio
     // but not going below m_uMinSide on the shorter; a size within it is unchanged.

@@ -90,7 +90,7 @@ TEST(SorterMapSize, PlacesForTheImagesAndTheCanvas)
             view.setCanvasSize(r.canvasW, r.canvasH, false);
         }
         EXPECT_EQ(s.mapPlacesX(), 0u);
-        ASSERT_EQ(s.sort(false), 1) << r.n;
+        ASSERT_EQ(s.sort(false), sortResult::sorted) << r.n;
         EXPECT_EQ(s.mapPlacesX(), r.x) << r.n << " images on " << r.canvasW << "x" << r.canvasH;
         EXPECT_EQ(s.mapPlacesY(), r.y) << r.n << " images on " << r.canvasW << "x" << r.canvasH;
         expectDistinctCells(set, r.x, r.y);
@@ -104,12 +104,12 @@ TEST(SorterMapSize, PlacesForTheImagesAndTheCanvas)
 TEST(SorterMapSize, RefusedInputChangesNothing)
 {
     sorter<controllerImage> s;
-    EXPECT_EQ(s.sort(false), 0) << "no array";
+    EXPECT_EQ(s.sort(false), sortResult::failed) << "no array";
     EXPECT_FALSE(s.setImages(nullptr));
     EXPECT_EQ(s.numImages(), 0u);
     images empty;
     ASSERT_TRUE(s.setImages(&empty));
-    EXPECT_EQ(s.sort(true), 0) << "empty array";
+    EXPECT_EQ(s.sort(true), sortResult::failed) << "empty array";
 
     struct {
         double f;
@@ -131,7 +131,7 @@ TEST(SorterMapSize, RefusedInputChangesNothing)
     hostRig host(3, 3);
     host.s.setImages(&set);
     for (bool background : {false, true})
-        EXPECT_EQ(host.s.sort(background), 0);
+        EXPECT_EQ(host.s.sort(background), sortResult::failed);
     EXPECT_EQ(host.s.mapPlacesX(), 0u);
     for (unsigned int i = 0; i < set.size(); ++i)
         EXPECT_EQ(set[i]->m_uMapXPos, 100 + i);
@@ -145,8 +145,8 @@ TEST(SorterSort, DirectAndBackgroundGiveTheSameArrangement)
     hostRig a(800, 600), b(800, 600);
     a.s.setImages(&direct);
     b.s.setImages(&background);
-    ASSERT_EQ(a.s.sort(false), 1);
-    ASSERT_EQ(b.s.sort(true), 1);
+    ASSERT_EQ(a.s.sort(false), sortResult::sorted);
+    ASSERT_EQ(b.s.sort(true), sortResult::sorted);
     EXPECT_EQ(cellsOf(direct), cellsOf(background));
     expectDistinctCells(background, b.s.mapPlacesX(), b.s.mapPlacesY());
 
@@ -161,7 +161,7 @@ TEST(SorterSort, DirectAndBackgroundGiveTheSameArrangement)
     sorter<sortImage> plain;
     auto records = randomImages<sortImage>(50);
     plain.setImages(&records);
-    EXPECT_EQ(plain.sort(true), 1);
+    EXPECT_EQ(plain.sort(true), sortResult::sorted);
     expectDistinctCells(records, plain.mapPlacesX(), plain.mapPlacesY());
 }
 
@@ -187,7 +187,7 @@ TEST(SorterSort, ProgressAndPublishing)
         host.s.setImages(&set);
         int calls = 0;
         host.s.registerSortAdvancedCallback(count, &calls, r.interval, r.publish);
-        ASSERT_EQ(host.s.sort(r.background), 1);
+        ASSERT_EQ(host.s.sort(r.background), sortResult::sorted);
         EXPECT_EQ(calls, r.calls) << r.background << r.publish << r.interval;
         EXPECT_EQ(host.paints, r.paints) << r.background << r.publish << r.interval;
     }
@@ -216,14 +216,14 @@ TEST(SorterSort, BackgroundPublishingWritesTheRecordsUnderTheLock)
                     q->firstPass.insert({r->mapXPos(), r->mapYPos()});
         },
         &p, 1, true);
-    ASSERT_EQ(host.s.sort(true), 1);
+    ASSERT_EQ(host.s.sort(true), sortResult::sorted);
     EXPECT_GT(m.locks, 26) << "auto-mutex switched the mutex on for the background sort";
     EXPECT_FALSE(p.heldDuringCallback);
     // After pass 0 the records already carried their first, distinct cells.
     EXPECT_EQ(p.firstPass.size(), set.size());
 
     const int locks = m.locks;
-    ASSERT_EQ(host.s.sort(false), 1);
+    ASSERT_EQ(host.s.sort(false), sortResult::sorted);
     EXPECT_EQ(m.locks, locks) << "a direct sort with auto-mutex runs unlocked";
 }
 
@@ -255,7 +255,7 @@ TEST(SorterAbort, FromAnotherThreadDuringASort)
             },
             &h, 1, false);
 
-        int result = -1;
+        sortResult result = sortResult::sorted;
         std::thread worker([&] { result = s.sort(background); });
         while (!h.running)
             std::this_thread::yield();
@@ -263,7 +263,7 @@ TEST(SorterAbort, FromAnotherThreadDuringASort)
         h.aborted = true;
         worker.join();
 
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, sortResult::failed);
         if (background) {
             for (unsigned int i = 0; i < set.size(); ++i) {
                 ASSERT_EQ(set[i]->m_uMapXPos, i) << "background sort wrote the records";
@@ -290,18 +290,18 @@ TEST(SorterAbort, DuringTheLastPassStillSorts)
                 q->s->abort();
         },
         &c, 1, false);
-    EXPECT_EQ(s.sort(false), 2);
+    EXPECT_EQ(s.sort(false), sortResult::sortedDespiteAbort);
     expectDistinctCells(set, s.mapPlacesX(), s.mapPlacesY());
     c.calls = 100; // no more aborts
-    EXPECT_EQ(s.sort(false), 1) << "the flag was cleared";
+    EXPECT_EQ(s.sort(false), sortResult::sorted) << "the flag was cleared";
 
     // An abort before the sort is forgotten when it starts.
     s.abort();
-    EXPECT_EQ(s.sort(true), 1);
+    EXPECT_EQ(s.sort(true), sortResult::sorted);
 
     // An abort during an earlier pass ends the direct sort with 0.
     c.calls = 20;
-    EXPECT_EQ(s.sort(false), 0);
+    EXPECT_EQ(s.sort(false), sortResult::failed);
 }
 
 TEST(SorterAttach, TheControllerFollowsTheSorter)
@@ -322,7 +322,7 @@ TEST(SorterAttach, TheControllerFollowsTheSorter)
 
     // A sort after a resize resets the pan and switches back to the map.
     host.view.impl()->m_MapPan.xm = 3.0;
-    ASSERT_EQ(host.s.sort(false), 1);
+    ASSERT_EQ(host.s.sort(false), sortResult::sorted);
     EXPECT_EQ(host.view.mode(), sorterMapMode);
     EXPECT_EQ(host.view.impl()->m_MapPan.xm, 0.0);
 }
@@ -349,7 +349,7 @@ TEST(SorterConcurrency, PaintingDuringABackgroundSortSeesWholeArrangements)
     s.registerSortAdvancedCallback([](void* u) { ++*static_cast<std::atomic<int>*>(u); }, &passes, 1, true);
 
     std::atomic<bool> done{false};
-    int result = -1;
+    sortResult result = sortResult::failed;
     std::thread worker([&] {
         result = s.sort(true);
         done = true;
@@ -367,7 +367,7 @@ TEST(SorterConcurrency, PaintingDuringABackgroundSortSeesWholeArrangements)
         ++looks;
     }
     worker.join();
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, sortResult::sorted);
     EXPECT_EQ(passes.load(), 27);
     EXPECT_EQ(torn, 0u) << "of " << looks << " looks";
     EXPECT_GT(hits, 0u);

@@ -193,7 +193,7 @@ int runSort(const QStringList& args)
     view.setCanvasSize(options.width, options.height, false);
     sorter.setDimFactor(options.dim);
     sorter.setImages(&images);
-    if (sorter.sort(false) == 0) {
+    if (sorter.sort(false) == lumetra::sortResult::failed) {
         std::fprintf(stderr, "tavelin-cli: sort: a %dx%d canvas is too small for %zu images\n", options.width,
                      options.height, images.size());
         return 1;

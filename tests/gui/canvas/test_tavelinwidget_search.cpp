@@ -140,12 +140,15 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
         const char* query;
         const char* fileType;
         int orientation;
+        bool noColour; // the colour tab with nothing chosen
         QStringList expected;
     } cases[] = {
-        {"keyword as expression", "^blue_0[12]", "", 0, {"blue_01.png", "blue_02.png"}},
-        {"keyword that is no expression", "CAT(1", "", 0, {"cat(1).png"}},
-        {"type", "", "jpeg", 0, {}},
-        {"orientation", "red", "png", 1, {}},
+        {"keyword as expression", "^blue_0[12]", "", 0, false, {"blue_01.png", "blue_02.png"}},
+        {"keyword that is no expression", "CAT(1", "", 0, false, {"cat(1).png"}},
+        {"colour tab without a colour: no target", "^red", "", 0, true,
+         {"red_00.png", "red_01.png", "red_02.png", "red_03.png"}},
+        {"type", "", "jpeg", 0, false, {}},
+        {"orientation", "red", "png", 1, false, {}},
     };
     QStringList current;
     for (const auto& c : cases) {
@@ -154,6 +157,10 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
         options.query = c.query;
         options.fileType = c.fileType;
         options.orientation = c.orientation;
+        if (c.noColour) {
+            options.visualFilter = lumetra::colorTarget;
+            options.examples.append(targetImage::record(targetImage::colorPattern({})));
+        }
         m_pCanvas->searchDisk(options);
         ASSERT_TRUE(chooseSearchFolder({dir}, current));
         current = {dir};
@@ -210,6 +217,24 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
     EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
     EXPECT_EQ(lastLoaded.count(), 2);
+
+    // Scanning the chosen folders: Escape ends the search; the folders of before are
+    // asked for again, and the next folder change is an ordinary one.
+    const QString tree = folder("tree");
+    for (int i = 0; i < 20; ++i)
+        writePictures(QString("%1/sub%2").arg(tree).arg(i), 10, "s", 16);
+    m_pCanvas->enableRecursiveLoad(true);
+    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    m_pCanvas->changeDirs({large}, {tree});
+    m_pCanvas->escPressed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded.count() == 3; }, m_WaitMs));
+    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+    ASSERT_TRUE(choose({small}, {large}));
+    EXPECT_NE(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+    m_pCanvas->enableRecursiveLoad(false);
+    ASSERT_TRUE(choose({large}, {small}));
 
     // Searching: Escape stops the load; what was ranked so far is shown.
     m_pCanvas->searchDisk(colourSearch(g_Blue));
