@@ -1263,6 +1263,8 @@ void tavelinWidget::startImageDrag()
     drag->setMimeData(new TLMimeData(*t));
     drag->setPixmap(QPixmap::fromImage(t->m_Thumb.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
     drag->setHotSpot(QPoint(50, 50));
-    drag->exec(Qt::MoveAction);
+    // Copy only: with the file's address a file manager would otherwise move the photo
+    // away behind the canvas's back.
+    drag->exec(Qt::CopyAction);
     m_bDragCandidate = false;
 }

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -279,6 +280,9 @@ private:
     void createContextMenu();
     QList<thumbnail*> selectedRecords();
     QString askDestination();
+    // Copies or moves the selected files; nothing when none is selected or the
+    // destination is a loaded folder (which the user is told).
+    std::optional<fileOpResult> transferSelected(const QString& destination, bool move);
     void filesWentAway(const fileOpResult& result);
     void afterFilesWentAway(unsigned int gone);
     void cleanupMovedOrDeleted();
