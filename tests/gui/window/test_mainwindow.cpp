@@ -27,7 +27,7 @@ namespace {
 // What restrictGui left enabled and checked, taken right after every state change.
 struct guiSnapshot {
     int state;
-    bool canvas, explorer, preview, view;
+    bool canvas, explorer, preview, search, view;
     bool color, name, size, date, similarity;
     QString checked;
     bool waitCursor;
@@ -37,19 +37,19 @@ struct guiSnapshot {
 // images (no internet or similarity results).
 struct stateRow {
     int state;
-    bool canvas, explorer, preview, view;
+    bool canvas, explorer, preview, search, view;
     bool color, name, size, date, similarity;
     bool waitCursor;
 };
 
 constexpr stateRow stateTable[] = {
-    // state                      canvas explorer preview view  color  name   size   date   similar cursor
-    {tavelinWidget::Idle,         true,  true,    true,   true, true,  true,  true,  true,  false,  false},
-    {tavelinWidget::ScanningDirs, false, false,   false,  false, false, false, false, false, false, true},
-    {tavelinWidget::Loading,      false, false,   false,  false, false, false, false, false, false, true},
-    {tavelinWidget::Sorting,      false, false,   false,  false, true,  true,  true,  true,  false,  true},
-    {tavelinWidget::DirsChanged,  true,  true,    true,   false, true,  false, false, false, false, false},
-    {tavelinWidget::AwaitingSearchDir, true, true, false, false, false, false, false, false, false, false},
+    // state                           canvas explorer preview search view   color  name   size   date   similar cursor
+    {tavelinWidget::Idle,              true,  true,    true,   true,  true,  true,  true,  true,  true,  false,  false},
+    {tavelinWidget::ScanningDirs,      false, false,   false,  false, false, false, false, false, false, false,  true},
+    {tavelinWidget::Loading,           false, false,   false,  false, false, false, false, false, false, false,  true},
+    {tavelinWidget::Sorting,           false, false,   false,  false, false, true,  true,  true,  true,  false,  true},
+    {tavelinWidget::DirsChanged,       true,  true,    true,   true,  false, true,  false, false, false, false,  false},
+    {tavelinWidget::AwaitingSearchDir, true,  true,    false,  false, false, false, false, false, false, false,  false},
 };
 
 void runModal(const std::function<void(QWidget*)>& work)
@@ -74,6 +74,7 @@ protected:
             s.canvas = canvas().isEnabled();
             s.explorer = m_pWindow->folderView()->isEnabled();
             s.preview = m_pWindow->canvasView()->isEnabled();
+            s.search = m_pWindow->imageSearchDock()->widget()->isEnabled();
             s.view = action("Zoom In")->isEnabled() && action("Zoom Out")->isEnabled() &&
                      action("Reset Zoom")->isEnabled() && action("Fullscreen")->isEnabled() &&
                      action("Background Color")->isEnabled();
@@ -104,6 +105,7 @@ protected:
             EXPECT_EQ(s.canvas, row->canvas) << "state " << s.state;
             EXPECT_EQ(s.explorer, row->explorer) << "state " << s.state;
             EXPECT_EQ(s.preview, row->preview) << "state " << s.state;
+            EXPECT_EQ(s.search, row->search) << "state " << s.state;
             EXPECT_EQ(s.view, row->view) << "state " << s.state;
             EXPECT_EQ(s.color, row->color) << "state " << s.state;
             EXPECT_EQ(s.name, row->name) << "state " << s.state;
