@@ -50,6 +50,7 @@ constexpr stateRow stateTable[] = {
     {tavelinWidget::Sorting,           false, false,   false,  false, false, true,  true,  true,  true,  false,  true},
     {tavelinWidget::DirsChanged,       true,  true,    true,   true,  false, true,  false, false, false, false,  false},
     {tavelinWidget::AwaitingSearchDir, true,  true,    false,  false, false, false, false, false, false, false,  false},
+    {tavelinWidget::Searching,         true,  true,    false,  false, false, false, false, false, false, false,  true},
 };
 
 void runModal(const std::function<void(QWidget*)>& work)
@@ -218,6 +219,41 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
     EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle);
     expectTable();
     EXPECT_EQ(m_snapshots.back().state, tavelinWidget::Idle);
+}
+
+TEST_F(mainWindowFlow, ADiskSearchFromThePanelWaitsForItsFolderAndLocksTheControlsWhileItRuns)
+{
+    const QString photos = pictureFolder("photos", 12);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    recordStates();
+
+    // The search panel's request for the disk: the explorer is cleared for the choice.
+    searchOptions options;
+    options.source = searchOptions::m_SourceDisk;
+    m_pWindow->search(options);
+    ASSERT_TRUE(waitForState(tavelinWidget::AwaitingSearchDir));
+    EXPECT_TRUE(selectedFolders().isEmpty());
+    clickInExplorer(photos);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().currentState() == tavelinWidget::AwaitingSearchDir && canvas().worker().isQuiet() &&
+                   canvas().msgWidget()->buttons().size() == 2;
+        },
+        m_WaitMs));
+    canvas().msgWidget()->buttons().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().currentState() == tavelinWidget::Idle && canvas().worker().isQuiet() &&
+                   !canvas().images().empty();
+        },
+        m_WaitMs));
+    EXPECT_EQ(canvas().images().size(), 12u);
+    const std::vector<int> seen = states();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), int(tavelinWidget::Searching)), seen.end());
+    expectTable();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
