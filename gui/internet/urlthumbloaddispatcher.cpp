@@ -1,5 +1,6 @@
 #include "internet/urlthumbloaddispatcher.h"
 
+#include "core/threadhandoff.h"
 #include "internet/urlthumbloader.h"
 #include "thumbs/thumbnail.h"
 
@@ -37,6 +38,8 @@ bool urlThumbLoadDispatcher::queueEmpty() const
 
 void urlThumbLoadDispatcher::run()
 {
+    // The caller reads the outcome after waiting for this thread (a QThread first).
+    const handoffReleaseOnExit handOver(static_cast<QThread*>(this));
     if (m_uNumLoaders == 0 || !m_Deliver || (!m_pYahooResults && !m_pFlickrResults))
         return;
     const QMutexLocker locker(&m_Lock);
@@ -92,6 +95,7 @@ void urlThumbLoadDispatcher::startNext(unsigned int index)
 void urlThumbLoadDispatcher::childFinished(unsigned int index)
 {
     const QMutexLocker locker(&m_Lock);
+    handoffAcquire(m_Loaders[index].get());
     m_Running[index] = false;
     ++m_uFinished;
     if (!m_bAborted && m_AbortCheck)
