@@ -8,6 +8,7 @@
 // for camera pictures). Without the corpus, generated 500 x 375 pictures stand in and
 // the zoomed benchmark is skipped.
 
+#include "canvas/canvaspixmapcache.h"
 #include "canvas/tavelinwidget.h"
 #include "folders/folderloader.h"
 #include "thumbs/thumbnailcalculator.h"
@@ -29,6 +30,7 @@ constexpr int m_CanvasWidth = 1600;
 constexpr int m_CanvasHeight = 1000;
 constexpr int m_Records = 10000;
 constexpr int m_Sources = 100;
+constexpr int m_WarmFrames = 40;
 
 QString corpusFolder()
 {
@@ -108,7 +110,12 @@ int visibleCount(tavelinWidget& canvas, int minSide)
 // Paints frames through the widget's backing store, as the event loop would.
 void paintFrames(benchmark::State& state, tavelinWidget& canvas)
 {
-    canvas.repaint(); // the first frame fills the small-picture cache
+    // The first frames have the small pictures made: their levels on the cache's
+    // pool, then the exact-size copies a few milliseconds per frame.
+    canvas.repaint();
+    canvas.pixmapCache().waitForLevels();
+    for (int frame = 0; frame < m_WarmFrames; ++frame)
+        canvas.repaint();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();

@@ -26,10 +26,7 @@ tsan_programs="test_engine;test_gui"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_TSAN=ON \
     -DTAVELIN_TEST_PROGRAMS="$tsan_programs" >/dev/null
 cmake --build "$root/build-tsan" -j "$jobs" --target test_engine test_gui
-# The internet load tests are left out here: their answers must come within 0.4
-# seconds, which the sanitizer's slowdown breaks, and their threads hand results over
-# through QThread::finished() without a mark the sanitizer can see.
 TSAN_OPTIONS=suppressions="$supp/tsan.supp":ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -E '^internetLoad\.'
+    ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs"
 
 echo "== all tests passed"

@@ -2,25 +2,43 @@
 
 #include "thumbs/thumbnail.h"
 
+#include <QCoreApplication>
+#include <QObject>
+#include <QThreadPool>
+
 #include <cstdint>
 
 namespace {
 
 // The raster paint engine copies these formats without converting them.
-bool drawableFormat(const QImage& picture)
-{
-    return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied;
-}
-
 QImage drawable(const QImage& picture)
 {
-    if (drawableFormat(picture))
+    if (picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied)
         return picture;
     return picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                              : QImage::Format_RGB32);
 }
 
+// A level is worth making while it is at least this large.
+constexpr int m_MinLevelSide = 8;
+
 } // namespace
+
+canvasPixmapCache::canvasPixmapCache(QObject* owner, std::function<void()> ready)
+    : m_pOwner(owner), m_Ready(std::move(ready)), m_pPool(std::make_unique<QThreadPool>())
+{
+    // Leaves a core to the GUI thread, which paints while the levels are made.
+    m_pPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
+}
+
+canvasPixmapCache::~canvasPixmapCache()
+{
+    // The jobs hold copies of their pictures only; their results, posted to the owner,
+    // are dropped with the owner's events.
+    ++m_uGeneration;
+    m_pPool->clear();
+    m_pPool->waitForDone();
+}
 
 QImage canvasPixmapCache::halved(const QImage& source)
 {
@@ -50,7 +68,55 @@ QImage canvasPixmapCache::halved(const QImage& source)
     return out;
 }
 
-canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, const QSize& size, bool mayMake)
+void canvasPixmapCache::request(const thumbnail* record, entry& e, const QImage& thumb)
+{
+    e.pending = true;
+    const qint64 key = e.thumbKey;
+    const unsigned int generation = m_uGeneration;
+    // The job works on its own copy of the picture (implicitly shared, read only).
+    m_pPool->start([this, record, key, generation, thumb]() {
+        // Only levels that exact copies are made from are kept: a picture drawn larger
+        // is scaled from the thumbnail itself, and a third more memory per record for
+        // a few such pictures on screen would not pay.
+        levelSet levels;
+        QImage above = thumb;
+        int kept = 0;
+        while (kept < m_Levels && above.width() / 2 >= m_MinLevelSide && above.height() / 2 >= m_MinLevelSide) {
+            above = halved(above);
+            if (above.width() <= m_MaxExactSide && above.height() <= m_MaxExactSide)
+                levels[kept++] = above;
+        }
+        QMetaObject::invokeMethod(
+            m_pOwner, [this, record, key, generation, levels]() { store(record, key, generation, levels); },
+            Qt::QueuedConnection);
+    });
+}
+
+void canvasPixmapCache::store(const thumbnail* record, qint64 thumbKey, unsigned int generation,
+                              const levelSet& levels)
+{
+    if (generation != m_uGeneration)
+        return;
+    const auto it = m_entries.find(record);
+    if (it == m_entries.end() || it->thumbKey != thumbKey)
+        return;
+    it->levels = levels;
+    it->pending = false;
+    it->made = true;
+    // One repaint for a whole batch of results.
+    if (!m_bReadyPosted && m_Ready) {
+        m_bReadyPosted = true;
+        QMetaObject::invokeMethod(
+            m_pOwner,
+            [this]() {
+                m_bReadyPosted = false;
+                m_Ready();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, const QSize& size, qint64& pixelBudget)
 {
     const QImage& thumb = record.m_Thumb;
     if (thumb.isNull() || size.width() <= 0 || size.height() <= 0)
@@ -69,36 +135,37 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
     const bool steady = e.lastSize == size;
     e.lastSize = size;
 
+    if (!e.made) {
+        if (!e.pending)
+            request(&record, e, thumb);
+        return {&thumb, false, true}; // the levels' arrival asks for the next frame
+    }
     // The smallest level that is still at least as large as the wanted size.
     const QImage* source = &thumb;
-    bool complete = true;
-    for (int level = 0; level < m_Levels; ++level) {
-        const QImage& above = level == 0 ? thumb : e.levels[level - 1];
-        if (above.width() / 2 < size.width() || above.height() / 2 < size.height())
+    for (const QImage& level : e.levels) {
+        if (level.isNull() || level.width() < size.width() || level.height() < size.height())
             break;
-        if (e.levels[level].isNull()) {
-            if (!mayMake) {
-                complete = false;
-                break;
-            }
-            e.levels[level] = halved(above);
-        }
-        source = &e.levels[level];
+        source = &level;
     }
-    if (!small || !steady || !complete)
-        return {source, false, complete};
-    if (!mayMake)
+    if (!small || !steady)
+        return {source, false, true};
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixelBudget < pixels)
         return {source, false, false};
+    pixelBudget -= pixels;
     e.exact = drawable(source->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return {&e.exact, true, true};
 }
 
-void canvasPixmapCache::remove(const thumbnail* record)
-{
-    m_entries.remove(record);
-}
-
 void canvasPixmapCache::clear()
 {
+    ++m_uGeneration;
+    m_pPool->clear();
     m_entries.clear();
+}
+
+void canvasPixmapCache::waitForLevels()
+{
+    m_pPool->waitForDone();
+    QCoreApplication::sendPostedEvents(m_pOwner, QEvent::MetaCall);
 }

@@ -72,7 +72,8 @@ QImage drawnSplash()
 } // namespace
 
 tavelinWidget::tavelinWidget(QWidget* parent)
-    : QFrame(parent), m_contextMenu(this), m_pPixmaps(std::make_unique<canvasPixmapCache>())
+    : QFrame(parent), m_contextMenu(this),
+      m_pPixmaps(std::make_unique<canvasPixmapCache>(this, [this] { requestFrame(m_worker.isBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs); }))
 {
     setObjectName("sortWidget");
     setAccessibleName(tr("Image canvas"));
@@ -634,16 +635,21 @@ void tavelinWidget::repaintRequested()
         std::lock_guard<TLMutex> guard(m_canvasMutex);
         empty = m_images.empty();
     }
-    if (empty)
-        return;
-    // A load asks for a frame every few images; the frames are spaced so that the
-    // GUI thread keeps time for the user.
-    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : m_LoadFrameIntervalMs;
-    if (since >= m_LoadFrameIntervalMs) {
+    if (!empty)
+        requestFrame(m_LoadFrameIntervalMs);
+}
+
+void tavelinWidget::requestFrame(qint64 spacingMs)
+{
+    // A load asks for a frame every few images, the small-picture cache whenever a
+    // batch is ready: the frames are spaced so that the GUI thread keeps time for the
+    // user.
+    const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : spacingMs;
+    if (since >= spacingMs) {
         update();
     } else if (!m_bFramePending) {
         m_bFramePending = true;
-        QTimer::singleShot(int(m_LoadFrameIntervalMs - since), this, [this] {
+        QTimer::singleShot(int(spacingMs - since), this, [this] {
             m_bFramePending = false;
             update();
         });
@@ -954,10 +960,9 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     // is painted smoothly.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, !busy);
 
-    // Small copies of the thumbnails are made within a time budget per frame; what
-    // is left is drawn from the larger picture and refined in the next frames.
-    QElapsedTimer budget;
-    budget.start();
+    // Exact-size copies of the small pictures are made up to a number of pixels per
+    // frame; what is left is drawn scaled and refined in the next frames.
+    qint64 copyPixels = m_CopyPixelsPerFrame;
     bool refine = false;
 
     std::unique_lock<TLMutex> guard(m_canvasMutex, std::defer_lock);
@@ -981,7 +986,7 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
                 t->m_FullImage = QImage();
             const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
             const canvasPixmapCache::answer small =
-                m_pPixmaps->picture(*t, devicePixels, budget.elapsed() < m_PixmapBudgetMs);
+                m_pPixmaps->picture(*t, devicePixels, copyPixels);
             picture = small.picture;
             refine = refine || !small.complete;
         } else {
@@ -1006,13 +1011,8 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         guard.unlock();
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);
-    if (refine && !m_bFramePending) {
-        m_bFramePending = true;
-        QTimer::singleShot(busy ? int(m_LoadFrameIntervalMs) : m_RefineDelayMs, this, [this] {
-            m_bFramePending = false;
-            update();
-        });
-    }
+    if (refine)
+        requestFrame(busy ? m_LoadFrameIntervalMs : m_RefineDelayMs);
 }
 
 // --- pointer and keys -------------------------------------------------------------------
@@ -1263,6 +1263,8 @@ void tavelinWidget::startImageDrag()
     drag->setMimeData(new TLMimeData(*t));
     drag->setPixmap(QPixmap::fromImage(t->m_Thumb.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
     drag->setHotSpot(QPoint(50, 50));
-    drag->exec(Qt::MoveAction);
+    // Copy only: with the file's address a file manager would otherwise move the photo
+    // away behind the canvas's back.
+    drag->exec(Qt::CopyAction);
     m_bDragCandidate = false;
 }

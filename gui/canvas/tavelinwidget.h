@@ -27,6 +27,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -85,8 +86,9 @@ public:
     // A full-size image is read with at most this many times the canvas's larger side.
     static constexpr double m_FullImageScreenFactor = 1.0;
     static constexpr int m_SplashMilliseconds = 1000;
-    // Time a frame may spend making small copies of thumbnails (see canvasPixmapCache).
-    static constexpr int m_PixmapBudgetMs = 2;
+    // Pixels of exact-size copies of small pictures a frame may make (about two
+    // milliseconds; canvasPixmapCache).
+    static constexpr qint64 m_CopyPixelsPerFrame = 200000;
     // ... and the pause before the frame that goes on with them.
     static constexpr int m_RefineDelayMs = 15;
     // Frames that a running load asks for come at most this often.
@@ -124,6 +126,7 @@ public:
     TLMsgWidget* msgWidget() const { return m_pMsgWidget; }
     TLMsgWidget* msgStart() const { return m_pMsgStart; }
     QMenu& contextMenu() { return m_contextMenu; }
+    canvasPixmapCache& pixmapCache() { return *m_pPixmaps; }
 
     // The length of the list of all images, read under the canvas lock.
     std::size_t numImages();
@@ -253,6 +256,8 @@ private:
     static void repaintRequestedStaticCB(void* user);
 
     void setState(state s);
+    // Repaints, but not sooner than spacingMs after the last frame.
+    void requestFrame(qint64 spacingMs);
     void allocate(unsigned int n, bool keep);
     void copyDownloadedSimilarItems();
     void waitForWorker();
@@ -279,6 +284,9 @@ private:
     void createContextMenu();
     QList<thumbnail*> selectedRecords();
     QString askDestination();
+    // Copies or moves the selected files; nothing when none is selected or the
+    // destination is a loaded folder (which the user is told).
+    std::optional<fileOpResult> transferSelected(const QString& destination, bool move);
     void filesWentAway(const fileOpResult& result);
     void afterFilesWentAway(unsigned int gone);
     void cleanupMovedOrDeleted();

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <optional>
 #include <mutex>
 
 using lumetra::controllerImage;
@@ -174,21 +175,28 @@ void tavelinWidget::copySelected()
 
 void tavelinWidget::copySelectedTo(const QString& destination)
 {
+    const std::optional<fileOpResult> r = transferSelected(destination, false);
+    if (r && r->done > 0)
+        emit refreshFileSystemPath(destination);
+}
+
+std::optional<fileOpResult> tavelinWidget::transferSelected(const QString& destination, bool move)
+{
     if (m_uNumSelected == 0)
-        return;
+        return std::nullopt;
     if (fileOperations::isLoadedFolder(destination, dirs())) {
-        showMessage(this, fileOperations::loadedFolderError(false));
-        return;
+        showMessage(this, fileOperations::loadedFolderError(move));
+        return std::nullopt;
     }
     const QList<thumbnail*> selected = selectedRecords();
     emit startWorking();
     fileOperations operations;
-    const fileOpResult r = operations.copyRecords(selected, destination);
+    const fileOpResult r =
+        move ? operations.moveRecords(selected, destination) : operations.copyRecords(selected, destination);
     emit stoppedWorking();
     if (r.failed > 0)
-        showMessage(this, fileOperations::copyFailed(r.failed));
-    if (r.done > 0)
-        emit refreshFileSystemPath(destination);
+        showMessage(this, move ? fileOperations::moveFailed(r.failed) : fileOperations::copyFailed(r.failed));
+    return r;
 }
 
 void tavelinWidget::moveSelected()
@@ -202,23 +210,13 @@ void tavelinWidget::moveSelected()
 
 void tavelinWidget::moveSelectedTo(const QString& destination)
 {
-    if (m_uNumSelected == 0)
+    const std::optional<fileOpResult> r = transferSelected(destination, true);
+    if (!r)
         return;
-    if (fileOperations::isLoadedFolder(destination, dirs())) {
-        showMessage(this, fileOperations::loadedFolderError(true));
-        return;
-    }
-    const QList<thumbnail*> selected = selectedRecords();
-    emit startWorking();
-    fileOperations operations;
-    const fileOpResult r = operations.moveRecords(selected, destination);
-    emit stoppedWorking();
-    if (r.failed > 0)
-        showMessage(this, fileOperations::moveFailed(r.failed));
-    filesWentAway(r);
-    if (r.done > 0)
+    filesWentAway(*r);
+    if (r->done > 0)
         emit refreshFileSystemPath(destination);
-    afterFilesWentAway(r.done);
+    afterFilesWentAway(r->done);
 }
 
 void tavelinWidget::deleteSelected()

@@ -29,4 +29,17 @@ inline void handoffRelease(const void*) {}
 inline void handoffAcquire(const void*) {}
 #endif
 
+// handoffRelease(p) when the scope ends, on every way out: the last step of a
+// thread's run() whose results another thread reads after finished() or wait().
+class handoffReleaseOnExit {
+public:
+    explicit handoffReleaseOnExit(const void* p) : m_p(p) {}
+    ~handoffReleaseOnExit() { handoffRelease(m_p); }
+    handoffReleaseOnExit(const handoffReleaseOnExit&) = delete;
+    handoffReleaseOnExit& operator=(const handoffReleaseOnExit&) = delete;
+
+private:
+    const void* m_p;
+};
+
 #endif

@@ -1,5 +1,6 @@
 #include "internet/internetload.h"
 
+#include "core/threadhandoff.h"
 #include "internet/flickrimgsearchquerydispatcher.h"
 #include "internet/flickrimgsearchquerythread.h"
 #include "internet/flickrimgsearchxmlreader.h"
@@ -39,6 +40,7 @@ void internetLoad::waitFor(QThread& thread)
 {
     while (!thread.wait(m_WaitStepMs))
         QCoreApplication::processEvents();
+    handoffAcquire(static_cast<QThread*>(&thread));
 }
 
 internetLoadOutcome internetLoad::run(const internetLoadRequest& request)

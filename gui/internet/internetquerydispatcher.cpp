@@ -1,5 +1,7 @@
 #include "internet/internetquerydispatcher.h"
 
+#include "core/threadhandoff.h"
+
 #include <QEventLoop>
 #include <QMutexLocker>
 
@@ -14,6 +16,8 @@ internetQueryDispatcher::~internetQueryDispatcher()
 
 void internetQueryDispatcher::run()
 {
+    // The caller reads the outcome after waiting for this thread (a QThread first).
+    const handoffReleaseOnExit handOver(static_cast<QThread*>(this));
     if (m_uNumThreads == 0 || m_uWanted == 0 || m_uPerPage == 0 || m_strQuery.isEmpty())
         return;
     m_bAborted = m_bFailed = m_bDry = false;
@@ -63,6 +67,7 @@ void internetQueryDispatcher::startPage(unsigned int index)
 void internetQueryDispatcher::childFinished(unsigned int index)
 {
     const QMutexLocker locker(&m_Lock);
+    handoffAcquire(m_QueryThreads[index].get());
     m_Running[index] = false;
     if (!m_bAborted && m_AbortCheck)
         m_bAborted = m_AbortCheck();

@@ -1,5 +1,7 @@
 #include "internet/internetquerythread.h"
 
+#include "core/threadhandoff.h"
+
 #include <QBuffer>
 
 QString internetQueryThread::encodeKeyword(const QString& keyword)
@@ -22,6 +24,9 @@ QString internetQueryThread::encodeKeyword(const QString& keyword)
 
 void internetQueryThread::run()
 {
+    // The dispatcher reads the outcome once finished() has reached it through Qt's
+    // event queue.
+    const handoffReleaseOnExit handOver(this);
     m_bError = true;
     m_bTimedOut = false;
     m_iHttpErrorCode = 0;

@@ -1,5 +1,6 @@
 #include "internet/urlthumbloaddispatcher.h"
 
+#include "core/threadhandoff.h"
 #include "internet/urlthumbloader.h"
 #include "thumbs/thumbnail.h"
 
@@ -37,38 +38,41 @@ bool urlThumbLoadDispatcher::queueEmpty() const
 
 void urlThumbLoadDispatcher::run()
 {
+    // The caller reads the outcome after waiting for this thread (a QThread first).
+    const handoffReleaseOnExit handOver(static_cast<QThread*>(this));
     if (m_uNumLoaders == 0 || !m_Deliver || (!m_pYahooResults && !m_pFlickrResults))
         return;
-    const QMutexLocker locker(&m_Lock);
-    m_bAborted = false;
-    m_FailedDownloads.clear();
-    m_uFailed = m_uFinished = m_uDelivered = 0;
-
-    const unsigned int waiting = unsigned(m_pYahooResults ? m_pYahooResults->size() : m_pFlickrResults->size());
-    const unsigned int k = std::min(m_uNumLoaders, waiting);
-    if (k == 0)
-        return;
-    while (m_Loaders.size() < k) {
-        m_Loaders.push_back(std::make_unique<urlThumbLoader>());
-        m_WorkingThumbnails.push_back(std::make_unique<thumbnail>());
-    }
-    m_Running.assign(m_Loaders.size(), false);
-
     QEventLoop loop;
     QObject context; // lives on this thread, so childFinished runs here
-    m_pLoop = &loop;
-    for (unsigned int i = 0; i < k; ++i) {
-        m_Loaders[i]->setIndex(i);
-        m_Loaders[i]->setThumbSize(m_uThumbSize);
-        connect(m_Loaders[i].get(), &QThread::finished, &context, [this, i] { childFinished(i); },
-                Qt::QueuedConnection);
-        startNext(i);
+    {
+        const QMutexLocker locker(&m_Lock);
+        m_bAborted = false;
+        m_FailedDownloads.clear();
+        m_uFailed = m_uFinished = m_uDelivered = 0;
+
+        const unsigned int waiting = unsigned(m_pYahooResults ? m_pYahooResults->size() : m_pFlickrResults->size());
+        const unsigned int k = std::min(m_uNumLoaders, waiting);
+        if (k == 0)
+            return;
+        while (m_Loaders.size() < k) {
+            m_Loaders.push_back(std::make_unique<urlThumbLoader>());
+            m_WorkingThumbnails.push_back(std::make_unique<thumbnail>());
+        }
+        m_Running.assign(m_Loaders.size(), false);
+        m_pLoop = &loop;
+        for (unsigned int i = 0; i < k; ++i) {
+            m_Loaders[i]->setIndex(i);
+            m_Loaders[i]->setThumbSize(m_uThumbSize);
+            connect(m_Loaders[i].get(), &QThread::finished, &context, [this, i] { childFinished(i); },
+                    Qt::QueuedConnection);
+            startNext(i);
+        }
     }
-    m_Lock.unlock();
+    // childFinished takes the lock for each finished download and ends the loop.
     loop.exec();
-    m_Lock.lock();
     for (const auto& loader : m_Loaders)
         loader->wait();
+    const QMutexLocker locker(&m_Lock);
     m_pLoop = nullptr;
 }
 
@@ -92,6 +96,7 @@ void urlThumbLoadDispatcher::startNext(unsigned int index)
 void urlThumbLoadDispatcher::childFinished(unsigned int index)
 {
     const QMutexLocker locker(&m_Lock);
+    handoffAcquire(m_Loaders[index].get());
     m_Running[index] = false;
     ++m_uFinished;
     if (!m_bAborted && m_AbortCheck)

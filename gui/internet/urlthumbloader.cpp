@@ -1,5 +1,6 @@
 #include "internet/urlthumbloader.h"
 
+#include "core/threadhandoff.h"
 #include "internet/synchttp.h"
 #include "thumbs/thumbnail.h"
 #include "thumbs/thumbnailcalculator.h"
@@ -36,6 +37,9 @@ bool urlThumbLoader::setRunArgs(thumbnail* t, unsigned int timeoutMs)
 
 void urlThumbLoader::run()
 {
+    // The dispatcher reads the outcome and the record once finished() has reached it
+    // through Qt's event queue.
+    const handoffReleaseOnExit handOver(this);
     m_bError = true;
     if (!m_bArmed)
         return;

@@ -160,6 +160,13 @@ void TLFilterSketch::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
+void TLFilterSketch::leaveEvent(QEvent* event)
+{
+    // A pointer that leaves the page straight from the picture ends the preview too.
+    emit colorChanged(m_currentColor);
+    QWidget::leaveEvent(event);
+}
+
 void TLFilterSketch::paintEvent(QPaintEvent*)
 {
     // Undrawn, the picture is plain white: the page always shows a white area to draw on.

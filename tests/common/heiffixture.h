@@ -31,9 +31,10 @@ inline heif_image* heifImageOf(const QImage& picture)
 }
 
 // Writes picture to path as HEVC (avif false) or AV1; with a thumbnail picture, that
-// is stored as the file's thumbnail, scaled to fit thumbnailSide.
+// is stored as the file's thumbnail, scaled to fit thumbnailSide. orientation (the
+// EXIF values 1-8) is recorded as the file's rotation and mirroring boxes.
 inline bool write(const QString& path, const QImage& picture, bool avif = false, const QImage& thumbnail = QImage(),
-                  int thumbnailSide = 0)
+                  int thumbnailSide = 0, int orientation = 1)
 {
     heif_init(nullptr);
     heif_context* context = heif_context_alloc();
@@ -47,15 +48,18 @@ inline bool write(const QString& path, const QImage& picture, bool avif = false,
         heif_encoder_set_lossy_quality(encoder, 90);
         // Fast settings: the fixtures are small and only need to decode.
         heif_encoder_set_parameter(encoder, avif ? "speed" : "preset", avif ? "9" : "ultrafast");
+        heif_encoding_options* options = heif_encoding_options_alloc();
+        options->image_orientation = heif_orientation(orientation);
         heif_image_handle* handle = nullptr;
-        ok = image && heif_context_encode_image(context, image, encoder, nullptr, &handle).code == heif_error_Ok;
+        ok = image && heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok;
         if (ok && thumb) {
             heif_image_handle* thumbHandle = nullptr;
-            ok = heif_context_encode_thumbnail(context, thumb, handle, encoder, nullptr, thumbnailSide, &thumbHandle)
+            ok = heif_context_encode_thumbnail(context, thumb, handle, encoder, options, thumbnailSide, &thumbHandle)
                      .code == heif_error_Ok;
             heif_image_handle_release(thumbHandle);
         }
         heif_image_handle_release(handle);
+        heif_encoding_options_free(options);
         ok = ok && heif_context_write_to_file(context, QFile::encodeName(path).constData()).code == heif_error_Ok;
     }
     heif_image_release(thumb);

@@ -412,6 +412,7 @@ TEST_F(canvasSelectionTest, DragCarriesTheRecordAndTheFileAddress)
     const QString name = mime->thumb().m_FileInfo.fileName();
     const QString text = mime->text();
     const QList<QUrl> urls = mime->urls();
+    EXPECT_EQ(drag->supportedActions(), Qt::CopyAction) << "a file manager copies, never moves the photo away";
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(name, record(byName[3])->m_FileInfo.fileName());
     EXPECT_EQ(text, "Tavelin thumbnail");

@@ -43,6 +43,11 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray hashOf(const QByteArray& content)
+{
+    return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+}
+
 // How often each content is present in the folders (recursively), by hash.
 QMap<QByteArray, int> hashes(const QStringList& folders)
 {
@@ -50,7 +55,7 @@ QMap<QByteArray, int> hashes(const QStringList& folders)
     for (const QString& folder : folders) {
         QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
-            ++count[QCryptographicHash::hash(readFile(it.next()), QCryptographicHash::Sha256)];
+            ++count[hashOf(readFile(it.next()))];
     }
     return count;
 }
@@ -97,6 +102,30 @@ struct workbench {
         return list;
     }
 };
+
+// The contents of counts with one of each of `more` added and one of each of `fewer`
+// taken away, leaving out what is no longer there.
+QMap<QByteArray, int> changed(QMap<QByteArray, int> counts, const QList<QByteArray>& more, const QList<QByteArray>& fewer)
+{
+    for (const QByteArray& content : more)
+        ++counts[hashOf(content)];
+    for (const QByteArray& content : fewer)
+        --counts[hashOf(content)];
+    counts.removeIf([](const auto& e) { return e.value() == 0; });
+    return counts;
+}
+
+constexpr const char* g_Meanwhile = "appeared meanwhile";
+
+// Another program takes the name "raced.jpg" in the destination between the choice of
+// the name and the transfer.
+void raceForTheName(fileOperations& ops)
+{
+    ops.m_beforeTransfer = [](const QString& target) {
+        if (target.endsWith("/raced.jpg"))
+            writeFile(target, g_Meanwhile);
+    };
+}
 
 // Makes the transfer of one file fail as on a full disk, after part of it was written.
 class fullDisk : public fileOperations {
@@ -160,10 +189,7 @@ TEST(fileOperations, copyKeepsSourcesAndNeverReplacesAFile)
     QFile::remove(w.src + "/gone.jpg"); // deleted behind the application's back
 
     fileOperations ops;
-    ops.m_beforeTransfer = [](const QString& target) {
-        if (target.endsWith("/raced.jpg"))
-            writeFile(target, "appeared meanwhile");
-    };
+    raceForTheName(ops);
     const fileOpResult r = ops.copyRecords(w.selected(), w.dst);
     EXPECT_EQ(r.done, 4u);
     EXPECT_EQ(r.failed, 3u) << "gone, full (no free name up to _99), raced";
@@ -173,19 +199,12 @@ TEST(fileOperations, copyKeepsSourcesAndNeverReplacesAFile)
     EXPECT_EQ(readFile(w.dst + "/b_3.jpg"), contentOf("b.jpg"));
     EXPECT_EQ(readFile(w.dst + "/big.png"), contentOf("big.png"));
     EXPECT_EQ(readFile(w.dst + "/b.jpg"), "already here: b.jpg");
-    EXPECT_EQ(readFile(w.dst + "/raced.jpg"), "appeared meanwhile");
+    EXPECT_EQ(readFile(w.dst + "/raced.jpg"), g_Meanwhile);
     EXPECT_FALSE(QFileInfo::exists(w.dst + "/raced_2.jpg"));
     // Every source is still in place; the destination gained exactly the copies.
     EXPECT_EQ(names(w.src).size(), 6);
-    auto after = hashes({w.src, w.dst});
-    after[QCryptographicHash::hash("appeared meanwhile", QCryptographicHash::Sha256)]--;
-    for (const char* name : {"a.jpg", "b.jpg", "big.png", "archive.tar.gz"})
-        after[QCryptographicHash::hash(contentOf(name), QCryptographicHash::Sha256)]--;
-    after.removeIf([](const auto& e) { return e.value() == 0; });
-    auto expected = before;
-    expected[QCryptographicHash::hash(contentOf("gone.jpg"), QCryptographicHash::Sha256)]--;
-    expected.removeIf([](const auto& e) { return e.value() == 0; });
-    EXPECT_EQ(after, expected);
+    const QList<QByteArray> copies = {contentOf("a.jpg"), contentOf("b.jpg"), contentOf("big.png"), contentOf("archive.tar.gz")};
+    EXPECT_EQ(hashes({w.src, w.dst}), changed(before, copies + QList<QByteArray>{g_Meanwhile}, {contentOf("gone.jpg")}));
     // A copy leaves the selection alone.
     EXPECT_TRUE(w.gone().isEmpty());
     for (const thumbnail* t : w.selected())
@@ -233,10 +252,7 @@ TEST(fileOperations, moveRenamesEachFileOnceAndMarksItsRecord)
     const auto before = hashes({w.src, w.dst});
     QFile::remove(w.src + "/gone.jpg");
     fileOperations ops;
-    ops.m_beforeTransfer = [](const QString& target) {
-        if (target.endsWith("/raced.jpg"))
-            writeFile(target, "appeared meanwhile");
-    };
+    raceForTheName(ops);
     const fileOpResult r = ops.moveRecords(w.selected(), w.dst);
     EXPECT_EQ(r.done, 3u);
     EXPECT_EQ(r.failed, 2u);
@@ -244,17 +260,11 @@ TEST(fileOperations, moveRenamesEachFileOnceAndMarksItsRecord)
     EXPECT_EQ(names(w.src), QStringList{"raced.jpg"});
     EXPECT_EQ(names(w.dst), (QStringList{"a.jpg", "b.jpg", "b_2.jpg", "c.tar.gz", "c_2.tar.gz", "c_3.tar.gz", "raced.jpg"}));
     EXPECT_EQ(readFile(w.dst + "/b_2.jpg"), contentOf("b.jpg"));
-    EXPECT_EQ(readFile(w.dst + "/raced.jpg"), "appeared meanwhile");
+    EXPECT_EQ(readFile(w.dst + "/raced.jpg"), g_Meanwhile);
     EXPECT_EQ(readFile(w.src + "/raced.jpg"), contentOf("raced.jpg"));
 
     // Each file exists exactly once, at its source or its destination.
-    auto after = hashes({w.src, w.dst});
-    after[QCryptographicHash::hash("appeared meanwhile", QCryptographicHash::Sha256)]--;
-    after.removeIf([](const auto& e) { return e.value() == 0; });
-    auto expected = before;
-    expected[QCryptographicHash::hash(contentOf("gone.jpg"), QCryptographicHash::Sha256)]--;
-    expected.removeIf([](const auto& e) { return e.value() == 0; });
-    EXPECT_EQ(after, expected);
+    EXPECT_EQ(hashes({w.src, w.dst}), changed(before, {g_Meanwhile}, {contentOf("gone.jpg")}));
 
     EXPECT_EQ(w.gone(), (QStringList{"a.jpg", "b.jpg", "c.tar.gz"}));
     for (const thumbnail* t : w.selected()) {

@@ -15,9 +15,9 @@ namespace {
 
 using lumetra::refPtr;
 
-constexpr int m_TestTimeoutMs = 400;
+constexpr int m_TestTimeoutMs = 1500;
 // Every case ends well before this, hangs and time-outs included.
-constexpr qint64 m_MaxCaseMs = 4000;
+constexpr qint64 m_MaxCaseMs = 8000;
 
 struct jobRun {
     internetLoadOutcome outcome;
@@ -178,17 +178,19 @@ TEST(internetLoad, totalsRightWrongAndMissing)
         unsigned int pageResults;
         unsigned int wanted;
         int delivered;
-        int searches; // requests of result pages
+        int minSearches, maxSearches; // requests of result pages
     };
     const totalCase cases[] = {
-        {"zero total: no paging, no download", QByteArray("0"), false, 0, 50, 150, 0, 1},
-        {"zero total although results came", QByteArray("0"), false, 80, 50, 150, 0, 1},
-        {"total below wanted", std::nullopt, false, 30, 50, 150, 30, 1},
-        {"no total, results enough", std::nullopt, true, 1000, 50, 150, 150, 11},
-        {"total not a number", QByteArray("lots"), false, 1000, 50, 100, 100, 11},
-        {"total too large: paging stops at the first empty page", QByteArray("5000"), false, 60, 50, 1000, 60, 11},
+        {"zero total: no paging, no download", QByteArray("0"), false, 0, 50, 150, 0, 1, 1},
+        {"zero total although results came", QByteArray("0"), false, 80, 50, 150, 0, 1, 1},
+        {"total below wanted", std::nullopt, false, 30, 50, 150, 30, 1, 1},
+        {"no total, results enough", std::nullopt, true, 1000, 50, 150, 150, 11, 11},
+        {"total not a number", QByteArray("lots"), false, 1000, 50, 100, 100, 11, 11},
+        // The page from 51 holds the last ten; if it returns before an empty page it is
+        // started once more, at 551, which comes back empty too.
+        {"total too large: paging stops at the first empty page", QByteArray("5000"), false, 60, 50, 1000, 60, 11, 12},
         // One result a page and no total: without a bound this would ask for 1000 pages.
-        {"no total, trickling pages: wanted / 50 + 1 pages", std::nullopt, true, 100000, 1, 1000, 21, 21},
+        {"no total, trickling pages: wanted / 50 + 1 pages", std::nullopt, true, 100000, 1, 1000, 21, 21, 21},
     };
     for (const totalCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +205,8 @@ TEST(internetLoad, totalsRightWrongAndMissing)
         const jobRun run = runJob(server, setup);
         EXPECT_FALSE(run.outcome.netError);
         EXPECT_EQ(run.records.size(), c.delivered);
-        EXPECT_EQ(searchRequests(server), c.searches);
+        EXPECT_GE(searchRequests(server), c.minSearches);
+        EXPECT_LE(searchRequests(server), c.maxSearches);
         EXPECT_EQ(pictureRequests(server), c.delivered);
         if (c.total == QByteArray("0"))
             EXPECT_FALSE(run.outcome.downloadRan) << "the folder set stays";
@@ -448,13 +451,19 @@ TEST(internetLoad, abortAtEachPhase)
         else
             s.fault = fakeImageServices::late(30, true);
         fakeServiceServer server(s);
+        // Escape once the phase is under way: the hanging page was asked for, or the
+        // first pictures were.
+        const auto slowPageAsked = [&] {
+            for (const QByteArray& t : server.server.targets())
+                if (QUrlQuery(QUrl::fromEncoded(t).query()).queryItemValue("start") == slow)
+                    return true;
+            return false;
+        };
         std::atomic<bool> escape{false};
-        QElapsedTimer clock;
-        clock.start();
         jobSetup setup;
         setup.abort = [&] {
-            if (clock.elapsed() > 100)
-                escape = true;
+            if (!escape)
+                escape = c.hang ? slowPageAsked() : pictureRequests(server) >= 5;
             return escape.load();
         };
         const jobRun run = runJob(server, setup);

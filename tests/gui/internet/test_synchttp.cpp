@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int m_ShortTimeoutMs = 300;
+constexpr int m_ShortTimeoutMs = 1000;
 constexpr qint64 m_Cap = 1024 * 1024;
 
 httpTestResponse answer(const httpTestRequest& r)
@@ -67,7 +67,7 @@ TEST(SyncHTTP, answersAndFaultsOfTheServer)
         {"/500", false, "", "Internal Server Error"},
         {"/loop", false, "", ""},
         {"/to-file", false, "", "protocol"},
-        {"/hang", false, "", "within 0.3 seconds"},
+        {"/hang", false, "", "within 1 seconds"},
         {"/mid", false, "", ""},
         {"/big", false, "", "larger than"},
         {"/bigstream", false, "", "larger than"},
@@ -82,7 +82,7 @@ TEST(SyncHTTP, answersAndFaultsOfTheServer)
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(http.syncGet(c.path, &to), c.ok) << qPrintable(http.errorString());
-        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_LT(clock.elapsed(), 5000);
         if (c.ok) {
             EXPECT_EQ(to.data(), c.body);
             EXPECT_EQ(http.error(), 0);

@@ -193,8 +193,13 @@ TEST(TLFilterSketch, PickerChoosesOnPressAndPreviewsOnHover)
     QTest::mouseMove(&sketch, blueSpot);
     EXPECT_EQ(checked->color(), g_Blue);
     EXPECT_EQ(sketch.currentColor(), g_Red);
-    // Away from the picture (not on the frame) the buttons show red again.
+    // Away from the picture (not on the frame) the buttons show red again, and so when
+    // the pointer leaves the page from the picture.
     QTest::mouseMove(&sketch, QPoint(2, p.top() - 3));
+    EXPECT_EQ(checked->color(), g_Red);
+    QTest::mouseMove(&sketch, blueSpot);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&sketch, &leave);
     EXPECT_EQ(checked->color(), g_Red);
 
     const QPoint frame = sketch.drawingFrame()->frameGeometry().topLeft();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,27 @@ TEST_F(HeifLoader, EmbeddedThumbnailWhenItReachesTheSize)
     EXPECT_TRUE(reddish(picture.pixel(16, 12)));
     // The full-size view shows the primary image.
     EXPECT_TRUE(reddish(thumbnailLoader::loadFull(path("large.heic")).pixel(60, 40)));
+}
+
+// A phone held upright stores the picture turned and records how to turn it back;
+// libheif applies that, and a thumbnail that shows the other shape is not taken.
+TEST_F(HeifLoader, TheFilesOwnRotationIsApplied)
+{
+    const QImage upright = cornerFixture::picture(640, 480);
+    for (const auto& [orientation, degrees] : {std::pair{6, -90}, std::pair{8, 90}, std::pair{3, 180}}) {
+        SCOPED_TRACE(orientation);
+        const QImage stored = upright.transformed(QTransform().rotate(degrees));
+        for (bool withThumbnail : {false, true}) {
+            const QString name = QString("turned%1%2.heic").arg(orientation).arg(withThumbnail ? "t" : "");
+            ASSERT_TRUE(heifFixture::write(path(name), stored, false, withThumbnail ? stored : QImage(), 320, orientation));
+            QImage picture;
+            ASSERT_EQ(thumbnailLoader::load(path(name), 128, picture), thumbnailLoader::Heif);
+            ASSERT_EQ(picture.size(), QSize(160, 120)) << withThumbnail;
+            EXPECT_TRUE(reddish(picture.pixel(16, 12))) << withThumbnail;
+            EXPECT_TRUE(greenish(picture.pixel(143, 12))) << withThumbnail;
+            EXPECT_EQ(thumbnailLoader::loadFull(path(name)).size(), QSize(640, 480));
+        }
+    }
 }
 
 TEST_F(HeifLoader, BrokenFilesFailWithoutAPicture)

@@ -2,6 +2,7 @@
 # virtual X server (xvfbsession.sh drives it).
 tavelin_sources(TEST_APP_SOURCES
     test_mainwindow.cpp
+    test_mainwindow_internet.cpp
     test_mainwindow_search.cpp
     test_startup.cpp
     test_xvfbsession.cpp

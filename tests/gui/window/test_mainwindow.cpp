@@ -27,7 +27,7 @@ namespace {
 // What restrictGui left enabled and checked, taken right after every state change.
 struct guiSnapshot {
     int state;
-    bool canvas, explorer, preview, view;
+    bool canvas, explorer, preview, search, view;
     bool color, name, size, date, similarity;
     QString checked;
     bool waitCursor;
@@ -37,19 +37,20 @@ struct guiSnapshot {
 // images (no internet or similarity results).
 struct stateRow {
     int state;
-    bool canvas, explorer, preview, view;
+    bool canvas, explorer, preview, search, view;
     bool color, name, size, date, similarity;
     bool waitCursor;
 };
 
 constexpr stateRow stateTable[] = {
-    // state                      canvas explorer preview view  color  name   size   date   similar cursor
-    {tavelinWidget::Idle,         true,  true,    true,   true, true,  true,  true,  true,  false,  false},
-    {tavelinWidget::ScanningDirs, false, false,   false,  false, false, false, false, false, false, true},
-    {tavelinWidget::Loading,      false, false,   false,  false, false, false, false, false, false, true},
-    {tavelinWidget::Sorting,      false, false,   false,  false, true,  true,  true,  true,  false,  true},
-    {tavelinWidget::DirsChanged,  true,  true,    true,   false, true,  false, false, false, false, false},
-    {tavelinWidget::AwaitingSearchDir, true, true, false, false, false, false, false, false, false, false},
+    // state                           canvas explorer preview search view   color  name   size   date   similar cursor
+    {tavelinWidget::Idle,              true,  true,    true,   true,  true,  true,  true,  true,  true,  false,  false},
+    {tavelinWidget::ScanningDirs,      false, false,   false,  false, false, false, false, false, false, false,  true},
+    {tavelinWidget::Loading,           false, false,   false,  false, false, false, false, false, false, false,  true},
+    {tavelinWidget::Sorting,           false, false,   false,  false, false, true,  true,  true,  true,  false,  true},
+    {tavelinWidget::DirsChanged,       true,  true,    true,   true,  false, true,  false, false, false, false,  false},
+    {tavelinWidget::AwaitingSearchDir, true,  true,    false,  false, false, false, false, false, false, false,  false},
+    {tavelinWidget::Searching,         true,  true,    false,  false, false, false, false, false, false, false,  true},
 };
 
 void runModal(const std::function<void(QWidget*)>& work)
@@ -74,6 +75,7 @@ protected:
             s.canvas = canvas().isEnabled();
             s.explorer = m_pWindow->folderView()->isEnabled();
             s.preview = m_pWindow->canvasView()->isEnabled();
+            s.search = m_pWindow->imageSearchDock()->widget()->isEnabled();
             s.view = action("Zoom In")->isEnabled() && action("Zoom Out")->isEnabled() &&
                      action("Reset Zoom")->isEnabled() && action("Fullscreen")->isEnabled() &&
                      action("Background Color")->isEnabled();
@@ -104,6 +106,7 @@ protected:
             EXPECT_EQ(s.canvas, row->canvas) << "state " << s.state;
             EXPECT_EQ(s.explorer, row->explorer) << "state " << s.state;
             EXPECT_EQ(s.preview, row->preview) << "state " << s.state;
+            EXPECT_EQ(s.search, row->search) << "state " << s.state;
             EXPECT_EQ(s.view, row->view) << "state " << s.state;
             EXPECT_EQ(s.color, row->color) << "state " << s.state;
             EXPECT_EQ(s.name, row->name) << "state " << s.state;
@@ -216,6 +219,41 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
     EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle);
     expectTable();
     EXPECT_EQ(m_snapshots.back().state, tavelinWidget::Idle);
+}
+
+TEST_F(mainWindowFlow, ADiskSearchFromThePanelWaitsForItsFolderAndLocksTheControlsWhileItRuns)
+{
+    const QString photos = pictureFolder("photos", 12);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    recordStates();
+
+    // The search panel's request for the disk: the explorer is cleared for the choice.
+    searchOptions options;
+    options.source = searchOptions::m_SourceDisk;
+    m_pWindow->search(options);
+    ASSERT_TRUE(waitForState(tavelinWidget::AwaitingSearchDir));
+    EXPECT_TRUE(selectedFolders().isEmpty());
+    clickInExplorer(photos);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().currentState() == tavelinWidget::AwaitingSearchDir && canvas().worker().isQuiet() &&
+                   canvas().msgWidget()->buttons().size() == 2;
+        },
+        m_WaitMs));
+    canvas().msgWidget()->buttons().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().currentState() == tavelinWidget::Idle && canvas().worker().isQuiet() &&
+                   !canvas().images().empty();
+        },
+        m_WaitMs));
+    EXPECT_EQ(canvas().images().size(), 12u);
+    const std::vector<int> seen = states();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), int(tavelinWidget::Searching)), seen.end());
+    expectTable();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
