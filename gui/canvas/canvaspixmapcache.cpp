@@ -71,25 +71,49 @@ QImage canvasPixmapCache::halved(const QImage& source)
 void canvasPixmapCache::request(const thumbnail* record, entry& e, const QImage& thumb)
 {
     e.pending = true;
-    const qint64 key = e.thumbKey;
+    m_waiting.push_back({record, e.thumbKey, thumb});
+    if (m_waiting.size() >= m_BatchSize)
+        flush();
+}
+
+void canvasPixmapCache::flush()
+{
+    if (m_waiting.empty())
+        return;
+    // One job per batch: starting a pool job per record costs more than halving a
+    // small picture.
+    std::vector<job> batch;
+    batch.swap(m_waiting);
     const unsigned int generation = m_uGeneration;
-    // The job works on its own copy of the picture (implicitly shared, read only).
-    m_pPool->start([this, record, key, generation, thumb]() {
-        // Only levels that exact copies are made from are kept: a picture drawn larger
-        // is scaled from the thumbnail itself, and a third more memory per record for
-        // a few such pictures on screen would not pay.
-        levelSet levels;
-        QImage above = thumb;
-        int kept = 0;
-        while (kept < m_Levels && above.width() / 2 >= m_MinLevelSide && above.height() / 2 >= m_MinLevelSide) {
-            above = halved(above);
-            if (above.width() <= m_MaxExactSide && above.height() <= m_MaxExactSide)
-                levels[kept++] = above;
-        }
+    m_pPool->start([this, generation, batch = std::move(batch)]() {
+        std::vector<std::pair<job, levelSet>> done;
+        done.reserve(batch.size());
+        for (const job& j : batch)
+            done.emplace_back(j, makeLevels(j.thumb));
         QMetaObject::invokeMethod(
-            m_pOwner, [this, record, key, generation, levels]() { store(record, key, generation, levels); },
+            m_pOwner,
+            [this, generation, done = std::move(done)]() {
+                for (const auto& [j, levels] : done)
+                    store(j.record, j.thumbKey, generation, levels);
+            },
             Qt::QueuedConnection);
     });
+}
+
+canvasPixmapCache::levelSet canvasPixmapCache::makeLevels(const QImage& thumb)
+{
+    // Only levels that exact copies are made from are kept: a picture drawn larger
+    // is scaled from the thumbnail itself, and a third more memory per record for a
+    // few such pictures on screen would not pay.
+    levelSet levels;
+    QImage above = thumb;
+    int kept = 0;
+    while (kept < m_Levels && above.width() / 2 >= m_MinLevelSide && above.height() / 2 >= m_MinLevelSide) {
+        above = halved(above);
+        if (above.width() <= m_MaxExactSide && above.height() <= m_MaxExactSide)
+            levels[kept++] = above;
+    }
+    return levels;
 }
 
 void canvasPixmapCache::store(const thumbnail* record, qint64 thumbKey, unsigned int generation,
@@ -160,12 +184,14 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
 void canvasPixmapCache::clear()
 {
     ++m_uGeneration;
+    m_waiting.clear();
     m_pPool->clear();
     m_entries.clear();
 }
 
 void canvasPixmapCache::waitForLevels()
 {
+    flush();
     m_pPool->waitForDone();
     QCoreApplication::sendPostedEvents(m_pOwner, QEvent::MetaCall);
 }

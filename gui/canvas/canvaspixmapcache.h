@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 class QThreadPool;
@@ -56,6 +57,8 @@ public:
     // pixelBudget: how many pixels of exact copies the call may still make; what it
     // makes is subtracted.
     answer picture(const thumbnail& record, const QSize& size, qint64& pixelBudget);
+    // Hands the records whose levels were asked for to the pool; call after a frame.
+    void flush();
     void clear();
     int count() const { return int(m_entries.size()); }
     // Blocks until the pool has made every level asked for and stored them (tests,
@@ -77,12 +80,21 @@ private:
         QSize lastSize;
     };
 
+    struct job {
+        const thumbnail* record;
+        qint64 thumbKey;
+        QImage thumb; // a copy of the picture, read on the pool
+    };
+    static constexpr std::size_t m_BatchSize = 64;
+
     void request(const thumbnail* record, entry& e, const QImage& thumb);
+    static levelSet makeLevels(const QImage& thumb);
     void store(const thumbnail* record, qint64 thumbKey, unsigned int generation, const levelSet& levels);
 
     QObject* m_pOwner;
     std::function<void()> m_Ready;
     QHash<const thumbnail*, entry> m_entries;
+    std::vector<job> m_waiting;
     unsigned int m_uGeneration = 0;
     bool m_bReadyPosted = false;
     std::unique_ptr<QThreadPool> m_pPool;

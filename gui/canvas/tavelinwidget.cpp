@@ -962,7 +962,8 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
 
     // Exact-size copies of the small pictures are made up to a number of pixels per
     // frame; what is left is drawn scaled and refined in the next frames.
-    qint64 copyPixels = m_CopyPixelsPerFrame;
+    // While a job runs the sizes change from frame to frame: no exact copies then.
+    qint64 copyPixels = busy ? 0 : m_CopyPixelsPerFrame;
     bool refine = false;
 
     std::unique_lock<TLMutex> guard(m_canvasMutex, std::defer_lock);
@@ -1011,8 +1012,9 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         guard.unlock();
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);
-    if (refine)
-        requestFrame(busy ? m_LoadFrameIntervalMs : m_RefineDelayMs);
+    m_pPixmaps->flush();
+    if (refine && !busy)
+        requestFrame(m_RefineDelayMs);
 }
 
 // --- pointer and keys -------------------------------------------------------------------
