@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -49,18 +50,38 @@ long residentKiB()
     return -1;
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The canvas, with the time of every frame it paints.
 class timedCanvas : public tavelinWidget {
 public:
     std::vector<double> framesMs;
+    std::vector<double> cpuMs;
+    // The state, sort mode and image count of the slowest frame.
+    QString slowest;
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         tavelinWidget::paintEvent(event);
-        framesMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double cpu = threadCpuMs() - cpuBefore;
+        cpuMs.push_back(cpu);
+        if (framesMs.empty() || ms > *std::max_element(framesMs.begin(), framesMs.end()))
+            slowest = QString("%1 ms of it on the CPU; state %2, sort mode %3, %4 images")
+                          .arg(cpu, 0, 'f', 1)
+                          .arg(int(currentState()))
+                          .arg(int(currentSortMode()))
+                          .arg(numImages());
+        framesMs.push_back(ms);
     }
 };
 
@@ -69,6 +90,8 @@ struct loadRun {
     std::size_t images = 0;
     std::vector<double> delaysMs;
     std::vector<double> framesMs;
+    QString slowest;
+    std::vector<double> cpuMs;
     long rssBeforeKiB = 0;
     long rssAfterKiB = 0;
 };
@@ -124,6 +147,8 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
         qFatal("the corpus did not load");
     run.images = canvas->numImages();
     run.framesMs = canvas->framesMs;
+    run.slowest = canvas->slowest;
+    run.cpuMs = canvas->cpuMs;
     run.rssAfterKiB = residentKiB();
     canvas.reset();
     tavelinWorker::setCacheFolderOverride(QString());
@@ -248,8 +273,11 @@ int main(int argc, char** argv)
     std::printf("GUI timer (%d ms) during the cold load: %zu ticks, longest delay %.1f ms, 99th percentile %.1f ms, median %.2f ms\n",
                 m_TimerMs, cold.delaysMs.size(), percentile(cold.delaysMs, 1.0), percentile(cold.delaysMs, 0.99),
                 percentile(cold.delaysMs, 0.5));
-    std::printf("frames painted during the cold load: %zu, longest %.1f ms, median %.2f ms\n", cold.framesMs.size(),
-                percentile(cold.framesMs, 1.0), percentile(cold.framesMs, 0.5));
+    std::printf("frames painted during the cold load: %zu, longest %.1f ms (%s), median %.2f ms\n",
+                cold.framesMs.size(), percentile(cold.framesMs, 1.0), qPrintable(cold.slowest),
+                percentile(cold.framesMs, 0.5));
+    std::printf("  the same frames on the GUI thread's CPU clock: longest %.1f ms, median %.2f ms\n",
+                percentile(cold.cpuMs, 1.0), percentile(cold.cpuMs, 0.5));
     std::printf("GUI timer during the warm load: longest delay %.1f ms, 99th percentile %.1f ms\n",
                 percentile(warm.delaysMs, 1.0), percentile(warm.delaysMs, 0.99));
     std::printf("resident memory after load and sort: %.1f MiB more than before, %.0f KiB per image (cold); %.0f KiB per image (warm)\n",

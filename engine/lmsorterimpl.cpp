@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <type_traits>
 
 namespace lumetra {
@@ -221,13 +222,15 @@ template <typename T>
 void sorterImpl<T>::updateDataSet()
 {
     LM_ASSERT(m_pSortImages->size()==m_Nodes.size());
-    lock();
-    for (std::size_t i = 0; i < m_Nodes.size(); ++i) {
-        T& record = *(*m_pSortImages)[i];
-        record.m_uMapXPos = m_Nodes[i].m_uMapXPos;
-        record.m_uMapYPos = m_Nodes[i].m_uMapYPos;
+    {
+        std::lock_guard<mutex> guard(*m_pActiveMutex);
+        for (std::size_t i = 0; i < m_Nodes.size(); ++i) {
+            T& record = *(*m_pSortImages)[i];
+            record.m_uMapXPos = m_Nodes[i].m_uMapXPos;
+            record.m_uMapYPos = m_Nodes[i].m_uMapYPos;
+        }
     }
-    unlock();
+    // The controller takes the lock itself.
     updateController();
 }
 

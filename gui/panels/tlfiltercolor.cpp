@@ -124,8 +124,8 @@ void TLFilterColor::removeWidget(QWidget* w)
         deletePreview();
         return;
     }
-    auto* label = static_cast<TLColorLabel*>(w);
-    if (!m_colors.removeOne(label))
+    auto* label = qobject_cast<TLColorLabel*>(w);
+    if (!label || !m_colors.removeOne(label))
         return;
     m_pLayout->removeWidget(label);
     // The label is in the middle of its own click: it goes when the event is done.

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <set>
 
@@ -333,4 +334,49 @@ TEST(canvasLifetime, DestroyingTheCanvasInTheMiddleOfALoadStopsTheWorker)
     }, 20000));
     EXPECT_EQ(again.images().size(), size_t(count));
     tavelinWorker::setCacheFolderOverride(QString());
+}
+
+TEST(canvasLifetime, DestroyingTheCanvasDuringTheSimilaritySortStopsTheSort)
+{
+    QTemporaryDir root;
+    tavelinWorker::setCacheFolderOverride(root.filePath("cache"));
+    const QString dir = root.filePath("pictures");
+    writePictures(dir, 300, "img", 32);
+    auto canvas = std::make_unique<tavelinWidget>();
+    canvas->resize(400, 300);
+    canvas->show();
+    bool sorting = false;
+    // Destroyed from the event loop as soon as the sort has started, not inside the
+    // canvas's own signal.
+    QObject::connect(canvas.get(), &tavelinWidget::stateChanged, canvas.get(), [&] {
+        if (canvas && canvas->currentState() == tavelinWidget::Sorting && !sorting) {
+            sorting = true;
+            QTimer::singleShot(0, [&] { canvas.reset(); });
+        }
+    });
+    canvas->enableAutoLoad(true);
+    canvas->changeDirs({}, {dir});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas; }, 20000));
+    EXPECT_TRUE(sorting);
+    tavelinWorker::setCacheFolderOverride(QString());
+}
+
+TEST_F(canvasTest, AFolderRemovedWhileItLoadsEndsTheLoadWithPlaceholders)
+{
+    const QString dir = folder("going");
+    constexpr int count = 400;
+    writePictures(dir, count, "img", 64);
+    ASSERT_TRUE(choose({dir}));
+    QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, m_pCanvas.get(), [&] {
+        if (m_pCanvas->currentState() == tavelinWidget::Loading)
+            QDir(dir).removeRecursively();
+    });
+    ASSERT_TRUE(loadAndSort());
+    const auto images = m_pCanvas->images();
+    EXPECT_EQ(images.size(), size_t(count));
+    int failed = 0;
+    for (const auto& p : images)
+        failed += (record(p)->m_uFlags & thumbnail::m_NotLoadedFlag) ? 1 : 0;
+    EXPECT_GT(failed, 0); // the files the loader reached after the removal
+    m_pCanvas->grab();
 }
