@@ -151,7 +151,11 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
         // Only a 2xx answer has the content: a redirect that was not followed, or an
         // interim status a broken exchange ended with, has none.
         m_iError = int(QNetworkReply::UnknownContentError);
-        m_strError = tr("%1 answered with HTTP status %2.").arg(where).arg(status);
+        m_strError = redirects > 0 ? tr("%1 redirected %2 times without reaching a page (HTTP status %3).")
+                                         .arg(where)
+                                         .arg(redirects)
+                                         .arg(status)
+                                   : tr("%1 answered with HTTP status %2.").arg(where).arg(status);
     }
     if (m_iError != 0)
         return false;

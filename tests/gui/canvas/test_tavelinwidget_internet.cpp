@@ -157,6 +157,24 @@ TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
     EXPECT_TRUE(m_pCanvas->images().empty());
 }
 
+TEST_F(canvasInternetTest, NoResultsLeaveAnEmptyCanvasAtRest)
+{
+    fakeImageServices s;
+    s.available = 0;
+    fakeServiceServer server(s);
+    pointServicesAt(server.base());
+    m_pCanvas->setSearchOptions(QString(), 150, 450, 100);
+    searchOptions options = keyword(searchOptions::m_SourceFlickr, "nothing");
+    m_pCanvas->download(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
+               server.server.targets().size() == 1;
+    }, m_WaitMs));
+    EXPECT_TRUE(m_pCanvas->images().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no failure is reported";
+    EXPECT_EQ(server.server.countTargets("_m.jpg"), 0);
+}
+
 TEST_F(canvasInternetTest, EscapeKeepsWhatArrived)
 {
     fakeImageServices s;

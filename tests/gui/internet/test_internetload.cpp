@@ -1,4 +1,5 @@
 #include "common/fakeimageservices.h"
+#include "internet/flickrimgsearchquerythread.h"
 #include "internet/internetload.h"
 #include "thumbs/thumbnail.h"
 
@@ -208,8 +209,9 @@ TEST(internetLoad, totalsRightWrongAndMissing)
         EXPECT_GE(searchRequests(server), c.minSearches);
         EXPECT_LE(searchRequests(server), c.maxSearches);
         EXPECT_EQ(pictureRequests(server), c.delivered);
-        if (c.total == QByteArray("0"))
+        if (c.total == QByteArray("0")) {
             EXPECT_FALSE(run.outcome.downloadRan) << "the folder set stays";
+        }
     }
 }
 
@@ -279,11 +281,13 @@ TEST(internetLoad, firstPageFailuresAreReportedWithoutTheKeys)
 
 TEST(internetLoad, aFailedFurtherPageFailsTheSearchBeforeAnyDownload)
 {
-    for (const int status : {404, 500}) {
+    httpTestResponse hang;
+    hang.how = httpTestResponse::Hang;
+    for (const httpTestResponse& answer : {withStatus(404), withStatus(500), hang}) {
         fakeImageServices s;
-        s.fault = [status](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+        s.fault = [answer](const httpTestRequest& r) -> std::optional<httpTestResponse> {
             if (isSearch(r) && r.query.queryItemValue("start") == "101")
-                return withStatus(status);
+                return answer;
             return std::nullopt;
         };
         fakeServiceServer server(s);
@@ -478,4 +482,22 @@ TEST(internetLoad, abortAtEachPhase)
             EXPECT_EQ(pictureRequests(server), 0);
         }
     }
+}
+
+TEST(flickrImgSearchQueryThread, aStartAsksForItsPage)
+{
+    struct pageCase {
+        unsigned int start;
+        bool first;
+        const char* tail;
+    };
+    const pageCase cases[] = {
+        {1, true, "&per_page=50&page=1"},
+        {51, false, "&per_page=50&page=2&sort=relevance"},
+        {101, false, "&per_page=50&page=3&sort=relevance"},
+        {31, false, "&per_page=50&page=1&sort=relevance"}, // after a short first page
+    };
+    for (const pageCase& c : cases)
+        EXPECT_EQ(flickrImgSearchQueryThread::requestPath("K", "a+b", 50, c.start, c.first),
+                  QString("/services/rest/?method=flickr.photos.search&api_key=K&text=a+b") + c.tail);
 }

@@ -65,7 +65,7 @@ TEST(SyncHTTP, answersAndFaultsOfTheServer)
         {"/exact", true, QByteArray(m_Cap, 'x'), ""},
         {"/404", false, "", "Not Found"},
         {"/500", false, "", "Internal Server Error"},
-        {"/loop", false, "", ""},
+        {"/loop", false, "", "redirect"},
         {"/to-file", false, "", "protocol"},
         {"/hang", false, "", "within 1 seconds"},
         {"/mid", false, "", ""},
