@@ -1,6 +1,7 @@
 #include "src/exifthumbnailextractor.h"
 
 #include "common/exiffixture.h"
+#include "common/processtempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(ExifThumbnail, FromAPath)
 {
     EXPECT_FALSE(exifThumbnailExtractor::extractExifThumbnail(static_cast<const char*>(nullptr)));
     EXPECT_FALSE(exifThumbnailExtractor::extractExifThumbnail("/nonexistent/tavelin/photo.jpg"));
-    const std::string path = testing::TempDir() + "exif_from_path.jpg";
+    const std::string path = processTempDir() + "exif_from_path.jpg";
     {
         layout l;
         l.littleEndian = false;

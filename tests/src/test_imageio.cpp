@@ -1,6 +1,7 @@
 #include "src/imageio.h"
 
 #include "common/imageerrorcause.h"
+#include "common/processtempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 
 std::string tempPath(const std::string& name)
 {
-    return testing::TempDir() + "imageio_" + name;
+    return processTempDir() + "imageio_" + name;
 }
 
 // Writes a JPEG of w x h: grey, or a colour made of red, green and blue.
