@@ -49,6 +49,11 @@ TEST(tavelinProgram, StartsUnderXvfbLoadsTheFolderAndQuitsOnCtrlQSavingItsSettin
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     env.insert("XDG_CACHE_HOME", dir.filePath("cache"));
     env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
+    // No session bus: without an address libdbus would try to start one for the X
+    // display (and loses a buffer when that fails), and with the caller's address the
+    // program would talk to the real desktop. A socket that does not exist fails at once,
+    // and the program runs without the bus as it must on a desktop that has none.
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("runtime/no-session-bus"));
     session.setProcessEnvironment(env);
     session.setProcessChannelMode(QProcess::MergedChannels);
     session.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "sh", TAVELIN_XVFB_SESSION, program,
