@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -87,7 +88,15 @@ private:
     };
     static constexpr std::size_t m_BatchSize = 64;
 
+    // Records handed to the pool in one job, with what it made.
+    struct batch {
+        std::vector<job> jobs;
+        std::vector<levelSet> levels;
+        unsigned int generation = 0;
+    };
+
     void request(const thumbnail* record, entry& e, const QImage& thumb);
+    void finish(batch* work);
     static levelSet makeLevels(const QImage& thumb);
     void store(const thumbnail* record, qint64 thumbKey, unsigned int generation, const levelSet& levels);
 
@@ -95,6 +104,7 @@ private:
     std::function<void()> m_Ready;
     QHash<const thumbnail*, entry> m_entries;
     std::vector<job> m_waiting;
+    std::list<std::unique_ptr<batch>> m_batches;
     unsigned int m_uGeneration = 0;
     bool m_bReadyPosted = false;
     std::unique_ptr<QThreadPool> m_pPool;
