@@ -178,7 +178,7 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
     if (!e.made) {
         if (!e.pending)
             request(&record, e, thumb);
-        return {&thumb, false, true}; // the levels' arrival asks for the next frame
+        return {&thumb, false, true, true}; // the levels' arrival asks for the next frame
     }
     // The smallest level that is still at least as large as the wanted size.
     const QImage* source = &thumb;

@@ -47,6 +47,9 @@ public:
         const QImage* picture; // scale into the target unless exact
         bool exact;
         bool complete; // false: an exact copy would have been made if allowed
+        // The thumbnail itself, far larger than drawn, while its levels are made: a
+        // stand-in for a frame or two, not worth a smooth shrink.
+        bool provisional = false;
     };
 
     // owner: the object on whose thread `ready` runs; it must outlive the cache.
