@@ -278,8 +278,10 @@ int main(int argc, char** argv)
                 percentile(cold.framesMs, 0.5));
     std::printf("  the same frames on the GUI thread's CPU clock: longest %.1f ms, median %.2f ms\n",
                 percentile(cold.cpuMs, 1.0), percentile(cold.cpuMs, 0.5));
-    std::printf("GUI timer during the warm load: longest delay %.1f ms, 99th percentile %.1f ms\n",
-                percentile(warm.delaysMs, 1.0), percentile(warm.delaysMs, 0.99));
+    std::printf("GUI timer during the warm load: longest delay %.1f ms, 99th percentile %.1f ms; slowest frame %.1f ms "
+                "(%s)\n",
+                percentile(warm.delaysMs, 1.0), percentile(warm.delaysMs, 0.99), percentile(warm.framesMs, 1.0),
+                qPrintable(warm.slowest));
     std::printf("resident memory after load and sort: %.1f MiB more than before, %.0f KiB per image (cold); %.0f KiB per image (warm)\n",
                 double(cold.rssAfterKiB - cold.rssBeforeKiB) / 1024.0,
                 double(cold.rssAfterKiB - cold.rssBeforeKiB) / double(std::max<std::size_t>(1, cold.images)),

@@ -1,11 +1,14 @@
 #include "canvas/canvaspixmapcache.h"
 
+#include "core/threadhandoff.h"
 #include "thumbs/thumbnail.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -81,23 +84,36 @@ void canvasPixmapCache::flush()
     if (m_waiting.empty())
         return;
     // One job per batch: starting a pool job per record costs more than halving a
-    // small picture.
-    std::vector<job> batch;
-    batch.swap(m_waiting);
-    const unsigned int generation = m_uGeneration;
-    m_pPool->start([this, generation, batch = std::move(batch)]() {
-        std::vector<std::pair<job, levelSet>> done;
-        done.reserve(batch.size());
-        for (const job& j : batch)
-            done.emplace_back(j, makeLevels(j.thumb));
+    // small picture. The batch goes to the pool and its results come back through
+    // the owner's event queue; both handoffs are marked for the thread sanitizer.
+    // The cache owns the batch until its results are stored, so that one whose
+    // results never arrive (the owner went first) is freed with the cache.
+    auto owned = std::make_unique<batch>();
+    batch* work = owned.get();
+    work->jobs.swap(m_waiting);
+    work->generation = m_uGeneration;
+    m_batches.push_back(std::move(owned));
+    handoffRelease(work);
+    (void)QtConcurrent::run(m_pPool.get(), [this, work]() {
+        handoffAcquire(work);
+        work->levels.reserve(work->jobs.size());
+        for (const job& j : work->jobs)
+            work->levels.push_back(makeLevels(j.thumb));
+        handoffRelease(work);
         QMetaObject::invokeMethod(
-            m_pOwner,
-            [this, generation, done = std::move(done)]() {
-                for (const auto& [j, levels] : done)
-                    store(j.record, j.thumbKey, generation, levels);
-            },
-            Qt::QueuedConnection);
+            m_pOwner, [this, work]() { finish(work); }, Qt::QueuedConnection);
     });
+}
+
+void canvasPixmapCache::finish(batch* work)
+{
+    handoffAcquire(work);
+    for (std::size_t i = 0; i < work->jobs.size(); ++i)
+        store(work->jobs[i].record, work->jobs[i].thumbKey, work->generation, work->levels[i]);
+    const auto it = std::find_if(m_batches.begin(), m_batches.end(),
+                                 [work](const std::unique_ptr<batch>& b) { return b.get() == work; });
+    if (it != m_batches.end())
+        m_batches.erase(it);
 }
 
 canvasPixmapCache::levelSet canvasPixmapCache::makeLevels(const QImage& thumb)
@@ -162,7 +178,7 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
     if (!e.made) {
         if (!e.pending)
             request(&record, e, thumb);
-        return {&thumb, false, true}; // the levels' arrival asks for the next frame
+        return {&thumb, false, true, true}; // the levels' arrival asks for the next frame
     }
     // The smallest level that is still at least as large as the wanted size.
     const QImage* source = &thumb;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,9 @@ public:
         const QImage* picture; // scale into the target unless exact
         bool exact;
         bool complete; // false: an exact copy would have been made if allowed
+        // The thumbnail itself, far larger than drawn, while its levels are made: a
+        // stand-in for a frame or two, not worth a smooth shrink.
+        bool provisional = false;
     };
 
     // owner: the object on whose thread `ready` runs; it must outlive the cache.
@@ -87,7 +91,15 @@ private:
     };
     static constexpr std::size_t m_BatchSize = 64;
 
+    // Records handed to the pool in one job, with what it made.
+    struct batch {
+        std::vector<job> jobs;
+        std::vector<levelSet> levels;
+        unsigned int generation = 0;
+    };
+
     void request(const thumbnail* record, entry& e, const QImage& thumb);
+    void finish(batch* work);
     static levelSet makeLevels(const QImage& thumb);
     void store(const thumbnail* record, qint64 thumbKey, unsigned int generation, const levelSet& levels);
 
@@ -95,6 +107,7 @@ private:
     std::function<void()> m_Ready;
     QHash<const thumbnail*, entry> m_entries;
     std::vector<job> m_waiting;
+    std::list<std::unique_ptr<batch>> m_batches;
     unsigned int m_uGeneration = 0;
     bool m_bReadyPosted = false;
     std::unique_ptr<QThreadPool> m_pPool;

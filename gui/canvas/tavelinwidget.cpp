@@ -982,6 +982,7 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         }
         const bool large = target.width() > m_FullImageThreshold || target.height() > m_FullImageThreshold;
         const QImage* picture = &t->m_Thumb;
+        bool provisional = false;
         if (busy || (flags & thumbnail::m_INetFlag) || !large) {
             if (!t->m_FullImage.isNull())
                 t->m_FullImage = QImage();
@@ -990,6 +991,7 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
                 m_pPixmaps->picture(*t, devicePixels, copyPixels);
             picture = small.picture;
             refine = refine || !small.complete;
+            provisional = small.provisional;
         } else {
             if (t->m_FullImage.isNull()) {
                 emit startWorking();
@@ -1003,8 +1005,12 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             if (!t->m_FullImage.isNull())
                 picture = &t->m_FullImage;
         }
-        if (!picture->isNull())
+        if (!picture->isNull()) {
+            const bool smooth = !busy && !provisional;
+            if (smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
             painter.drawImage(target, *picture);
+        }
         if (selectedLooking(*t))
             painter.drawRect(target.adjusted(-1, -1, 0, 0));
     }

@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <mutex>
+
 #include <algorithm>
 #include <optional>
 #include <mutex>
@@ -102,14 +104,20 @@ void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 
 // --- selecting ------------------------------------------------------------------------
 
+// The selection bits share the flag word with the visible bit that a sort or a layout
+// writes on the worker thread, and the worker appends to m_images while it loads: the
+// three walks below hold the canvas lock.
+
 void tavelinWidget::selectAll()
 {
+    std::unique_lock<TLMutex> guard(m_canvasMutex);
     for (const refPtr<controllerImage>& p : m_images) {
         thumbnail* t = asRecord(p);
         t->m_uFlags |= thumbnail::m_SelectFlag;
         t->m_uFlags &= thumbnail::m_PreSelectMask;
     }
     m_uNumSelected = unsigned(m_images.size());
+    guard.unlock();
     sendSelection(QString::number(m_uNumSelected));
     update();
 }
@@ -118,8 +126,11 @@ void tavelinWidget::undoSelection()
 {
     if (m_uNumSelected == 0)
         return;
-    for (const refPtr<controllerImage>& p : m_images)
-        asRecord(p)->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreDeSelectMask;
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        for (const refPtr<controllerImage>& p : m_images)
+            asRecord(p)->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreDeSelectMask;
+    }
     m_uNumSelected = 0;
     sendSelection(QStringLiteral("0"));
     update();
@@ -128,6 +139,7 @@ void tavelinWidget::undoSelection()
 void tavelinWidget::invertSelection()
 {
     unsigned int count = 0;
+    std::unique_lock<TLMutex> guard(m_canvasMutex);
     for (const refPtr<controllerImage>& p : m_images) {
         thumbnail* t = asRecord(p);
         if (t->m_uFlags & thumbnail::m_SelectFlag) {
@@ -139,6 +151,7 @@ void tavelinWidget::invertSelection()
         }
     }
     m_uNumSelected = count;
+    guard.unlock();
     sendSelection(QString::number(m_uNumSelected));
     update();
 }

@@ -100,6 +100,9 @@ void tavelinWorker::queueJob(int job)
         m_bAbortSilently = false;
         m_job = job;
         if (isRunning()) {
+            // Busy from now on, not only once the thread has woken: the canvas stops
+            // painting without the lock before the job can touch the lists.
+            m_bIdle = false;
             m_bRestart = true;
             m_condition.notify_one();
             return;

@@ -117,15 +117,41 @@ bool tavelinDirs::addDir(const QString& chosen, bool recursive, bool topLevel, c
     return true;
 }
 
+QString tavelinDirs::storedKey(const QString& path, bool* linked) const
+{
+    *linked = false;
+    if (m_mapDirs.contains(path))
+        return path;
+    for (auto it = m_mapSymLinks.cbegin(); it != m_mapSymLinks.cend(); ++it) {
+        if (it.value() == path) {
+            *linked = true;
+            return it.key();
+        }
+    }
+    return QString();
+}
+
+QStringList tavelinDirs::recordedSubDirs(const QString& key) const
+{
+    const QString prefix = key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/');
+    QStringList paths;
+    for (const QString& path : m_setRecursedDirs)
+        if (path.startsWith(prefix) && !path.mid(prefix.size()).contains(QLatin1Char('/')))
+            paths.append(path);
+    return paths;
+}
+
 void tavelinDirs::removeDir(const QString& chosen)
 {
     const QString path = cleanPath(chosen);
-    if (!QFileInfo(path).isDir())
-        return;
+    // A folder deleted or unmounted after its scan must still leave the set, or its
+    // files would be loaded (and fail) for as long as the set lives; it is found by
+    // the key and link it was stored under instead of on disk.
+    const bool onDisk = QFileInfo(path).isDir();
     bool linked = false;
-    const QString key = dirKey(path, &linked);
+    const QString key = onDisk ? dirKey(path, &linked) : storedKey(path, &linked);
     const auto it = m_mapDirs.find(key);
-    if (it == m_mapDirs.end())
+    if (key.isEmpty() || it == m_mapDirs.end())
         return;
     m_uNumFiles -= std::uint32_t(it->size());
     m_mapDirs.erase(it);
@@ -134,7 +160,7 @@ void tavelinDirs::removeDir(const QString& chosen)
         m_mapSymLinks.remove(key);
 
     if (m_setRecursiveRoots.contains(path) || m_setRecursedDirs.contains(path)) {
-        for (const QString& child : subDirs(key))
+        for (const QString& child : onDisk ? subDirs(key) : recordedSubDirs(key))
             removeDir(child);
         m_setRecursiveRoots.remove(path);
         m_setRecursedDirs.remove(path);

@@ -57,6 +57,10 @@ private:
     // The folder key of a cleaned path: the link target for a link to an existing folder.
     static QString dirKey(const QString& path, bool* linked);
     static QStringList subDirs(const QString& key);
+    // For a folder that is gone from disk: the key it was stored under (empty when it
+    // is not in the set), and the subfolders a recursive scan recorded below it.
+    QString storedKey(const QString& path, bool* linked) const;
+    QStringList recordedSubDirs(const QString& key) const;
     // The image files of the folder key, sorted by name. False when aborted.
     bool listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const;
 };

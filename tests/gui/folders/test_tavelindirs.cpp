@@ -150,6 +150,44 @@ TEST(tavelinDirs, linksAreStoredUnderTheirTarget)
     EXPECT_TRUE(dirs.m_mapSymLinks.isEmpty());
 }
 
+// A folder deleted after its scan still leaves the set when it is deselected, with the
+// subfolders a recursive scan found below it and under the link it was chosen by.
+TEST(tavelinDirs, vanishedFoldersLeaveTheSet)
+{
+    struct removal {
+        const char* chosen;
+        bool recursive;
+        const char* deleted;
+    };
+    const removal cases[] = {
+        {"plain", false, "plain"},
+        {"deep", true, "deep"},
+        {"alias", false, "target"},
+        {"alias", false, "alias"},
+    };
+    for (const removal& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " with " + c.deleted + " deleted");
+        const tree t({"plain/a.jpg", "deep/b.jpg", "deep/x/c.jpg", "deep/x/y/d.jpg", "target/e.jpg", "other/f.jpg"});
+        t.link("target", "alias");
+        tavelinDirs dirs;
+        ASSERT_TRUE(dirs.addDir(t.path(c.chosen), c.recursive, true));
+        ASSERT_TRUE(dirs.addDir(t.path("other"), false, true));
+
+        const QString deleted = t.path(c.deleted);
+        if (QFileInfo(deleted).isSymLink())
+            ASSERT_TRUE(QFile::remove(deleted));
+        else
+            ASSERT_TRUE(QDir(deleted).removeRecursively());
+        dirs.removeDir(t.path(c.chosen));
+
+        EXPECT_EQ(dirs.m_mapDirs.keys(), QStringList{t.path("other")});
+        EXPECT_EQ(dirs.numFiles(), 1u);
+        EXPECT_TRUE(dirs.m_mapSymLinks.isEmpty());
+        EXPECT_TRUE(dirs.m_setRecursiveRoots.isEmpty());
+        EXPECT_TRUE(dirs.m_setRecursedDirs.isEmpty());
+    }
+}
+
 // Requests the abort when a scan has not ended after a few seconds, so that a scan
 // that would not end fails the test instead of hanging it.
 class scanWatchdog {
