@@ -218,7 +218,10 @@ TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)
         const QPoint centre = rectOf(p).center();
         QTest::mouseDClick(m_pCanvas.get(), Qt::LeftButton, Qt::NoModifier, centre);
     }
-    QTest::qWait(200); // the open threads run on their own
+    // The open threads run on their own: wait for the good address, then a moment more
+    // for any other to arrive as well.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.urls().isEmpty(); }, m_WaitMs));
+    QTest::qWait(200);
     EXPECT_EQ(opened.urls(), QList<QUrl>{QUrl("http://page.test/good")});
 }
 
