@@ -404,8 +404,13 @@ TEST(GuiControllerPointer, ClickWhileTheSearcherOffersOnAnotherThread)
     images offered;
     for (int i = 0; i < offers; ++i)
         offered.push_back(makeImage(100, 100, 1.0f - float(i) / offers));
+    std::atomic<bool> clicking{false};
     std::atomic<bool> done{false};
     std::thread searcher([&] {
+        // The offers start once the clicks do, so the two overlap however the threads
+        // are scheduled.
+        while (!clicking)
+            std::this_thread::yield();
         for (const refPtr<controllerImage>& image : offered)
             s.dynamicSearch(image);
         done = true;
@@ -413,17 +418,24 @@ TEST(GuiControllerPointer, ClickWhileTheSearcherOffersOnAnotherThread)
     // Clicks take the lock themselves for their hit test, as the GUI thread would
     // make them while a search runs.
     int hits = 0;
-    do {
+    const auto clickEverywhere = [&] {
         for (int y = 30; y < 300; y += 60)
             for (int x = 20; x < 400; x += 40) {
                 c.onMouseDown(x, y);
+                clicking = true;
                 refPtr<controllerImage> hit = c.onMouseUp(x, y, false, true);
                 std::lock_guard<mutex> lock(m);
                 hits += hit ? 1 : 0;
                 hit = refPtr<controllerImage>();
             }
+    };
+    do {
+        clickEverywhere();
     } while (!done);
     searcher.join();
+    // One more round on the final results: the offers may all have come while the
+    // clicks of the last round fell between the pictures.
+    clickEverywhere();
     EXPECT_GT(hits, 0);
 
     // Counts that a race had corrupted would show here: one reference for the list
