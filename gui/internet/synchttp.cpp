@@ -60,66 +60,78 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
         return false;
     }
 
+    // Redirects are followed here, one request after the other on the same manager,
+    // rather than by Qt: each answer is complete before the next request starts, only
+    // http and https targets are taken, and a chain longer than m_MaxRedirects fails.
+    // (Qt's own following, even with every hop approved here, ended a chain of three
+    // or more hops after the second with no page, HTTP status 100, and on a loaded
+    // machine left objects of its HTTP thread behind when the manager was destroyed.)
     QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    // Redirects are checked here: only to http or https, at most m_MaxRedirects.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(m_MaxRedirects);
-    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    if (m_iTimeoutMs > 0)
+        timeout.start(m_iTimeoutMs);
+    QTimer abortPoll;
+    if (m_AbortCheck)
+        abortPoll.start(m_AbortPollMs);
 
+    QUrl current = url;
     QByteArray body;
     bool tooLarge = false;
     bool refusedRedirect = false;
     int redirects = 0;
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [&](const QUrl& target) {
-        if (++redirects > m_MaxRedirects) {
+    std::unique_ptr<QNetworkReply> reply;
+    for (;;) {
+        QNetworkRequest request(current);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        reply.reset(manager.get(request));
+        body.clear();
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > m_iMaxBytes) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+            if (body.size() + reply->bytesAvailable() > m_iMaxBytes) {
+                tooLarge = true;
+                reply->abort();
+                return;
+            }
+            body += reply->readAll();
+        });
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        const QMetaObject::Connection timedOut = QObject::connect(&timeout, &QTimer::timeout, reply.get(), [&] {
+            m_bTimedOut = true;
             reply->abort();
-        } else if (isWebAddress(target)) {
-            body.clear();
-            emit reply->redirectAllowed();
-        } else {
-            refusedRedirect = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_iMaxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        if (body.size() + reply->bytesAvailable() > m_iMaxBytes) {
-            tooLarge = true;
-            reply->abort();
-            return;
-        }
-        body += reply->readAll();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, reply.get(), [&] {
-        m_bTimedOut = true;
-        reply->abort();
-    });
-    if (m_iTimeoutMs > 0)
-        timeout.start(m_iTimeoutMs);
-    QTimer abortPoll;
-    if (m_AbortCheck) {
-        QObject::connect(&abortPoll, &QTimer::timeout, reply.get(), [&] {
+        });
+        const QMetaObject::Connection polled = QObject::connect(&abortPoll, &QTimer::timeout, reply.get(), [&] {
             if (m_AbortCheck()) {
                 m_bAborted = true;
                 reply->abort();
             }
         });
-        abortPoll.start(m_AbortPollMs);
+        if (!reply->isFinished())
+            loop.exec();
+        QObject::disconnect(timedOut);
+        QObject::disconnect(polled);
+        if (tooLarge || m_bTimedOut || m_bAborted || reply->error() != QNetworkReply::NoError)
+            break;
+        const int hopStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (hopStatus < 300 || hopStatus >= 400 || target.isEmpty())
+            break;
+        const QUrl next = current.resolved(target);
+        if (!isWebAddress(next)) {
+            refusedRedirect = true;
+            break;
+        }
+        if (++redirects > m_MaxRedirects)
+            break;
+        current = next;
     }
-    if (!reply->isFinished())
-        loop.exec();
     timeout.stop();
     abortPoll.stop();
 
@@ -138,7 +150,7 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
         m_strError = tr("%1 redirects more than %2 times.").arg(where).arg(m_MaxRedirects);
     } else if (refusedRedirect) {
         m_iError = m_RefusedError;
-        m_strError = tr("%1 redirects to an address that is not a web address.").arg(where);
+        m_strError = tr("%1 redirects to an address whose protocol is not http or https.").arg(where);
     } else if (m_bTimedOut) {
         m_iError = int(QNetworkReply::OperationCanceledError);
         m_strError = tr("%1 (no answer from %2 within %3 seconds)")

@@ -8,7 +8,10 @@
 
 namespace {
 
+// The time-out of the request to a server that hangs; the others have the generous one,
+// so that a loaded machine cannot make a good answer late.
 constexpr int m_ShortTimeoutMs = 1000;
+constexpr int m_AnswerTimeoutMs = 20000;
 constexpr qint64 m_Cap = 1024 * 1024;
 
 httpTestResponse answer(const httpTestRequest& r)
@@ -23,6 +26,10 @@ httpTestResponse answer(const httpTestRequest& r)
     } else if (p == "/loop") {
         a.status = 302;
         a.headers = {{"Location", "/loop"}};
+    } else if (p.startsWith("/chain/") && p != "/chain/0") {
+        // /chain/N redirects N times before the page.
+        a.status = 301;
+        a.headers = {{"Location", "/chain/" + QByteArray::number(p.mid(7).toInt() - 1)}};
     } else if (p == "/to-file") {
         a.status = 302;
         a.headers = {{"Location", "file:///etc/passwd"}};
@@ -65,7 +72,9 @@ TEST(SyncHTTP, answersAndFaultsOfTheServer)
         {"/exact", true, QByteArray(m_Cap, 'x'), ""},
         {"/404", false, "", "Not Found"},
         {"/500", false, "", "Internal Server Error"},
-        {"/loop", false, "", "redirect"},
+        {"/chain/5", true, "hello", ""}, // as many redirects as allowed
+        {"/chain/6", false, "", "more than 5 times"},
+        {"/loop", false, "", "more than 5 times"},
         {"/to-file", false, "", "protocol"},
         {"/hang", false, "", "within 1 seconds"},
         {"/mid", false, "", ""},
@@ -75,7 +84,7 @@ TEST(SyncHTTP, answersAndFaultsOfTheServer)
     for (const fetchCase& c : cases) {
         SCOPED_TRACE(c.path);
         SyncHTTP http(server.base());
-        http.setTimeout(m_ShortTimeoutMs);
+        http.setTimeout(QByteArray(c.path) == "/hang" ? m_ShortTimeoutMs : m_AnswerTimeoutMs);
         http.setMaxBytes(m_Cap);
         QBuffer to;
         to.open(QIODevice::WriteOnly);
