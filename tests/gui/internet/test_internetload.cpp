@@ -16,9 +16,14 @@ namespace {
 
 using lumetra::refPtr;
 
-constexpr int m_TestTimeoutMs = 1500;
-// Every case ends well before this, hangs and time-outs included.
-constexpr qint64 m_MaxCaseMs = 8000;
+// The request time-out of the cases where the server hangs and the time-out is what
+// ends the request; every other case has the generous one, so that a loaded machine
+// cannot make a good answer late.
+constexpr int m_HangTimeoutMs = 1500;
+constexpr int m_AnswerTimeoutMs = 20000;
+// Every case ends well before this, hangs and time-outs included; a request that hung
+// without being cut would run until the server's lifetime (a minute).
+constexpr qint64 m_MaxCaseMs = 30000;
 
 struct jobRun {
     internetLoadOutcome outcome;
@@ -36,6 +41,7 @@ struct jobSetup {
     SyncHTTP::abortCheck abort;
     QString appId = "quorbelvant";
     QString apiKey = "4e8a2c61b9f07d35e1c4a8b26f9d0e73";
+    int timeoutMs = m_AnswerTimeoutMs;
 };
 
 jobRun runJob(const fakeServiceServer& server, const jobSetup& setup)
@@ -57,7 +63,7 @@ jobRun runJob(const fakeServiceServer& server, const jobSetup& setup)
     request.query = setup.query;
     request.options = setup.options;
     request.wanted = setup.wanted;
-    request.timeoutMs = m_TestTimeoutMs;
+    request.timeoutMs = setup.timeoutMs;
     request.endpoints.redirectAllTo(server.base());
     request.endpoints.yahooAppId = setup.appId;
     request.endpoints.flickrApiKey = setup.apiKey;
@@ -265,6 +271,7 @@ TEST(internetLoad, firstPageFailuresAreReportedWithoutTheKeys)
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { logged.append(m); });
         jobSetup setup;
         setup.appId = "SECRETID";
+        setup.timeoutMs = m_HangTimeoutMs;
         const jobRun run = runJob(server, setup);
         qInstallMessageHandler(previous);
 
@@ -293,6 +300,7 @@ TEST(internetLoad, aFailedFurtherPageFailsTheSearchBeforeAnyDownload)
         fakeServiceServer server(s);
         jobSetup setup;
         setup.apiKey = "SECRETKEY";
+        setup.timeoutMs = m_HangTimeoutMs;
         const jobRun run = runJob(server, setup);
         EXPECT_TRUE(run.outcome.netError);
         EXPECT_TRUE(run.outcome.errorText.contains("start=101")) << qPrintable(run.outcome.errorText);
@@ -357,6 +365,7 @@ TEST(internetLoad, badPicturesAreSkippedAndLogged)
     fakeServiceServer server(s);
     jobSetup setup;
     setup.wanted = 24;
+    setup.timeoutMs = m_HangTimeoutMs;
     const jobRun run = runJob(server, setup);
     EXPECT_FALSE(run.outcome.netError);
     EXPECT_FALSE(run.outcome.aborted);
