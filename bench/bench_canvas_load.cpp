@@ -12,6 +12,7 @@
 // start-up, folder count, the sorted map, zoomed in to full-size images, the list by
 // name.
 
+#include "benchcli.h"
 #include "canvas/tavelinwidget.h"
 
 #include <QApplication>
@@ -157,17 +158,9 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
 
 double runCli(const QStringList& args)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(TAVELIN_CLI, args);
-    if (!p.waitForFinished(m_WaitMs) || p.exitCode() != 0)
-        qFatal("tavelin-cli failed");
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const QByteArray out = p.readAllStandardOutput().trimmed();
-    std::printf("  tavelin-cli %s: %s\n", qPrintable(args.first()), out.split('\n').last().constData());
-    return seconds;
+    const timedCliRun run = runTimedCli(TAVELIN_CLI, args, m_WaitMs);
+    std::printf("  tavelin-cli %s: %s\n", qPrintable(args.first()), run.output.split('\n').last().constData());
+    return run.seconds;
 }
 
 double percentile(std::vector<double> v, double p)

@@ -9,6 +9,7 @@
 // Usage: bench_canvas_search [CORPUS] [RUNS]   (default TAVELIN_CORPUS or
 // /work/corpus/photos, 7 runs). Prints the medians.
 
+#include "benchcli.h"
 #include "canvas/tavelinwidget.h"
 #include "search/searchoptions.h"
 #include "search/targetimage.h"
@@ -110,16 +111,10 @@ searchRun runCanvas(timedCanvas& canvas, const QString& corpus)
 
 searchRun runCli(const QStringList& args)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(TAVELIN_CLI, args);
-    if (!p.waitForFinished(m_WaitMs) || p.exitCode() != 0)
-        qFatal("tavelin-cli failed");
+    const timedCliRun cli = runTimedCli(TAVELIN_CLI, args, m_WaitMs);
     searchRun run;
-    run.finishedSeconds = double(clock.nsecsElapsed()) / 1e9;
-    for (const QByteArray& line : p.readAllStandardOutput().trimmed().split('\n'))
+    run.finishedSeconds = cli.seconds;
+    for (const QByteArray& line : cli.output.split('\n'))
         run.ranking.append(QString::fromUtf8(line.mid(line.indexOf('\t') + 1)));
     return run;
 }
