@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -45,23 +46,37 @@ constexpr std::size_t m_ItemsForThreads = 3000;
 // Shortest stretch of rows, blocks or items one thread takes in the table updates.
 constexpr std::size_t m_MinRange = 4096;
 
-// A short wait for another thread: spins first, then gives the core away, so that a
-// machine with more threads than free cores still makes progress.
+// How long the placing thread waits for a chunk searched elsewhere before it searches
+// the chunk itself (the helper may have lost its core on a busy machine), in pauses of
+// a few dozen nanoseconds: about the time one chunk's searches take.
+constexpr unsigned int m_TakeOverPauses = 512;
+
+inline void cpuPause()
+{
+#ifdef __SSE2__
+    _mm_pause();
+#endif
+}
+
+// A helper's wait for the placing thread: spins first, then gives the core away and
+// at last sleeps, so that on a machine with more threads than free cores the placing
+// thread gets a core.
 class spinWait {
 public:
     void pause()
     {
-        if (++m_uSpins < 64) {
-#ifdef __SSE2__
-            _mm_pause();
-#endif
-            return;
-        }
-        std::this_thread::yield();
+        ++m_uRounds;
+        if (m_uRounds < 64)
+            cpuPause();
+        else if (m_uRounds < 1024)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    void reset() { m_uRounds = 0; }
 
 private:
-    unsigned int m_uSpins = 0;
+    unsigned int m_uRounds = 0;
 };
 
 // Room bits are read by the searching threads while the placing thread clears them.
@@ -503,20 +518,37 @@ void hierarchicSom<F, T>::searchAhead(const somSearch::searchView& view, searchF
     m_pThreads->run([&](unsigned int worker) {
         if (worker != 0) {
             spinWait wait;
-            while (claimed.load(std::memory_order_relaxed) < chunks)
-                if (!claimNext(placed.load(std::memory_order_acquire)))
+            while (claimed.load(std::memory_order_relaxed) < chunks) {
+                if (claimNext(placed.load(std::memory_order_acquire)))
+                    wait.reset();
+                else
                     wait.pause();
+            }
             return;
         }
         for (std::size_t c = 0; c < chunks; ++c) {
-            spinWait wait;
             // While the chunk is being searched elsewhere, search one further ahead.
-            while (m_pChunkDone[c].load(std::memory_order_acquire) != pass)
-                if (!claimNext(c))
-                    wait.pause();
+            bool searched = m_pChunkDone[c].load(std::memory_order_acquire) == pass;
+            for (unsigned int pauses = 0; !searched && pauses < m_TakeOverPauses;) {
+                if (!claimNext(c)) {
+                    cpuPause();
+                    ++pauses;
+                }
+                searched = m_pChunkDone[c].load(std::memory_order_acquire) == pass;
+            }
             const std::size_t end = std::min(count, (c + 1) * m_SearchChunk);
-            for (std::size_t n = c * m_SearchChunk; n < end; ++n)
-                place(n);
+            if (searched) {
+                for (std::size_t n = c * m_SearchChunk; n < end; ++n)
+                    place(n);
+            } else {
+                // The helper's results for this chunk are left alone when they come.
+                unsigned int path[m_MaxLevels + 1];
+                for (std::size_t n = c * m_SearchChunk; n < end; ++n) {
+                    m_Places[n] = search(view, itemFeatures(items[n]), path, m_uLevels);
+                    LM_ASSERT(m_Places[n] != m_NoNode);
+                    takePlace(m_Places[n]);
+                }
+            }
             placed.store(c + 1, std::memory_order_release);
         }
     });

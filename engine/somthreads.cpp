@@ -48,13 +48,17 @@ void somThreads::helperLoop(unsigned int worker)
             if (m_bStop)
                 return;
             seen = m_uGeneration;
+            // Too late: worker 0 has finished the work already.
+            if (!m_pJob)
+                continue;
             job = m_pJob;
+            ++m_uActive;
         }
         (*job)(worker);
         bool last;
         {
             std::lock_guard<std::mutex> guard(m_Mutex);
-            last = --m_uRunning == 0;
+            last = --m_uActive == 0;
         }
         if (last)
             m_Done.notify_one();
@@ -70,14 +74,13 @@ void somThreads::run(const std::function<void(unsigned int)>& job)
     {
         std::lock_guard<std::mutex> guard(m_Mutex);
         m_pJob = &job;
-        m_uRunning = static_cast<unsigned int>(m_Helpers.size());
         ++m_uGeneration;
     }
     m_Start.notify_all();
     job(0);
     std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Done.wait(lock, [&] { return m_uRunning == 0; });
     m_pJob = nullptr;
+    m_Done.wait(lock, [&] { return m_uActive == 0; });
 }
 
 void somThreads::forRanges(std::size_t count, std::size_t minRange,

@@ -12,7 +12,8 @@ namespace lumetra {
 
 // The helper threads of one map sort: a fixed set started once per sort and handed one
 // job at a time, so that the sort's many short parallel steps (tens per pass) do not
-// pay for starting threads. The calling thread takes part as worker 0.
+// pay for starting threads. The calling thread takes part as worker 0 and never waits
+// for a helper to start.
 //
 // Jobs must not throw: an exception escaping a job on a helper ends the program.
 class somThreads {
@@ -27,9 +28,12 @@ public:
 
     unsigned int size() const { return static_cast<unsigned int>(m_Helpers.size()) + 1; }
 
-    // Runs job(worker) once for every worker 0 .. size()-1, worker 0 on the calling
-    // thread, and returns when all have returned. Everything written before the call is
-    // visible to the job, everything the job wrote is visible after the call.
+    // Runs job(0) on the calling thread and job(worker) on every helper that gets to it
+    // before job(0) has returned; returns when all of them have returned. A helper
+    // without a core at the moment (a busy machine) is not waited for, so a job must be
+    // able to do all of the work as worker 0 alone; the helpers share it. Everything
+    // written before the call is visible to the job, everything the job wrote is
+    // visible after the call.
     void run(const std::function<void(unsigned int)>& job);
 
     // Cuts [0, count) into about four ranges per worker (none shorter than minRange
@@ -49,7 +53,7 @@ private:
     std::condition_variable m_Done;
     const std::function<void(unsigned int)>* m_pJob = nullptr;
     unsigned long long m_uGeneration = 0;
-    unsigned int m_uRunning = 0;
+    unsigned int m_uActive = 0; // helpers inside the current job
     bool m_bStop = false;
 };
 

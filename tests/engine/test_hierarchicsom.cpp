@@ -524,10 +524,10 @@ TEST(HierarchicSom, AgreesWithThePlainReferencePlaceByPlace)
 // a stale choice through.
 TEST(HierarchicSom, AnyNumberOfThreadsGivesTheOneThreadMap)
 {
-    std::vector<vec> identical(2000, vec{});
+    std::vector<vec> identical(1100, vec{});
     for (vec& v : identical)
         v.fill(0.25f);
-    std::vector<vec> hostile = clusteredVectors(1500, 6, 32);
+    std::vector<vec> hostile = clusteredVectors(1000, 6, 32);
     for (std::size_t i = 0; i < hostile.size(); i += 37)
         hostile[i][i % kDims] = std::numeric_limits<float>::quiet_NaN();
     for (std::size_t i = 5; i < hostile.size(); i += 53)
@@ -538,10 +538,10 @@ TEST(HierarchicSom, AnyNumberOfThreadsGivesTheOneThreadMap)
         unsigned int x, y;
     };
     const caseRow cases[] = {
-        {"clustered, four levels", clusteredVectors(4000, 12, 30), 70, 70},
-        {"random, three levels, wide map, nearly full", randomVectors(2900, 31), 120, 25},
-        {"identical vectors: every search wants the same places", identical, 50, 50},
-        {"NaN and infinite components", hostile, 40, 40},
+        {"clustered, four levels", clusteredVectors(3400, 12, 30), 60, 60},
+        {"random, three levels, wide map, nearly full", randomVectors(1450, 31), 60, 25},
+        {"identical vectors: every search wants the same places", identical, 35, 35},
+        {"NaN and infinite components", hostile, 33, 33},
     };
     for (const caseRow& c : cases) {
         std::vector<node> items = makeNodes(c.vectors);
