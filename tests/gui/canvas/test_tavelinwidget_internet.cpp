@@ -1,5 +1,6 @@
 #include "canvasfixture.h"
 #include "common/fakeimageservices.h"
+#include "internet/internetendpoints.h"
 #include "search/searchoptions.h"
 #include "search/targetimage.h"
 
