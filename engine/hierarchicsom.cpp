@@ -660,24 +660,24 @@ bool hierarchicSom<F, T>::smooth()
     const unsigned int boxY = 2 * m_iRadiusY + 1;
     F* net = m_pppNet[0];
     forRanges(height, m_MinRange / width + 1, [&](std::size_t rowBegin, std::size_t rowEnd) {
-    for (std::size_t y = rowBegin; y < rowEnd; ++y) {
-        for (unsigned int x = 0; x < width; ++x) {
-            const std::size_t a = y * stride + x;
-            const std::size_t b = y * stride + x + boxX;
-            const std::size_t c = (y + boxY) * stride + x;
-            const std::size_t d = (y + boxY) * stride + x + boxX;
-            const std::int64_t weight =
-                m_pWeightIntegral[d] - m_pWeightIntegral[b] - m_pWeightIntegral[c] + m_pWeightIntegral[a];
-            const F w = F(weight);
-            const F* fa = m_ppFeatureIntegral.data() + a * dims;
-            const F* fb = m_ppFeatureIntegral.data() + b * dims;
-            const F* fc = m_ppFeatureIntegral.data() + c * dims;
-            const F* fd = m_ppFeatureIntegral.data() + d * dims;
-            F* proto = net + (std::size_t(y) * width + x) * m_uFeatureSize;
-            for (unsigned int k = 0; k < dims; ++k)
-                proto[k] = (fd[k] - fb[k] - fc[k] + fa[k]) / w;
+        for (std::size_t y = rowBegin; y < rowEnd; ++y) {
+            for (unsigned int x = 0; x < width; ++x) {
+                const std::size_t a = y * stride + x;
+                const std::size_t b = y * stride + x + boxX;
+                const std::size_t c = (y + boxY) * stride + x;
+                const std::size_t d = (y + boxY) * stride + x + boxX;
+                const std::int64_t weight =
+                    m_pWeightIntegral[d] - m_pWeightIntegral[b] - m_pWeightIntegral[c] + m_pWeightIntegral[a];
+                const F w = F(weight);
+                const F* fa = m_ppFeatureIntegral.data() + a * dims;
+                const F* fb = m_ppFeatureIntegral.data() + b * dims;
+                const F* fc = m_ppFeatureIntegral.data() + c * dims;
+                const F* fd = m_ppFeatureIntegral.data() + d * dims;
+                F* proto = net + (std::size_t(y) * width + x) * m_uFeatureSize;
+                for (unsigned int k = 0; k < dims; ++k)
+                    proto[k] = (fd[k] - fb[k] - fc[k] + fa[k]) / w;
+            }
         }
-    }
     });
     return true;
 }
@@ -763,21 +763,21 @@ void hierarchicSom<F, T>::updateUpperLevels()
         const F* below = m_pppNet[l];
         F* upper = m_pppNet[l + 1];
         forRanges(m_pHeight[l + 1], m_MinRange / m_pWidth[l + 1] + 1, [&](std::size_t rowBegin, std::size_t rowEnd) {
-        for (unsigned int r = static_cast<unsigned int>(rowBegin); r < rowEnd; ++r) {
-            const unsigned int r0 = 2 * r;
-            const unsigned int r1 = 2 * r + 1 < height ? 2 * r + 1 : 2 * r;
-            for (unsigned int c = 0; c < m_pWidth[l + 1]; ++c) {
-                const unsigned int c0 = 2 * c;
-                const unsigned int c1 = 2 * c + 1 < width ? 2 * c + 1 : 2 * c;
-                const F* p00 = below + (std::size_t(r0) * width + c0) * m_uFeatureSize;
-                const F* p01 = below + (std::size_t(r0) * width + c1) * m_uFeatureSize;
-                const F* p10 = below + (std::size_t(r1) * width + c0) * m_uFeatureSize;
-                const F* p11 = below + (std::size_t(r1) * width + c1) * m_uFeatureSize;
-                F* out = upper + (std::size_t(r) * m_pWidth[l + 1] + c) * m_uFeatureSize;
-                for (unsigned int k = 0; k < dims; ++k)
-                    out[k] = (p00[k] + p01[k] + p10[k] + p11[k]) / F(4);
+            for (unsigned int r = static_cast<unsigned int>(rowBegin); r < rowEnd; ++r) {
+                const unsigned int r0 = 2 * r;
+                const unsigned int r1 = 2 * r + 1 < height ? 2 * r + 1 : 2 * r;
+                for (unsigned int c = 0; c < m_pWidth[l + 1]; ++c) {
+                    const unsigned int c0 = 2 * c;
+                    const unsigned int c1 = 2 * c + 1 < width ? 2 * c + 1 : 2 * c;
+                    const F* p00 = below + (std::size_t(r0) * width + c0) * m_uFeatureSize;
+                    const F* p01 = below + (std::size_t(r0) * width + c1) * m_uFeatureSize;
+                    const F* p10 = below + (std::size_t(r1) * width + c0) * m_uFeatureSize;
+                    const F* p11 = below + (std::size_t(r1) * width + c1) * m_uFeatureSize;
+                    F* out = upper + (std::size_t(r) * m_pWidth[l + 1] + c) * m_uFeatureSize;
+                    for (unsigned int k = 0; k < dims; ++k)
+                        out[k] = (p00[k] + p01[k] + p10[k] + p11[k]) / F(4);
+                }
             }
-        }
         });
     }
 }
