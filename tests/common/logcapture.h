@@ -1,11 +1,11 @@
 #ifndef TAVELIN_TESTS_LOGCAPTURE_H
 #define TAVELIN_TESTS_LOGCAPTURE_H
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <mutex>
 
 // Collects the log lines of one category while it lives (from every thread: the folder
 // loader logs on its pool), and lets the others pass to the previous handler. Only
@@ -14,13 +14,13 @@ class logCapture {
 public:
     explicit logCapture(const char* category) : m_strCategory(QString::fromLatin1(category))
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         current() = this;
         m_Previous = qInstallMessageHandler(&logCapture::handle);
     }
     ~logCapture()
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         qInstallMessageHandler(m_Previous);
         current() = nullptr;
     }
@@ -30,19 +30,20 @@ public:
     // The warnings (and worse) logged so far.
     QStringList warnings() const
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         return m_Warnings;
     }
     QStringList debugLines() const
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         return m_Debug;
     }
 
 private:
-    static QMutex& mutex()
+    // A standard mutex, which the thread sanitizer sees (Qt's own is not instrumented).
+    static std::mutex& mutex()
     {
-        static QMutex m;
+        static std::mutex m;
         return m;
     }
     static logCapture*& current()
@@ -52,7 +53,7 @@ private:
     }
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        QMutexLocker lock(&mutex());
+        std::lock_guard<std::mutex> lock(mutex());
         logCapture* self = current();
         if (!self || !context.category || self->m_strCategory != QLatin1String(context.category)) {
             if (self && self->m_Previous)
