@@ -1,6 +1,7 @@
 # The canvas of the application and its worker thread.
 tavelin_sources(TAVELIN_APP_SOURCES
     canvaspixmapcache.cpp
+    fullimageview.cpp
     tavelinwidget.cpp
     tavelinwidget_search.cpp
     tavelinwidget_selection.cpp
