@@ -1,5 +1,6 @@
 # The canvas of the application and its worker thread.
 tavelin_sources(TAVELIN_APP_SOURCES
+    canvascursor.cpp
     canvaspixmapcache.cpp
     fullimageview.cpp
     tavelinwidget.cpp
