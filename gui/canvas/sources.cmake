@@ -1,6 +1,8 @@
 # The canvas of the application and its worker thread.
 tavelin_sources(TAVELIN_APP_SOURCES
+    canvasaccessible.cpp
     canvascursor.cpp
+    canvaspictureaccessible.cpp
     canvaspixmapcache.cpp
     fullimageview.cpp
     tavelinwidget.cpp

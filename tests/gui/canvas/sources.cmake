@@ -1,5 +1,6 @@
 # The canvas and its worker, driven as widgets.
 tavelin_sources(TEST_APP_SOURCES
+    test_canvasaccessible.cpp
     test_canvascursor.cpp
     test_canvaspixmapcache.cpp
     test_fullimageview.cpp
