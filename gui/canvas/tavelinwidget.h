@@ -196,6 +196,8 @@ public slots:
     void selectAll();
     void copySelectedToClipboard();
     void resort();
+    // No program opened an address handed to the desktop: a message box says so.
+    void openAddressFailed(const QUrl& address);
 
     // From the worker.
     void loadingStarted();
@@ -256,6 +258,8 @@ private:
     static void repaintRequestedStaticCB(void* user);
 
     void setState(state s);
+    // Hands the address to the desktop's default program on a thread of its own.
+    void openAddress(const QUrl& address);
     // Repaints, but not sooner than spacingMs after the last frame.
     void requestFrame(qint64 spacingMs);
     void allocate(unsigned int n, bool keep);
@@ -334,6 +338,7 @@ private:
     bool m_bResortOnMoveDelete = false;
     bool m_bRecursiveLoad = false;
     bool m_bResortPending = false;
+    bool m_bOpenFailureShown = false;
     bool m_bAutoLoad = false;
     bool m_bInetResults = false;
     bool m_bSimilarResults = false;

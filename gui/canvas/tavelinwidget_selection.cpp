@@ -289,7 +289,25 @@ void tavelinWidget::openSelected()
         showMessage(this, fileOperations::confirmOpen(n)) != QMessageBox::Yes)
         return;
     for (const thumbnail* t : selectedRecords())
-        (new desktopServiceOpenUrlThread(addressOf(*t)))->start(QThread::InheritPriority);
+        openAddress(addressOf(*t));
+}
+
+void tavelinWidget::openAddress(const QUrl& address)
+{
+    auto* thread = new desktopServiceOpenUrlThread(address);
+    connect(thread, &desktopServiceOpenUrlThread::openFailed, this, &tavelinWidget::openAddressFailed);
+    thread->start(QThread::InheritPriority);
+}
+
+void tavelinWidget::openAddressFailed(const QUrl& address)
+{
+    // Several files that fail at once (no viewer at all) give one box, not one each.
+    if (m_bOpenFailureShown)
+        return;
+    m_bOpenFailureShown = true;
+    showMessage(this, fileOperations::openFailed(address.isLocalFile() ? address.toLocalFile()
+                                                                       : address.toDisplayString()));
+    m_bOpenFailureShown = false;
 }
 
 void tavelinWidget::copySelectedToClipboard()

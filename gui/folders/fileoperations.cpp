@@ -279,3 +279,11 @@ fileOpMessage fileOperations::clipboardFailed()
 {
     return {fileOpMessage::Information, tr("Clipboard Operation failed"), tr("Could not copy image to clipboard")};
 }
+
+fileOpMessage fileOperations::openFailed(const QString& what)
+{
+    return {fileOpMessage::Warning, tr("Open failed"),
+            tr("There is no program to open %1.\nInstall a viewer, or choose a default application for this "
+               "kind of file in the desktop's settings.")
+                .arg(what)};
+}

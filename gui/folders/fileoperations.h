@@ -94,6 +94,8 @@ public:
     static fileOpMessage confirmPermanentDeletion(unsigned int n);
     static fileOpMessage confirmOpen(unsigned int n);
     static fileOpMessage clipboardFailed();
+    // No program on this desktop opens what (a file name or a web address).
+    static fileOpMessage openFailed(const QString& what);
 
 protected:
     // Writes one block of a copy; answers the bytes written or -1. Tests make it fail

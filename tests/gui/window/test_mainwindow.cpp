@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 
+#include "internet/desktopserviceopenurlthread.h"
 #include "panels/internetsetdialog.h"
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -707,4 +709,40 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     QTest::qWait(3 * tavelinMainWindow::m_SelectionRestMs);
     EXPECT_EQ(scans(), 2);
     EXPECT_EQ(canvasFolders(), QStringList{b});
+}
+
+TEST_F(mainWindowFlow, OpeningWithoutAProgramToOpenTheFilesSaysSoOnce)
+{
+    const QString photos = pictureFolder("photos", 3);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    std::atomic<int> asked{0};
+    desktopServiceOpenUrlThread::setOpener([&asked](const QUrl&) {
+        ++asked;
+        return false;
+    });
+    canvas().selectAll();
+    canvas().openSelected();
+    QStringList boxes;
+    // Every box that comes up (in its own event loop) is read and closed.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + ": " + box->text();
+            box->accept();
+        }
+    });
+    closer.start(5);
+    const bool three = QTest::qWaitFor([&] { return asked == 3 && !boxes.isEmpty(); }, m_WaitMs);
+    QTest::qWait(100);
+    closer.stop();
+    desktopServiceOpenUrlThread::setOpener({});
+    ASSERT_TRUE(three);
+    // The three failures come while the first box is up: one box.
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith("Open failed: There is no program to open " + photos + "/pic00"))
+        << boxes.first().toStdString();
 }
