@@ -3,9 +3,11 @@
 // and the re-sort that cleans up after files went away.
 #include "canvas/tavelinwidget.h"
 
+#include "folders/fileoperationjob.h"
 #include "folders/fileoperations.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "internet/synchttp.h"
+#include "panels/tlfileprogress.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
@@ -202,13 +204,14 @@ std::optional<fileOpResult> tavelinWidget::transferSelected(const QString& desti
         return std::nullopt;
     }
     const QList<thumbnail*> selected = selectedRecords();
-    emit startWorking();
-    fileOperations operations;
-    const fileOpResult r =
-        move ? operations.moveRecords(selected, destination) : operations.copyRecords(selected, destination);
-    emit stoppedWorking();
+    QStringList sources;
+    for (const thumbnail* t : selected)
+        sources.append(t->m_FileInfo.absoluteFilePath());
+    // The files go on a thread of their own; the records are marked here afterwards.
+    fileOperationJob job(move, sources, destination);
+    const fileOpResult r = fileOperations::tally(selected, TLFileProgress::run(this, job), move);
     if (r.failed > 0)
-        showMessage(this, move ? fileOperations::moveFailed(r.failed) : fileOperations::copyFailed(r.failed));
+        showMessage(this, move ? fileOperations::moveFailed(r) : fileOperations::copyFailed(r));
     return r;
 }
 

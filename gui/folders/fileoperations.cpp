@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,38 +85,110 @@ qint64 fileOperations::writeBlock(QFile& out, const char* data, qint64 size)
     return out.write(data, size);
 }
 
+fileOpFailure fileOperations::failureOf(int error, const QString& source)
+{
+    switch (error) {
+    case EXDEV: return fileOpFailure::CrossDevice;
+    case EROFS:
+    case EACCES:
+    case EPERM: return fileOpFailure::ReadOnly;
+    case ENOSPC:
+    case EDQUOT: return fileOpFailure::DiskFull;
+    case EEXIST:
+    case ENOTEMPTY: return fileOpFailure::NameTaken;
+    case ENOENT:
+        return QFileInfo(source).exists() || QFileInfo(source).isSymLink() ? fileOpFailure::Other
+                                                                            : fileOpFailure::SourceGone;
+    default: return fileOpFailure::Other;
+    }
+}
+
+namespace {
+
+// The transfer t failed with the system's errno `error`.
+fileTransfer failedWith(fileTransfer t, int error)
+{
+    t.target.clear();
+    t.failure = fileOperations::failureOf(error, t.source);
+    if (t.failure == fileOpFailure::Other)
+        t.systemError = QString::fromLocal8Bit(std::strerror(error));
+    return t;
+}
+
+fileTransfer failedAs(fileTransfer t, fileOpFailure failure, const QString& text = QString())
+{
+    t.target.clear();
+    t.failure = failure;
+    t.systemError = text;
+    return t;
+}
+
+} // namespace
+
 QString fileOperations::copyFile(const QString& source, const QString& destinationDir)
 {
+    return copyTo(source, destinationDir).target;
+}
+
+QString fileOperations::moveFile(const QString& source, const QString& destinationDir)
+{
+    return moveTo(source, destinationDir).target;
+}
+
+fileTransfer fileOperations::copyTo(const QString& source, const QString& destinationDir)
+{
+    fileTransfer t;
+    t.source = source;
+    if (cancelled())
+        return failedAs(t, fileOpFailure::Cancelled);
     const QFileInfo info(source);
+    if (!info.exists())
+        return failedAs(t, fileOpFailure::SourceGone);
+    if (!info.isFile())
+        return failedWith(t, EISDIR);
     QString name;
-    if (!info.isFile() || !uniqueFileName(name, info, QDir(destinationDir)))
-        return QString();
+    if (!uniqueFileName(name, info, QDir(destinationDir)))
+        return failedAs(t, fileOpFailure::NameTaken);
     const QString target = QDir(destinationDir).filePath(name);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return QString();
+        return failedWith(t, errno);
     if (m_beforeTransfer)
         m_beforeTransfer(target);
     // NewOnly creates the file or fails: a name taken in the meantime is never replaced.
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QString();
+        return failedWith(t, errno);
     struct stat created {};
     if (::fstat(out.handle(), &created) != 0) {
+        const int error = errno;
         out.close();
         out.remove();
-        return QString();
+        return failedWith(t, error);
     }
     QByteArray block;
     bool ok = true;
+    bool stopped = false;
+    int error = 0;
     while (ok && !in.atEnd()) {
+        if (cancelled()) {
+            stopped = true;
+            break;
+        }
         block = in.read(m_CopyBlock);
+        errno = 0;
         ok = !block.isEmpty() && writeBlock(out, block.constData(), block.size()) == block.size();
+        if (!ok)
+            error = errno != 0 ? errno : EIO;
     }
     // Done only when the bytes are on the disk and the file is still there under its
     // name: writing into a folder that was removed meanwhile succeeds, and closes
     // without an error, but leaves nothing behind.
-    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
+    ok = ok && !stopped && in.error() == QFileDevice::NoError;
+    if (ok && !(out.flush() && ::fsync(out.handle()) == 0)) {
+        ok = false;
+        error = errno != 0 ? errno : EIO;
+    }
     out.close();
     ok = ok && out.error() == QFileDevice::NoError;
     const bool there = isSameFile(target, created);
@@ -124,10 +197,15 @@ QString fileOperations::copyFile(const QString& source, const QString& destinati
         // Only the file this copy created goes, and only if the name is still its own.
         if (there)
             QFile::remove(target);
-        return QString();
+        if (stopped)
+            return failedAs(t, fileOpFailure::Cancelled);
+        if (!there)
+            return failedAs(t, fileOpFailure::Other, tr("the destination changed while copying"));
+        return failedWith(t, error != 0 ? error : EIO);
     }
     out.setPermissions(in.permissions());
-    return target;
+    t.target = target;
+    return t;
 }
 
 bool fileOperations::renameNoReplace(const QString& from, const QString& to)
@@ -158,16 +236,25 @@ bool fileOperations::moveToTrash(const QString& path)
     return desktopTrash::moveToTrash(path);
 }
 
-QString fileOperations::moveFile(const QString& source, const QString& destinationDir)
+fileTransfer fileOperations::moveTo(const QString& source, const QString& destinationDir)
 {
+    fileTransfer t;
+    t.source = source;
+    if (cancelled())
+        return failedAs(t, fileOpFailure::Cancelled);
     const QFileInfo info(source);
+    if (!info.exists())
+        return failedAs(t, fileOpFailure::SourceGone);
     QString name;
-    if (!info.exists() || !uniqueFileName(name, info, QDir(destinationDir)))
-        return QString();
+    if (!uniqueFileName(name, info, QDir(destinationDir)))
+        return failedAs(t, fileOpFailure::NameTaken);
     const QString target = QDir(destinationDir).filePath(name);
     if (m_beforeTransfer)
         m_beforeTransfer(target);
-    return renameNoReplace(info.absoluteFilePath(), target) ? target : QString();
+    if (!renameNoReplace(info.absoluteFilePath(), target))
+        return failedWith(t, errno);
+    t.target = target;
+    return t;
 }
 
 void fileOperations::markGone(thumbnail* record, fileOpResult& result)
@@ -180,28 +267,53 @@ void fileOperations::markGone(thumbnail* record, fileOpResult& result)
         result.sourceFolders.append(folder);
 }
 
-fileOpResult fileOperations::copyRecords(const QList<thumbnail*>& records, const QString& destinationDir)
+void fileOpResult::add(const fileTransfer& t)
+{
+    if (t.failure == fileOpFailure::None) {
+        ++done;
+        return;
+    }
+    if (t.failure == fileOpFailure::Cancelled) {
+        ++cancelled;
+        return;
+    }
+    ++failed;
+    ++reasons[t.failure];
+    if (t.failure == fileOpFailure::Other && !otherErrors.contains(t.systemError))
+        otherErrors.append(t.systemError);
+}
+
+fileOpResult fileOperations::tally(const QList<thumbnail*>& records, const QList<fileTransfer>& transfers, bool move)
 {
     fileOpResult result;
-    for (thumbnail* record : records) {
-        if (copyFile(record->m_FileInfo.absoluteFilePath(), destinationDir).isEmpty())
-            ++result.failed;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        // A transfer missing from the list was never tried.
+        fileTransfer t;
+        t.failure = fileOpFailure::Cancelled;
+        if (i < transfers.size())
+            t = transfers[i];
+        if (t.failure == fileOpFailure::None && move)
+            markGone(records[i], result); // counts it as done
         else
-            ++result.done;
+            result.add(t);
     }
     return result;
 }
 
+fileOpResult fileOperations::copyRecords(const QList<thumbnail*>& records, const QString& destinationDir)
+{
+    QList<fileTransfer> transfers;
+    for (const thumbnail* record : records)
+        transfers.append(copyTo(record->m_FileInfo.absoluteFilePath(), destinationDir));
+    return tally(records, transfers, false);
+}
+
 fileOpResult fileOperations::moveRecords(const QList<thumbnail*>& records, const QString& destinationDir)
 {
-    fileOpResult result;
-    for (thumbnail* record : records) {
-        if (moveFile(record->m_FileInfo.absoluteFilePath(), destinationDir).isEmpty())
-            ++result.failed;
-        else
-            markGone(record, result);
-    }
-    return result;
+    QList<fileTransfer> transfers;
+    for (const thumbnail* record : records)
+        transfers.append(moveTo(record->m_FileInfo.absoluteFilePath(), destinationDir));
+    return tally(records, transfers, true);
 }
 
 fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
@@ -239,15 +351,37 @@ fileOpMessage fileOperations::loadedFolderError(bool move)
             move ? tr("Cannot move to directories currently loaded") : tr("Cannot copy to directories currently loaded")};
 }
 
-fileOpMessage fileOperations::copyFailed(unsigned int n)
+QString fileOperations::reasonLines(const fileOpResult& r)
 {
-    return {fileOpMessage::Warning, tr("Copy failed"), tr("Copying failed for ") + QString::number(n) + tr(" files...")};
+    const auto files = [](unsigned int n) { return n == 1 ? tr("1 file") : tr("%1 files").arg(n); };
+    QString lines;
+    for (auto it = r.reasons.cbegin(); it != r.reasons.cend(); ++it) {
+        QString why;
+        switch (it.key()) {
+        case fileOpFailure::CrossDevice: why = tr("cannot move to another drive; copy instead"); break;
+        case fileOpFailure::ReadOnly: why = tr("the destination is read-only or may not be written"); break;
+        case fileOpFailure::DiskFull: why = tr("the disk is full"); break;
+        case fileOpFailure::NameTaken: why = tr("the name is taken in the destination"); break;
+        case fileOpFailure::SourceGone: why = tr("the file is no longer there"); break;
+        default: why = r.otherErrors.join(QStringLiteral("; ")); break;
+        }
+        lines += QStringLiteral("\n") + files(it.value()) + QStringLiteral(": ") + why;
+    }
+    return lines;
 }
 
-fileOpMessage fileOperations::moveFailed(unsigned int n)
+fileOpMessage fileOperations::copyFailed(const fileOpResult& r)
+{
+    return {fileOpMessage::Warning, tr("Copy failed"),
+            tr("Copying failed for ") + QString::number(r.failed) + tr(" files...") + QStringLiteral("\n") +
+                reasonLines(r)};
+}
+
+fileOpMessage fileOperations::moveFailed(const fileOpResult& r)
 {
     return {fileOpMessage::Warning, tr("Moving failed"),
-            tr("Moving failed for ") + QString::number(n) + tr(" files...\nPossible reason: destination files exist...")};
+            tr("Moving failed for ") + QString::number(r.failed) + tr(" files...") + QStringLiteral("\n") +
+                reasonLines(r)};
 }
 
 fileOpMessage fileOperations::deleteFailed(unsigned int n)
