@@ -605,14 +605,14 @@ TEST_F(mainWindowFlow, AFirstStartOpensThePicturesFolderOrHomeInTheExplorerAndSa
             m_WaitMs))
             << c.what;
         EXPECT_EQ(m_pWindow->folderKeptInView(), expected);
-        // Once the user acts in the tree, it no longer scrolls by itself.
-        QTest::keyClick(tree, Qt::Key_Up);
-        EXPECT_TRUE(m_pWindow->folderKeptInView().isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return canvas().msgWidget()->isVisible(); }, m_WaitMs)) << c.what;
         EXPECT_EQ(canvas().msgWidget()->text(),
                   QString::fromUtf8("Choose a folder in the Explorer on the left, or File \u2192 Open Folder..."));
         EXPECT_TRUE(m_snapshots.empty()) << c.what;
         expectFirstStartPlacement();
+        // Once the user acts in the tree, it no longer scrolls by itself.
+        QTest::keyClick(tree, Qt::Key_Up);
+        EXPECT_TRUE(m_pWindow->folderKeptInView().isEmpty());
         closeWindow();
         m_snapshots.clear();
     }
@@ -745,4 +745,53 @@ TEST_F(mainWindowFlow, OpeningWithoutAProgramToOpenTheFilesSaysSoOnce)
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().startsWith("Open failed: There is no program to open " + photos + "/pic00"))
         << boxes.first().toStdString();
+}
+
+TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
+{
+    const QString photos = pictureFolder("photos", 6);
+    const QString other = pictureFolder("other", 4);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+
+    searchOptions options;
+    options.source = searchOptions::m_SourceDisk;
+    m_pWindow->search(options);
+    ASSERT_TRUE(waitForState(tavelinWidget::AwaitingSearchDir));
+    clickInExplorer(other);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().currentState() == tavelinWidget::AwaitingSearchDir && canvas().worker().isQuiet() &&
+                   canvas().msgWidget()->buttons().size() == 2;
+        },
+        m_WaitMs));
+    canvas().msgWidget()->buttons().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().currentState() == tavelinWidget::Idle && canvas().worker().isQuiet() &&
+                   canvas().images().size() == 4;
+        },
+        m_WaitMs));
+    closeWindow();
+    {
+        QSettings stored(settingsFile(), QSettings::NativeFormat);
+        EXPECT_EQ(stored.value("Tavelin/numFolders").toInt(), 1);
+        EXPECT_EQ(stored.value("Tavelin/folder0").toString(), photos);
+    }
+
+    // The next start browses it again; choosing a folder afterwards makes that one remembered.
+    openWindow();
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(canvas().images().size(), 6u);
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+    clickInExplorer(other);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    closeWindow();
+    QSettings stored(settingsFile(), QSettings::NativeFormat);
+    EXPECT_EQ(stored.value("Tavelin/folder0").toString(), other);
 }
