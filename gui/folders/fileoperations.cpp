@@ -1,5 +1,6 @@
 #include "folders/fileoperations.h"
 
+#include "core/logcategories.h"
 #include "folders/desktoptrash.h"
 #include "folders/tavelindirs.h"
 #include "thumbs/thumbnail.h"
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,21 +105,34 @@ fileOpFailure fileOperations::failureOf(int error, const QString& source)
 
 namespace {
 
-// The transfer t failed with the system's errno `error`.
-fileTransfer failedWith(fileTransfer t, int error)
+// The warning of one file that an operation could not handle, with the reason.
+void logFailure(const char* operation, const QString& path, const QString& reason)
 {
+    qCWarning(lcFiles).noquote() << operation << path << "failed:" << reason;
+}
+
+// The transfer t failed with the system's errno `error` (at `where`, when given).
+fileTransfer failedWith(fileTransfer t, const char* operation, int error, const QString& where = QString())
+{
+    const QString reason = qt_error_string(error);
+    logFailure(operation, t.source, where.isEmpty() ? reason : where + ": " + reason);
     t.target.clear();
     t.failure = fileOperations::failureOf(error, t.source);
     if (t.failure == fileOpFailure::Other)
-        t.systemError = QString::fromLocal8Bit(std::strerror(error));
+        t.systemError = reason;
     return t;
 }
 
-fileTransfer failedAs(fileTransfer t, fileOpFailure failure, const QString& text = QString())
+// The transfer t failed for a reason the system did not give; text says which.
+fileTransfer failedAs(fileTransfer t, const char* operation, fileOpFailure failure, const QString& text)
 {
+    // Stopping is the user's choice, not a failure.
+    if (failure != fileOpFailure::Cancelled)
+        logFailure(operation, t.source, text);
     t.target.clear();
     t.failure = failure;
-    t.systemError = text;
+    if (failure == fileOpFailure::Other)
+        t.systemError = text;
     return t;
 }
 
@@ -139,32 +152,33 @@ fileTransfer fileOperations::copyTo(const QString& source, const QString& destin
 {
     fileTransfer t;
     t.source = source;
+    constexpr const char* copying = "copying";
     if (cancelled())
-        return failedAs(t, fileOpFailure::Cancelled);
+        return failedAs(t, copying, fileOpFailure::Cancelled, QString());
     const QFileInfo info(source);
     if (!info.exists())
-        return failedAs(t, fileOpFailure::SourceGone);
+        return failedAs(t, copying, fileOpFailure::SourceGone, "no such file");
     if (!info.isFile())
-        return failedWith(t, EISDIR);
+        return failedAs(t, copying, fileOpFailure::Other, tr("not a file"));
     QString name;
     if (!uniqueFileName(name, info, QDir(destinationDir)))
-        return failedAs(t, fileOpFailure::NameTaken);
+        return failedAs(t, copying, fileOpFailure::NameTaken, "every free name in " + destinationDir + " is taken");
     const QString target = QDir(destinationDir).filePath(name);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return failedWith(t, errno);
+        return failedWith(t, copying, errno);
     if (m_beforeTransfer)
         m_beforeTransfer(target);
     // NewOnly creates the file or fails: a name taken in the meantime is never replaced.
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return failedWith(t, errno);
+        return failedWith(t, copying, errno, target);
     struct stat created {};
     if (::fstat(out.handle(), &created) != 0) {
         const int error = errno;
         out.close();
         out.remove();
-        return failedWith(t, error);
+        return failedWith(t, copying, error, target);
     }
     QByteArray block;
     bool ok = true;
@@ -175,8 +189,8 @@ fileTransfer fileOperations::copyTo(const QString& source, const QString& destin
             stopped = true;
             break;
         }
-        block = in.read(m_CopyBlock);
         errno = 0;
+        block = in.read(m_CopyBlock);
         ok = !block.isEmpty() && writeBlock(out, block.constData(), block.size()) == block.size();
         if (!ok)
             error = errno != 0 ? errno : EIO;
@@ -190,18 +204,26 @@ fileTransfer fileOperations::copyTo(const QString& source, const QString& destin
         error = errno != 0 ? errno : EIO;
     }
     out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
+    if (ok && out.error() != QFileDevice::NoError) {
+        ok = false;
+        error = errno != 0 ? errno : EIO;
+    }
     const bool there = isSameFile(target, created);
-    ok = ok && there && syncFolder(QFileInfo(target).absolutePath());
+    if (ok && there && !syncFolder(QFileInfo(target).absolutePath())) {
+        ok = false;
+        error = errno != 0 ? errno : EIO;
+    }
+    ok = ok && there;
     if (!ok) {
         // Only the file this copy created goes, and only if the name is still its own.
         if (there)
             QFile::remove(target);
         if (stopped)
-            return failedAs(t, fileOpFailure::Cancelled);
+            return failedAs(t, copying, fileOpFailure::Cancelled, QString());
         if (!there)
-            return failedAs(t, fileOpFailure::Other, tr("the destination changed while copying"));
-        return failedWith(t, error != 0 ? error : EIO);
+            return failedAs(t, copying, fileOpFailure::Other,
+                            target + ": " + tr("the copy is gone (its folder was removed or renamed meanwhile)"));
+        return failedWith(t, copying, error != 0 ? error : EIO, target);
     }
     out.setPermissions(in.permissions());
     t.target = target;
@@ -240,19 +262,20 @@ fileTransfer fileOperations::moveTo(const QString& source, const QString& destin
 {
     fileTransfer t;
     t.source = source;
+    constexpr const char* moving = "moving";
     if (cancelled())
-        return failedAs(t, fileOpFailure::Cancelled);
+        return failedAs(t, moving, fileOpFailure::Cancelled, QString());
     const QFileInfo info(source);
     if (!info.exists())
-        return failedAs(t, fileOpFailure::SourceGone);
+        return failedAs(t, moving, fileOpFailure::SourceGone, "no such file");
     QString name;
     if (!uniqueFileName(name, info, QDir(destinationDir)))
-        return failedAs(t, fileOpFailure::NameTaken);
+        return failedAs(t, moving, fileOpFailure::NameTaken, "every free name in " + destinationDir + " is taken");
     const QString target = QDir(destinationDir).filePath(name);
     if (m_beforeTransfer)
         m_beforeTransfer(target);
     if (!renameNoReplace(info.absoluteFilePath(), target))
-        return failedWith(t, errno);
+        return failedWith(t, moving, errno, target);
     t.target = target;
     return t;
 }
@@ -323,24 +346,31 @@ fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
     QList<thumbnail*> refused;
     for (thumbnail* record : records) {
         QFile file(record->m_FileInfo.absoluteFilePath());
-        if (!file.exists())
+        if (!file.exists()) {
+            logFailure("deleting", file.fileName(), "no such file");
             ++result.failed;
-        else if (moveToTrash(file.fileName()))
+        } else if (moveToTrash(file.fileName())) {
             markGone(record, result);
-        else
+        } else {
             refused.append(record);
+        }
     }
     if (refused.isEmpty())
         return result;
     if (!askPermanent || !askPermanent(int(refused.size()))) {
+        for (const thumbnail* record : std::as_const(refused))
+            logFailure("deleting", record->m_FileInfo.absoluteFilePath(), "the trash does not take it, and it was kept");
         result.failed += unsigned(refused.size());
         return result;
     }
     for (thumbnail* record : std::as_const(refused)) {
-        if (QFile::remove(record->m_FileInfo.absoluteFilePath()))
+        QFile file(record->m_FileInfo.absoluteFilePath());
+        if (file.remove()) {
             markGone(record, result);
-        else
+        } else {
+            logFailure("deleting", file.fileName(), file.errorString());
             ++result.failed;
+        }
     }
     return result;
 }

@@ -760,7 +760,14 @@ TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
     searchOptions options;
     options.source = searchOptions::m_SourceDisk;
     m_pWindow->search(options);
-    ASSERT_TRUE(waitForState(tavelinWidget::AwaitingSearchDir));
+    // The worker holds one pending folder change: the next one waits until it has
+    // taken the removal of the browsed folder.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().currentState() == tavelinWidget::AwaitingSearchDir && canvas().worker().isQuiet() &&
+                   canvas().dirs().m_mapDirs.isEmpty();
+        },
+        m_WaitMs));
     clickInExplorer(other);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
