@@ -46,10 +46,13 @@ TEST(desktopServiceOpenUrlThread, AnAddressNoProgramOpensIsReported)
     desktopServiceOpenUrlThread::setOpener([](const QUrl& url) { return url.host() == "ok"; });
     QList<QUrl> failed;
     int destroyed = 0;
+    // Reported to an object of this thread, as the canvas receives it.
+    QObject receiver;
     const QList<QUrl> addresses = {QUrl("file:///photos/a.jpg"), QUrl("tavelintest://ok/1"), QUrl("http://none/2")};
     for (const QUrl& url : addresses) {
         auto* thread = new desktopServiceOpenUrlThread(url);
-        QObject::connect(thread, &desktopServiceOpenUrlThread::openFailed, [&failed](const QUrl& u) { failed << u; });
+        QObject::connect(thread, &desktopServiceOpenUrlThread::openFailed, &receiver,
+                         [&failed](const QUrl& u) { failed << u; });
         QObject::connect(thread, &QObject::destroyed, [&destroyed] { ++destroyed; });
         thread->start(QThread::InheritPriority);
     }
