@@ -62,7 +62,7 @@ void canvasModel::download(searchOptions& options)
     const bool targets = m_searcher.numTargets() > 0;
 
     m_searchOptions = options;
-    m_worker.setSearchFilter(options.fileFilter());
+    m_worker.setSearchFilter(options.filter, options.query);
     m_worker.setQuery(options.query);
     emit promptRequested(NoPrompt);
 

@@ -253,7 +253,7 @@ void tavelinWidget::showSearchFolderChosen()
     const unsigned int files = m_model.dirs().numFiles();
     m_pMsgWidget->reset();
     if (files > 0) {
-        m_pMsgWidget->setText(tr("Folder contains %1 images.\n\nUse CMD- or Shift-click to add more folders.").arg(files));
+        m_pMsgWidget->setText(tr("Folder contains %1 images.").arg(files) + addFoldersHint());
         QPushButton* search = m_pMsgWidget->addButton(tr("Search images"));
         search->setMinimumWidth(m_SearchButtonMinWidth);
         connect(search, &QPushButton::clicked, &m_model, &canvasModel::searchFolder);
@@ -296,8 +296,10 @@ void tavelinWidget::paintEvent(QPaintEvent* event)
         paintDirsDirtyScreen();
         return;
     }
-    if (m_model.numImages() == 0)
+    if (m_model.numImages() == 0) {
+        paintNothingChosenScreen();
         return;
+    }
     if (m_model.currentSortMode() == ListAll)
         m_model.controller().calculate(false);
     m_lastFrame.start();
@@ -335,7 +337,7 @@ void tavelinWidget::paintDirsDirtyScreen()
     const tavelinDirs& d = m_model.dirs();
     const qsizetype folders = d.m_mapDirs.size();
     const unsigned int files = d.numFiles();
-    const QString hint = tr("\n\nUse CMD- or Shift-click to add more folders.");
+    const QString hint = addFoldersHint();
     QString text;
     bool toStart = true;
     if (folders == 0) {
@@ -366,6 +368,30 @@ void tavelinWidget::paintDirsDirtyScreen()
     if (m_pMsgWidget->isVisible() && !m_pMsgStart->isVisible() && m_pMsgWidget->text() == text)
         return; // showing the panel again would paint again, and again
     hideMsgWidgets();
+    m_pMsgWidget->reset();
+    m_pMsgWidget->setText(text);
+    m_pMsgWidget->show();
+}
+
+QString tavelinWidget::addFoldersHint()
+{
+#ifdef Q_OS_MACOS
+    const QString key = QStringLiteral("Cmd");
+#else
+    const QString key = QStringLiteral("Ctrl");
+#endif
+    return tr("\n\nUse %1- or Shift-click to add more folders.").arg(key);
+}
+
+void tavelinWidget::paintNothingChosenScreen()
+{
+    if (m_model.currentState() != Idle || m_model.diskSearchMode() || m_model.inetResults() ||
+        !m_model.dirs().m_mapDirs.isEmpty())
+        return;
+    // Another message on show (a question, "No images found !") stays until answered.
+    if (m_pMsgWidget->isVisible() || m_pMsgStart->isVisible())
+        return;
+    const QString text = tr("Choose a folder in the Explorer on the left, or File \u2192 Open Folder...");
     m_pMsgWidget->reset();
     m_pMsgWidget->setText(text);
     m_pMsgWidget->show();

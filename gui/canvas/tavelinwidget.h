@@ -139,6 +139,10 @@ private:
     void paintStartUpScreen(QPainter& painter);
     void paintScanningScreen();
     void paintDirsDirtyScreen();
+    // Nothing chosen yet: the message says where to start.
+    void paintNothingChosenScreen();
+    // "\n\nUse Ctrl- or Shift-click to add more folders." (Cmd- on macOS).
+    static QString addFoldersHint();
     void paintImages(QPainter& painter, const QRect& dirty);
     bool pressedInsideImage();
     void startImageDrag();
