@@ -1,22 +1,10 @@
 #include "canvasfixture.h"
+#include "urlcatcher.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QUrl>
-
-namespace {
-
-// Receives what the canvas hands to the desktop service.
-class urlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-} // namespace
 
 class canvasPointerTest : public canvasTest {
 protected:
@@ -158,13 +146,13 @@ TEST_F(canvasPointerTest, HoverReportsTheImageWhenPreviewOnMouseOverIsOn)
 
 TEST_F(canvasPointerTest, DoubleClickOpensTheFileThroughTheDesktop)
 {
-    urlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    urlCatcher& catcher = urlCatcher::instance();
+    catcher.catchFiles();
     send(QEvent::MouseButtonDblClick, centre(5), Qt::LeftButton, Qt::LeftButton);
-    const bool opened = QTest::qWaitFor([&] { return !catcher.urls.isEmpty(); }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return !catcher.urls().isEmpty(); }, 5000);
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_TRUE(opened);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(record(m_images[5])->m_FileInfo.absoluteFilePath()));
+    EXPECT_EQ(catcher.urls()[0], QUrl::fromLocalFile(record(m_images[5])->m_FileInfo.absoluteFilePath()));
 }
 
 TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnce)
@@ -205,4 +193,3 @@ TEST_F(canvasPointerTest, EscapeWhenIdleAsksToClearTheFolderSelection)
     EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
 }
 
-#include "test_tavelinwidget_pointer.moc"

@@ -1,4 +1,5 @@
 #include "canvasfixture.h"
+#include "urlcatcher.h"
 
 #include "common/trashhome.h"
 #include "panels/tlmimedata.h"
@@ -51,14 +52,6 @@ public:
 private:
     QMessageBox::StandardButton m_answer;
     QTimer m_poll;
-};
-
-class urlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
 };
 
 QByteArray hashOf(const QString& path)
@@ -357,8 +350,8 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
 
 TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
 {
-    urlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    urlCatcher& catcher = urlCatcher::instance();
+    catcher.catchFiles();
     boxAnswerer boxes(QMessageBox::No);
     selectFirst(11);
     ASSERT_EQ(m_pCanvas->model().numSelected(), 11u);
@@ -368,12 +361,12 @@ TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
 
     selectFirst(10);
     m_pCanvas->openSelected();
-    const bool opened = QTest::qWaitFor([&] { return catcher.urls.size() == 10; }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return catcher.urls().size() == 10; }, 5000);
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(opened);
     EXPECT_EQ(boxes.titles.size(), 1);
-    EXPECT_TRUE(catcher.urls.contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[9])->m_FileInfo.absoluteFilePath())));
-    EXPECT_FALSE(catcher.urls.contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[10])->m_FileInfo.absoluteFilePath())));
+    EXPECT_TRUE(catcher.urls().contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[9])->m_FileInfo.absoluteFilePath())));
+    EXPECT_FALSE(catcher.urls().contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[10])->m_FileInfo.absoluteFilePath())));
 }
 
 TEST_F(canvasSelectionTest, ClipboardTakesTheOneSelectedPicture)
