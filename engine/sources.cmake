@@ -1,5 +1,7 @@
 # lumetra: the engine's records, sorter, searchers, view controller and the map.
 tavelin_sources(LUMETRA_SOURCES
+    copydescriptor.cpp
+    copygroups.cpp
     hierarchicsom.cpp
     lmguicontroller.cpp
     lmguicontrollerimpl.cpp

@@ -133,6 +133,8 @@ void folderLoader::process(fileJob& job) const
             // A copy shares the placeholder's pixels.
             record = m_PlaceholderRecord;
             record.m_uFlags |= thumbnail::m_NotLoadedFlag;
+            // Placeholders are no copies of one another.
+            record.m_CopyDescriptor.clear();
         }
     }
 

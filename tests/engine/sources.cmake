@@ -1,4 +1,5 @@
 tavelin_sources(TEST_ENGINE_SOURCES
+    test_copydescriptor.cpp
     test_featurevector.cpp
     test_hierarchicsom.cpp
     test_lmguicontroller.cpp
