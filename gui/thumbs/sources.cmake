@@ -1,7 +1,9 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    flickrimgsearchresult.cpp
     heifloader.cpp
     rawloader.cpp
     thumbnail.cpp
     thumbnailcalculator.cpp
     thumbnailloader.cpp
+    yahooimgsearchv1result.cpp
 )

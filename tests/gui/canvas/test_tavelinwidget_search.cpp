@@ -94,7 +94,7 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
 
     ASSERT_TRUE(chooseSearchFolder({dir}));
-    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Folder contains 16 images.\n\nUse CMD- or Shift-click to add more folders.");
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Folder contains 16 images.\n\nUse Ctrl- or Shift-click to add more folders.");
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), (QStringList{"Search images", "Stop"}));
     EXPECT_GE(button(m_pCanvas->msgWidget(), "Search images")->minimumWidth(), 150);
 
@@ -155,8 +155,8 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
         SCOPED_TRACE(c.what);
         searchOptions options;
         options.query = c.query;
-        options.fileType = c.fileType;
-        options.orientation = c.orientation;
+        options.filter.fileType = c.fileType;
+        options.filter.orientation = c.orientation;
         if (c.noColour) {
             options.visualFilter = lumetra::colorTarget;
             options.examples.append(targetImage::record(targetImage::colorPattern({})));
