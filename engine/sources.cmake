@@ -12,5 +12,6 @@ tavelin_sources(LUMETRA_SOURCES
     lmsearcherimpl.cpp
     lmsorter.cpp
     lmsorterimpl.cpp
+    maprefiner.cpp
     somsearch.cpp
 )

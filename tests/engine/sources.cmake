@@ -7,4 +7,5 @@ tavelin_sources(TEST_ENGINE_SOURCES
     test_lmmutex.cpp
     test_lmsearcher.cpp
     test_lmsorter.cpp
+    test_maprefiner.cpp
 )
