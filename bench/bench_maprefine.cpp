@@ -8,8 +8,8 @@
 // does, without and with the refinement in turn, and prints the median sort time, the
 // refinement's own time, the sort quality Q of `tavelin-cli sort` (neighbour distance
 // over that of random placements, lower is better) and DPQ16 (below). --large N also
-// times one sort of N vectors made from the folder's (each a folder vector plus a
-// little noise) without and with the refinement.
+// times sorts of N vectors made from the folder's (each a folder vector plus a little
+// noise) on a 16000x10000 canvas, without and with the refinement in turn.
 //
 // DPQ16, distance preservation quality (Barthel et al. 2023): for every image the mean
 // feature distance to its k nearest map neighbours (torus distance between cells;
@@ -272,10 +272,25 @@ int main(int argc, char** argv)
             many.push_back(p);
         }
         lumetra::refPtrArray<controllerImage> manyImages(many.begin(), many.end());
-        const sortRun a = sortOnce(manyImages, false, 16000, 10000);
-        const sortRun b = sortOnce(manyImages, true, 16000, 10000);
-        std::printf("%d images, map %ux%u: sort %.2f s, with refinement %.2f s (ratio %.2f)\n", large, a.result.X,
-                    a.result.Y, a.seconds, b.seconds, b.seconds / a.seconds);
+        const std::vector<const float*> manyFeatures = featuresOf(manyImages);
+        std::vector<double> off, on, alone;
+        unsigned int X = 0, Y = 0;
+        for (int r = 0; r < runs; ++r) {
+            const sortRun a = sortOnce(manyImages, false, 16000, 10000);
+            off.push_back(a.seconds);
+            on.push_back(sortOnce(manyImages, true, 16000, 10000).seconds);
+            std::vector<std::uint32_t> cells = a.result.cells;
+            QElapsedTimer timer;
+            timer.start();
+            lumetra::mapRefiner::refine(a.result.X, a.result.Y, manyFeatures, g_Dims, cells, nullptr);
+            alone.push_back(double(timer.nsecsElapsed()) / 1e9);
+            X = a.result.X;
+            Y = a.result.Y;
+        }
+        std::printf("%d images, map %ux%u, %d runs in turn (medians): sort %.2f s, with refinement %.2f s (ratio "
+                    "%.2f); refinement alone %.2f s (%.2f of the sort)\n",
+                    large, X, Y, runs, median(off), median(on), median(on) / median(off), median(alone),
+                    median(alone) / median(off));
     }
     return 0;
 }
