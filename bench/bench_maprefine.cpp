@@ -33,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -149,6 +150,15 @@ double dpq(const arrangement& a, const std::vector<const float*>& f, double p)
     return std::pow(acc / double(counted), 1.0 / p);
 }
 
+// CPU time of the calling thread: on a shared machine the clock also counts the time
+// other programs had the core.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -229,7 +239,7 @@ int main(int argc, char** argv)
     }
     const std::vector<const float*> features = featuresOf(images);
 
-    std::vector<double> plain, refined, own;
+    std::vector<double> plain, refined, own, ownCpu;
     arrangement plainResult, refinedResult;
     for (int r = 0; r < runs; ++r) {
         const sortRun a = sortOnce(images, false);
@@ -242,7 +252,9 @@ int main(int argc, char** argv)
         std::vector<std::uint32_t> cells = plainResult.cells;
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadSeconds();
         lumetra::mapRefiner::refine(plainResult.X, plainResult.Y, features, g_Dims, cells, nullptr);
+        ownCpu.push_back(threadSeconds() - cpu);
         own.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
     std::printf("%zu images, map %ux%u, %d runs (medians)\n", images.size(), plainResult.X, plainResult.Y, runs);
@@ -251,8 +263,8 @@ int main(int argc, char** argv)
                 dpq(plainResult, features, 16.0));
     std::printf("%-12s %9.1f %7.3f %7.3f\n", "map+refine", 1e3 * median(refined), sortQuality(refinedResult, features),
                 dpq(refinedResult, features, 16.0));
-    std::printf("refinement alone: %.1f ms median on one core (%.1f ms per 1,000 images)\n", 1e3 * median(own),
-                1e3 * median(own) * 1000.0 / double(images.size()));
+    std::printf("refinement alone, one core: %.1f ms on the clock, %.1f ms CPU (%.1f ms CPU per 1,000 images)\n",
+                1e3 * median(own), 1e3 * median(ownCpu), 1e3 * median(ownCpu) * 1000.0 / double(images.size()));
 
     if (large > 0) {
         // Many vectors like the folder's: each a folder vector plus a little noise.

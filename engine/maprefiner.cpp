@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace lumetra {
 
@@ -20,12 +21,30 @@ float squaredDistance(const float* a, const float* b, unsigned int dims)
     return s;
 }
 
+// Runs fn(first, last) over [0, n) in slices on up to `threads` threads; the slices
+// write disjoint data, so the result does not depend on the number of threads.
+template <typename Fn>
+void parallelFor(unsigned int n, unsigned int threads, const Fn& fn)
+{
+    threads = std::max(1u, std::min(threads, n));
+    if (threads == 1) {
+        fn(0u, n);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (unsigned int t = 0; t < threads; ++t)
+        pool.emplace_back([&fn, t, n, threads] { fn(n * t / threads, n * (t + 1) / threads); });
+    for (std::thread& th : pool)
+        th.join();
+}
+
 // The smoothed map: per cell the Gaussian-weighted mean of the vectors of the occupied
-// cells around it on the torus (separable, rows then columns). A cell with no
-// occupied cell in reach gets the mean of all vectors.
+// cells around it on the torus (separable, along rows and then along columns). A cell
+// with no occupied cell in reach gets the mean of all vectors.
 class smoothedMap {
 public:
-    smoothedMap(unsigned int X, unsigned int Y, unsigned int dims) : m_X(X), m_Y(Y), m_Dims(dims)
+    smoothedMap(unsigned int X, unsigned int Y, unsigned int dims, unsigned int threads)
+        : m_X(X), m_Y(Y), m_Dims(dims), m_Threads(threads)
     {
         const std::size_t cells = std::size_t(X) * Y;
         m_Sum.resize(cells * dims);
@@ -39,6 +58,7 @@ public:
         const std::size_t cells = grid.size();
         std::fill(m_Sum.begin(), m_Sum.end(), 0.0f);
         std::vector<float> mean(m_Dims, 0.0f);
+        float occupied = 0.0f;
         for (std::size_t c = 0; c < cells; ++c) {
             m_Weight[c] = grid[c] >= 0 ? 1.0f : 0.0f;
             if (grid[c] >= 0) {
@@ -46,64 +66,84 @@ public:
                 std::copy(v, v + m_Dims, m_Sum.begin() + std::ptrdiff_t(c * m_Dims));
                 for (unsigned int k = 0; k < m_Dims; ++k)
                     mean[k] += v[k];
+                occupied += 1.0f;
             }
         }
+        for (float& m : mean)
+            m /= std::max(1.0f, occupied);
         const int reach = std::max(1, int(std::ceil(2.0f * radius)));
         std::vector<float> taps(std::size_t(2 * reach + 1));
         for (int t = -reach; t <= reach; ++t)
             taps[std::size_t(t + reach)] = std::exp(-float(t * t) / (2.0f * radius * radius));
-        pass(m_Sum, m_Weight, m_Tmp, m_TmpWeight, taps, true);
-        pass(m_Tmp, m_TmpWeight, m_Sum, m_Weight, taps, false);
-
-        float occupied = 0.0f;
-        for (int g : grid)
-            occupied += g >= 0;
-        for (float& m : mean)
-            m /= std::max(1.0f, occupied);
-        for (std::size_t c = 0; c < cells; ++c) {
-            float* f = &m_Sum[c * m_Dims];
-            if (m_Weight[c] > 1e-6f) {
-                const float inv = 1.0f / m_Weight[c];
-                for (unsigned int k = 0; k < m_Dims; ++k)
-                    f[k] *= inv;
-            } else {
-                std::copy(mean.begin(), mean.end(), f);
-            }
-        }
+        parallelFor(m_Y, m_Threads, [&](unsigned int y0, unsigned int y1) { alongRows(taps, y0, y1); });
+        parallelFor(m_Y, m_Threads, [&](unsigned int y0, unsigned int y1) { alongColumns(taps, y0, y1, mean); });
     }
 
     const float* at(std::size_t cell) const { return &m_Sum[cell * m_Dims]; }
 
 private:
-    // One direction of the separable filter, wrapping around.
-    void pass(const std::vector<float>& in, const std::vector<float>& inWeight, std::vector<float>& out,
-              std::vector<float>& outWeight, const std::vector<float>& taps, bool alongRows) const
+    static unsigned int wrap(int i, int n) { return unsigned(((i % n) + n) % n); }
+
+    // m_Sum, m_Weight -> m_Tmp, m_TmpWeight for rows [y0, y1).
+    void alongRows(const std::vector<float>& taps, unsigned int y0, unsigned int y1)
     {
         const int reach = int(taps.size() / 2);
-        const int lineLength = int(alongRows ? m_X : m_Y);
-        const unsigned int lines = alongRows ? m_Y : m_X;
-        std::fill(out.begin(), out.end(), 0.0f);
-        std::fill(outWeight.begin(), outWeight.end(), 0.0f);
-        for (unsigned int line = 0; line < lines; ++line)
-            for (int i = 0; i < lineLength; ++i) {
-                const std::size_t target = alongRows ? std::size_t(line) * m_X + unsigned(i) : std::size_t(i) * m_X + line;
-                float* o = &out[target * m_Dims];
+        for (unsigned int y = y0; y < y1; ++y) {
+            const std::size_t row = std::size_t(y) * m_X;
+            for (unsigned int x = 0; x < m_X; ++x) {
+                float* o = &m_Tmp[(row + x) * m_Dims];
+                std::fill(o, o + m_Dims, 0.0f);
+                float w = 0.0f;
                 for (int t = -reach; t <= reach; ++t) {
-                    // A tap beyond the line's length wraps as often as it needs to.
-                    const int j = ((i + t) % lineLength + lineLength) % lineLength;
-                    const std::size_t source = alongRows ? std::size_t(line) * m_X + unsigned(j) : std::size_t(j) * m_X + line;
-                    if (inWeight[source] == 0.0f)
+                    const std::size_t source = row + wrap(int(x) + t, int(m_X));
+                    if (m_Weight[source] == 0.0f)
                         continue;
-                    const float w = taps[std::size_t(t + reach)];
-                    const float* s = &in[source * m_Dims];
+                    const float tap = taps[std::size_t(t + reach)];
+                    const float* s = &m_Sum[source * m_Dims];
                     for (unsigned int k = 0; k < m_Dims; ++k)
-                        o[k] += w * s[k];
-                    outWeight[target] += w * inWeight[source];
+                        o[k] += tap * s[k];
+                    w += tap * m_Weight[source];
                 }
+                m_TmpWeight[row + x] = w;
             }
+        }
     }
 
-    unsigned int m_X, m_Y, m_Dims;
+    // m_Tmp, m_TmpWeight -> the normalised m_Sum for rows [y0, y1): whole rows at a
+    // time, so the inner loop runs over contiguous memory.
+    void alongColumns(const std::vector<float>& taps, unsigned int y0, unsigned int y1, const std::vector<float>& mean)
+    {
+        const int reach = int(taps.size() / 2);
+        const std::size_t rowFloats = std::size_t(m_X) * m_Dims;
+        for (unsigned int y = y0; y < y1; ++y) {
+            float* o = &m_Sum[std::size_t(y) * rowFloats];
+            float* ow = &m_Weight[std::size_t(y) * m_X];
+            std::fill(o, o + rowFloats, 0.0f);
+            std::fill(ow, ow + m_X, 0.0f);
+            for (int t = -reach; t <= reach; ++t) {
+                const unsigned int source = wrap(int(y) + t, int(m_Y));
+                const float tap = taps[std::size_t(t + reach)];
+                const float* s = &m_Tmp[std::size_t(source) * rowFloats];
+                const float* sw = &m_TmpWeight[std::size_t(source) * m_X];
+                for (std::size_t k = 0; k < rowFloats; ++k)
+                    o[k] += tap * s[k];
+                for (unsigned int x = 0; x < m_X; ++x)
+                    ow[x] += tap * sw[x];
+            }
+            for (unsigned int x = 0; x < m_X; ++x) {
+                float* f = o + std::size_t(x) * m_Dims;
+                if (ow[x] > 1e-6f) {
+                    const float inv = 1.0f / ow[x];
+                    for (unsigned int k = 0; k < m_Dims; ++k)
+                        f[k] *= inv;
+                } else {
+                    std::copy(mean.begin(), mean.end(), f);
+                }
+            }
+        }
+    }
+
+    unsigned int m_X, m_Y, m_Dims, m_Threads;
     std::vector<float> m_Sum, m_Tmp, m_Weight, m_TmpWeight;
 };
 
@@ -162,15 +202,16 @@ std::vector<int> assign(const std::vector<float>& cost, int n, int m)
 }
 
 // One round: every block of the tiling, offset by (ox, oy), gets its best assignment
-// against the smoothed map.
-void assignBlocks(unsigned int X, unsigned int Y, unsigned int ox, unsigned int oy, const smoothedMap& map,
-                  const std::vector<const float*>& features, unsigned int dims, std::vector<int>& grid)
+// against the smoothed map. These are the blocks whose first row lies in [y0, y1).
+void assignBlockRows(unsigned int X, unsigned int Y, unsigned int ox, unsigned int oy, unsigned int y0, unsigned int y1,
+                     const smoothedMap& map, const std::vector<const float*>& features, unsigned int dims,
+                     std::vector<int>& grid)
 {
     const unsigned int b = mapRefiner::m_uBlockSide;
     std::vector<std::size_t> blockCells;
     std::vector<int> items;
     std::vector<float> cost;
-    for (unsigned int by = 0; by < Y; by += b)
+    for (unsigned int by = y0; by < y1; by += b)
         for (unsigned int bx = 0; bx < X; bx += b) {
             blockCells.clear();
             items.clear();
@@ -197,6 +238,19 @@ void assignBlocks(unsigned int X, unsigned int Y, unsigned int ox, unsigned int 
             for (int i = 0; i < n; ++i)
                 grid[blockCells[std::size_t(column[std::size_t(i)])]] = items[std::size_t(i)];
         }
+}
+
+// One round over the whole map.
+void assignBlocks(unsigned int X, unsigned int Y, unsigned int ox, unsigned int oy, const smoothedMap& map,
+                  const std::vector<const float*>& features, unsigned int dims, std::vector<int>& grid,
+                  unsigned int threads)
+{
+    const unsigned int b = mapRefiner::m_uBlockSide;
+    const unsigned int blockRows = (Y + b - 1) / b;
+    // Each block row owns its cells; the smoothed map is only read.
+    parallelFor(blockRows, threads, [&](unsigned int r0, unsigned int r1) {
+        assignBlockRows(X, Y, ox, oy, r0 * b, std::min(r1 * b, Y), map, features, dims, grid);
+    });
 }
 
 } // namespace
@@ -244,14 +298,17 @@ bool mapRefiner::refine(unsigned int X, unsigned int Y, const std::vector<const 
         grid[cells[i]] = int(i);
     }
 
-    smoothedMap map(X, Y, dims);
+    // Threads pay from about 20,000 cells on (a 1,000-image map has 1,200).
+    const unsigned int threads =
+        places < 20000 ? 1u : std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    smoothedMap map(X, Y, dims, threads);
     std::mt19937 random(m_uSeed);
     for (float radius = m_fStartRadius; radius >= m_fEndRadius; radius *= m_fRadiusFactor) {
         if (abortRequested(abort))
             return false;
         map.build(grid, features, radius);
         const unsigned int ox = unsigned(random() % m_uBlockSide), oy = unsigned(random() % m_uBlockSide);
-        assignBlocks(X, Y, ox, oy, map, features, dims, grid);
+        assignBlocks(X, Y, ox, oy, map, features, dims, grid, threads);
     }
 
     std::vector<std::uint32_t> refined(cells.size());
