@@ -286,7 +286,7 @@ double mapRefiner::neighbourDistance(unsigned int X, unsigned int Y, const std::
 }
 
 bool mapRefiner::refine(unsigned int X, unsigned int Y, const std::vector<const float*>& features, unsigned int dims,
-                        std::vector<std::uint32_t>& cells, const abortFlag* abort)
+                        std::vector<std::uint32_t>& cells, const abortFlag* abort, unsigned int threads)
 {
     const std::size_t places = std::size_t(X) * Y;
     if (cells.size() < 2 || cells.size() != features.size() || places < cells.size())
@@ -299,8 +299,8 @@ bool mapRefiner::refine(unsigned int X, unsigned int Y, const std::vector<const 
     }
 
     // Threads pay from about 20,000 cells on (a 1,000-image map has 1,200).
-    const unsigned int threads =
-        places < 20000 ? 1u : std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    if (threads == 0)
+        threads = places < 20000 ? 1u : std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
     smoothedMap map(X, Y, dims, threads);
     std::mt19937 random(m_uSeed);
     for (float radius = m_fStartRadius; radius >= m_fEndRadius; radius *= m_fRadiusFactor) {

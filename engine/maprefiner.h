@@ -36,9 +36,12 @@ public:
     // placesX x placesY cells; cells[i] = x + y * placesX of item i, all distinct;
     // features[i] points at the dims floats of item i. On return cells holds the
     // better arrangement. Returns true when it changed. An abort request (the flag may
-    // be null) stops after the current round and keeps the given arrangement.
+    // be null) stops after the current round and keeps the given arrangement. threads
+    // 0: one for small maps, all cores from 20,000 cells on; the result is the same
+    // for any number.
     static bool refine(unsigned int placesX, unsigned int placesY, const std::vector<const float*>& features,
-                       unsigned int dims, std::vector<std::uint32_t>& cells, const abortFlag* abort);
+                       unsigned int dims, std::vector<std::uint32_t>& cells, const abortFlag* abort,
+                       unsigned int threads = 0);
 
     // The mean over the items of the mean Euclidean distance to the items in their
     // occupied 4-neighbour cells on the torus (items without one do not count); 0

@@ -81,6 +81,35 @@ TEST(mapRefiner, bringsLikeItemsTogether)
     }
 }
 
+// Large maps are refined on several threads: the arrangement is the one a single
+// thread makes.
+TEST(mapRefiner, threadsGiveTheSameArrangement)
+{
+    constexpr unsigned int X = 40, Y = 30;
+    std::vector<std::array<float, g_Dims>> vectors(1000);
+    std::vector<const float*> features;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (auto& v : vectors) {
+        v.fill(0.0f);
+        const float a = 6.2831853f * u(random), b = 6.2831853f * u(random);
+        v[0] = std::cos(a);
+        v[1] = std::sin(a);
+        v[2] = std::cos(b);
+        v[3] = std::sin(b);
+        features.push_back(v.data());
+    }
+    std::vector<std::uint32_t> start(X * Y);
+    for (std::uint32_t c = 0; c < start.size(); ++c)
+        start[c] = c;
+    std::shuffle(start.begin(), start.end(), random);
+    start.resize(vectors.size());
+    std::vector<std::uint32_t> one = start, four = start;
+    EXPECT_TRUE(mapRefiner::refine(X, Y, features, g_Dims, one, nullptr, 1));
+    EXPECT_TRUE(mapRefiner::refine(X, Y, features, g_Dims, four, nullptr, 4));
+    EXPECT_EQ(one, four);
+}
+
 // Never worse: an arrangement the refinement cannot better comes back unchanged.
 TEST(mapRefiner, keepsWhatItCannotBetter)
 {
