@@ -35,16 +35,17 @@ namespace lumetra {
 // Qt-free; compute() reads the caller's pixels only during the call.
 class copyDescriptor {
 public:
-    static constexpr unsigned int m_uVersion = 1;
+    // 2: eleven windows of the 209 lowest frequencies (1: seven of 299).
+    static constexpr unsigned int m_uVersion = 2;
     static constexpr unsigned int m_uGrid = 64;
     // The coefficients (u, v) with u + v < m_uFrequencies but the mean: the lowest
     // frequencies in every direction, the way a zigzag scan orders them.
-    static constexpr unsigned int m_uFrequencies = 24;
+    static constexpr unsigned int m_uFrequencies = 20;
     static constexpr unsigned int m_uBits = m_uFrequencies * (m_uFrequencies + 1) / 2 - 1;
     static constexpr unsigned int m_uWords = (m_uBits + 63) / 64;
-    // Window 0 is the whole picture; then centred windows keeping 90 % to 50 % of the
-    // area, and the largest centred square.
-    static constexpr unsigned int m_uWindows = 7;
+    // Window 0 is the whole picture; then centred windows keeping 95 % to 50 % of the
+    // area in steps of 5 %, and the largest centred square.
+    static constexpr unsigned int m_uWindows = 11;
     static constexpr std::size_t m_uByteSize = std::size_t(m_uWindows) * m_uWords * 8;
     // The eight flips and turns: bit 0 mirrors left-right, bit 1 top-bottom, bit 2
     // transposes (applied last).

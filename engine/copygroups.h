@@ -22,7 +22,7 @@ public:
     // Copies of the edits the descriptor is made for (scaling, strong recompression,
     // crops to half the area, flips and turns, a frame, brightness and grey) lie
     // below it; two shots of one burst, a small move of the frame apart, lie above.
-    static constexpr float m_fDefaultThreshold = 0.10f;
+    static constexpr float m_fDefaultThreshold = 0.08f;
 
     // The groups of indices into descriptors: each group ordered by size (bytes,
     // given per picture) from the largest, ties by index; groups with more members

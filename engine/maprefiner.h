@@ -28,7 +28,7 @@ namespace lumetra {
 class mapRefiner {
 public:
     static constexpr float m_fStartRadius = 2.0f;
-    static constexpr float m_fRadiusFactor = 0.85f;
+    static constexpr float m_fRadiusFactor = 0.75f;
     static constexpr float m_fEndRadius = 0.5f;
     static constexpr unsigned int m_uBlockSide = 5;
     static constexpr std::uint32_t m_uSeed = 20270102u;

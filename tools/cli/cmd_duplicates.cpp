@@ -73,7 +73,7 @@ const cliCommandRegistration registration({
     "            groups of copies of one picture (scaled, recompressed, cropped, framed,\n"
     "            flipped or turned, grey, brighter): one path per line, the largest file\n"
     "            first, groups separated by an empty line; T is the largest copy distance\n"
-    "            (0 to 1, default 0.1)",
+    "            (0 to 1, default 0.08)",
     runDuplicates,
 });
 

@@ -206,7 +206,9 @@ TEST(thumbnailStream, copyDescriptorBlock)
         qint32 streamVersion;
         qint32 descriptorVersion;
         qint32 size;
-    } foreign[] = {{5, 2, 280}, {5, 1, 12}, {4, -1, -1}};
+    } foreign[] = {{5, qint32(lumetra::copyDescriptor::m_uVersion) + 1, qint32(lumetra::copyDescriptor::m_uByteSize)},
+                   {5, qint32(lumetra::copyDescriptor::m_uVersion), 12},
+                   {4, -1, -1}};
     for (const auto& c : foreign) {
         SCOPED_TRACE(c.descriptorVersion * 1000 + c.size);
         const QByteArray bytes = streamBytes([&](QDataStream& s) {
