@@ -14,4 +14,5 @@ tavelin_sources(LUMETRA_SOURCES
     lmsorterimpl.cpp
     maprefiner.cpp
     somsearch.cpp
+    somthreads.cpp
 )

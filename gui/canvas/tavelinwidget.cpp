@@ -1,6 +1,7 @@
 #include "canvas/tavelinwidget.h"
 
 #include "canvas/canvaspixmapcache.h"
+#include "core/logcategories.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
@@ -208,6 +209,7 @@ tavelinWidget::imageList tavelinWidget::imagesBySize()
 
 void tavelinWidget::setState(state s)
 {
+    qCDebug(lcCanvas) << "state" << int(m_state) << "->" << int(s);
     m_state = s;
     emit stateChanged();
 }
