@@ -9,4 +9,5 @@ tavelin_sources(TEST_APP_SOURCES
     test_tavelinwidget_pointer.cpp
     test_tavelinwidget_search.cpp
     test_tavelinwidget_selection.cpp
+    urlcatcher.cpp
 )
