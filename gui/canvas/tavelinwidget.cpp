@@ -71,6 +71,9 @@ tavelinWidget::tavelinWidget(QWidget* parent)
     : QFrame(parent), m_contextMenu(this),
       m_pPixmaps(std::make_unique<canvasPixmapCache>(this, [this] { requestFrame(m_model.workerBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs); }))
 {
+    // Before anything asks for the canvas's accessible object (setting its name does),
+    // so that the one with the current picture is made.
+    canvasAccessible::install(metaObject()->className());
     setObjectName("sortWidget");
     setAccessibleName(tr("Image canvas"));
     setAccessibleDescription(tr("The images of the selected folders, sorted by similarity or as a list. "
@@ -113,7 +116,6 @@ tavelinWidget::tavelinWidget(QWidget* parent)
     connect(&m_model, &canvasModel::stoppedWorking, this, &tavelinWidget::stoppedWorking);
     connect(&m_model, &canvasModel::refreshFileSystemPath, this, &tavelinWidget::refreshFileSystemPath);
 
-    canvasAccessible::install(metaObject()->className());
     m_pFullView = new fullImageView(this);
     connect(m_pFullView, &fullImageView::closed, this, &tavelinWidget::fullViewClosed);
     m_previewTimer.setSingleShot(true);
