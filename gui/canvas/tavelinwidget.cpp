@@ -782,7 +782,7 @@ void tavelinWidget::paintNamed(QPainter& painter, const thumbnail& t, const QRec
     const QString name = (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();
     painter.setPen(m_bgColor.lightness() < 128 ? QColor(240, 240, 240) : QColor(20, 20, 20));
     painter.drawText(QRect(target.left(), area.bottom() + 1, target.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
-                     metrics.elidedText(name, Qt::ElideMiddle, target.width()));
+                     metrics.elidedText(name, Qt::ElideLeft, target.width()));
 }
 
 void tavelinWidget::startImageDrag()
