@@ -1,5 +1,7 @@
 #include "canvas/canvasmodel.h"
 
+#include "core/logcategories.h"
+
 #include <QCollator>
 #include <QDateTime>
 #include <QThread>
@@ -159,6 +161,7 @@ void canvasModel::notifyWorkerIdle()
 
 void canvasModel::setState(state s)
 {
+    qCDebug(lcCanvas) << "state" << int(m_state) << "->" << int(s);
     m_state = s;
     emit stateChanged();
 }
