@@ -1269,7 +1269,7 @@ void tavelinWidget::startImageDrag()
     // for a file, its address for file managers and other programs.
     auto* drag = new QDrag(this);
     drag->setMimeData(new TLMimeData(*t));
-    drag->setPixmap(QPixmap::fromImage(t->m_Thumb.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    drag->setPixmap(QPixmap::fromImage(t->largePicture().scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
     drag->setHotSpot(QPoint(50, 50));
     // Copy only: with the file's address a file manager would otherwise move the photo
     // away behind the canvas's back.

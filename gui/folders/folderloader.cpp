@@ -65,6 +65,9 @@ void folderLoader::setPlaceholder(const QImage& picture)
     m_PlaceholderRecord.m_Thumb = picture;
     m_PlaceholderRecord.setBaseMembers();
     thumbnailCalculator::calculateFeatureData(&m_PlaceholderRecord);
+    // The records share this one picture, so it stays held; it has no bytes to be
+    // decoded from.
+    m_PlaceholderRecord.m_Small = thumbnail::makeSmall(picture);
 }
 
 void folderLoader::setThreadCount(int threads)
@@ -88,10 +91,10 @@ bool folderLoader::typeMatches(const QString& fileType, const QString& fileName)
     return suffix == fileType;
 }
 
-bool folderLoader::pictureMatches(const folderFilter& filter, const QImage& picture)
+bool folderLoader::pictureMatches(const folderFilter& filter, const QSize& size, const QImage& picture)
 {
-    const int w = picture.width();
-    const int h = picture.height();
+    const int w = size.width();
+    const int h = size.height();
     if ((filter.orientation == 1 && !(w < h)) || (filter.orientation == 2 && !(h < w)))
         return false;
     if ((filter.size == 1 && w + h > 400) || (filter.size == 2 && (w + h < 401 || w + h > 1400)) ||
@@ -115,9 +118,15 @@ void folderLoader::process(fileJob& job) const
     thumbnail& record = job.record;
     if (job.fromCache) {
         if (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) {
+            // The vector comes from the full picture, decoded for it alone.
+            record.decodeJpegData();
             thumbnailCalculator::calculateFeatureData(&record);
             record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
             job.recomputed = true;
+            if (m_bKeepPictures)
+                record.keepSmall();
+            else
+                record.dropThumb();
         }
     } else {
         QImage picture;
@@ -136,7 +145,8 @@ void folderLoader::process(fileJob& job) const
         }
     }
 
-    if (m_pFilter && (job.fromCache || job.decoded) && !pictureMatches(*m_pFilter, record.m_Thumb)) {
+    if (m_pFilter && (job.fromCache || job.decoded) &&
+        !pictureMatches(*m_pFilter, record.thumbSize(), record.m_Thumb.isNull() ? record.m_Small : record.m_Thumb)) {
         job.skip = true;
         return;
     }
@@ -150,8 +160,15 @@ void folderLoader::process(fileJob& job) const
             thumbnailLoader::overCheckerBoard(record.m_Thumb);
         // Encoded here, on the pool, rather than when the table is written: the bytes
         // are the same, but the writing thread does not encode a folder one by one.
-        if (m_pCache && m_pCache->isInit() && !m_pFilter)
-            record.encodeJpegData();
+        // The full picture is dropped now that the vector is made: a canvas of
+        // 100,000 photographs cannot hold 700 KB of each.
+        if (m_bKeepPictures) {
+            record.keepSmall();
+        } else {
+            if (m_pCache && m_pCache->isInit() && !m_pFilter)
+                record.encodeJpegData();
+            record.dropThumb();
+        }
     }
 }
 
@@ -213,7 +230,10 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
         ++run.result.failed;
     if (job->skip)
         return;
-    deliver(lumetra::refPtr<thumbnail>(new thumbnail(job->record)));
+    auto delivered = lumetra::refPtr<thumbnail>(new thumbnail(job->record));
+    if (!m_bKeepPictures)
+        delivered->dropPictures(); // the table keeps the bytes until it is written
+    deliver(delivered);
     if (job->decoded || job->recomputed) {
         run.table.m_table.insert(job->key, job->record);
         run.tableChanged = true;
@@ -252,6 +272,7 @@ void folderLoader::writeBack(folderRun& run, const QString& path)
 folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
 {
     folderRun run;
+    run.table.m_bDecodeSmall = m_bKeepPictures;
     run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
     if (!run.result.wasCached)
         run.table.m_table.clear(); // what a failed read left behind is no table

@@ -75,6 +75,10 @@ public:
     // the next load.
     void setPlaceholder(const QImage& picture);
     void setDecoder(decoder d) { m_Decoder = std::move(d); }
+    // With true (the default) every record keeps its small copy and stored bytes
+    // (thumbnail::keepSmall()); with false the records carry no picture at all, and
+    // cached tables are not decoded: for callers that need the vectors alone.
+    void setKeepPictures(bool keep) { m_bKeepPictures = keep; }
     // Read before each file is planned and before each delivery; a request stops the
     // load (the flag is not cleared). Null: the load cannot be aborted. The flag must
     // outlive the loads.
@@ -88,7 +92,9 @@ public:
     // that a changed file gets a new key.
     static QString fileKey(const QString& imagePath);
     static bool typeMatches(const QString& fileType, const QString& fileName);
-    static bool pictureMatches(const folderFilter& filter, const QImage& picture);
+    // The filters by picture: size and orientation by the thumbnail's size, colours
+    // by its pixels (the small copy will do: averaging keeps grey pixels grey).
+    static bool pictureMatches(const folderFilter& filter, const QSize& size, const QImage& picture);
     // The chain of the application: EXIF preview, scaled JPEG decode, Qt's reader.
     static bool decodeWithChain(const QString& path, unsigned int S, QImage* picture);
 
@@ -109,6 +115,7 @@ private:
     unsigned int m_uThumbnailSize = m_ThumbnailSize;
     const folderFilter* m_pFilter = nullptr;
     bool m_bSimilar = false;
+    bool m_bKeepPictures = true;
     thumbnail m_PlaceholderRecord;
     decoder m_Decoder;
     const lumetra::abortFlag* m_pAbort = nullptr;

@@ -10,6 +10,7 @@
 #include "panels/tlinfowidget.h"
 #include "panels/tlsearchwidget.h"
 #include "panels/tlstatuswidget.h"
+#include "thumbs/largepicturecache.h"
 #include "window/settingsvalues.h"
 
 #include <QAction>
@@ -731,6 +732,11 @@ void tavelinMainWindow::loadSettings()
     settings.beginGroup("Sort Options");
     m_pSortWidget->setDimFactor(readDouble(settings, "image spacing", defaultImageSpacing,
                                            sortOptionsDialog::m_MinDimFactor, sortOptionsDialog::m_MaxDimFactor));
+    // Not in the dialog: a key for machines with little or much memory (README).
+    largePictureCache::shared().setCapacity(
+        qint64(readUInt(settings, "large picture cache MB", unsigned(largePictureCache::m_DefaultCapacity >> 20), 0,
+                        1u << 20))
+        << 20);
     settings.endGroup();
 }
 
@@ -808,5 +814,6 @@ void tavelinMainWindow::saveSettings()
 
     settings.beginGroup("Sort Options");
     settings.setValue("image spacing", m_pSortWidget->dimFactor());
+    settings.setValue("large picture cache MB", largePictureCache::shared().capacity() >> 20);
     settings.endGroup();
 }
