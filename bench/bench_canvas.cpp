@@ -2,12 +2,14 @@
 // similarity map (overview), and the same map zoomed in until the images on screen
 // are drawn from their files (full-size images).
 //
-// The records are thumbnails of the photo corpus (TAVELIN_CORPUS, default
-// /work/corpus/photos; its first 100 photographs, each shown 100 times) made by the
+// The records are thumbnails of the photo corpus (the folder in TAVELIN_CORPUS, made
+// by ../shared/corpus/make-photo-corpus.sh OUTDIR into OUTDIR/photos; its first 100
+// photographs, each shown 100 times) made by the
 // folder loader, so that they have the size a real load gives them (about 500 x 375
 // for camera pictures). Without the corpus, generated 500 x 375 pictures stand in and
 // the zoomed benchmark is skipped.
 
+#include "benchcorpus.h"
 #include "canvas/canvaspixmapcache.h"
 #include "canvas/tavelinwidget.h"
 #include "folders/folderloader.h"
@@ -34,16 +36,19 @@ constexpr int m_WarmFrames = 40;
 
 QString corpusFolder()
 {
-    const QString env = qEnvironmentVariable("TAVELIN_CORPUS");
-    return env.isEmpty() ? QStringLiteral("/work/corpus/photos") : env;
+    return benchCorpusFolder();
 }
 
 // The source records: corpus thumbnails, or generated pictures.
 std::vector<lumetra::refPtr<thumbnail>> sourceRecords(bool* fromCorpus)
 {
     std::vector<lumetra::refPtr<thumbnail>> records;
-    QDir corpus(corpusFolder());
-    const QFileInfoList files = corpus.entryInfoList({"*.jpg"}, QDir::Files, QDir::Name).mid(0, m_Sources);
+    const QString folder = corpusFolder();
+    if (folder.isEmpty())
+        printCorpusHint("bench_canvas");
+    QDir corpus(folder);
+    const QFileInfoList files =
+        folder.isEmpty() ? QFileInfoList() : corpus.entryInfoList({"*.jpg"}, QDir::Files, QDir::Name).mid(0, m_Sources);
     *fromCorpus = files.size() == m_Sources;
     if (*fromCorpus) {
         folderLoader loader(nullptr);

@@ -7,12 +7,14 @@
 // - resident memory per loaded image after the load and sort.
 //
 // Usage: bench_canvas_load [--shots DIR] [CORPUS]
-//        (default TAVELIN_CORPUS or /work/corpus/photos)
+//        (default: the folder in TAVELIN_CORPUS; make a corpus with
+//        ../shared/corpus/make-photo-corpus.sh OUTDIR and pass OUTDIR/photos)
 // Prints one line per figure. --shots also writes the screens of the run into DIR:
 // start-up, folder count, the sorted map, zoomed in to full-size images, the list by
 // name.
 
 #include "benchcli.h"
+#include "benchcorpus.h"
 #include "canvas/tavelinwidget.h"
 
 #include <QApplication>
@@ -240,8 +242,11 @@ int main(int argc, char** argv)
         shots = args[1];
         args = args.mid(2);
     }
-    const QString env = qEnvironmentVariable("TAVELIN_CORPUS");
-    const QString corpus = !args.isEmpty() ? args[0] : env.isEmpty() ? "/work/corpus/photos" : env;
+    const QString corpus = benchCorpusFolder(args.isEmpty() ? QString() : args[0]);
+    if (corpus.isEmpty()) {
+        printCorpusHint("bench_canvas_load");
+        return 0;
+    }
     if (!QDir(corpus).exists()) {
         std::fprintf(stderr, "bench_canvas_load: no corpus folder %s\n", qPrintable(corpus));
         return 2;

@@ -6,10 +6,12 @@
 // - tavelin-cli search, process start to exit;
 // - whether both rank the same images in the same order.
 //
-// Usage: bench_canvas_search [CORPUS] [RUNS]   (default TAVELIN_CORPUS or
-// /work/corpus/photos, 7 runs). Prints the medians.
+// Usage: bench_canvas_search [CORPUS] [RUNS]   (default: the folder in TAVELIN_CORPUS,
+// 7 runs; make a corpus with ../shared/corpus/make-photo-corpus.sh OUTDIR and pass
+// OUTDIR/photos). Prints the medians.
 
 #include "benchcli.h"
+#include "benchcorpus.h"
 #include "canvas/tavelinwidget.h"
 #include "search/searchoptions.h"
 #include "search/targetimage.h"
@@ -132,8 +134,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString env = qEnvironmentVariable("TAVELIN_CORPUS");
-    const QString corpus = argc > 1 ? QString::fromLocal8Bit(argv[1]) : env.isEmpty() ? "/work/corpus/photos" : env;
+    const QString corpus = benchCorpusFolder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    if (corpus.isEmpty()) {
+        printCorpusHint("bench_canvas_search");
+        return 0;
+    }
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     if (!QDir(corpus).exists()) {
         std::fprintf(stderr, "bench_canvas_search: no corpus folder %s\n", qPrintable(corpus));

@@ -85,7 +85,7 @@ void tavelinWidget::download(searchOptions& options)
     const bool targets = m_searcher.numTargets() > 0;
 
     m_searchOptions = options;
-    m_worker.setSearchFilter(options.fileFilter());
+    m_worker.setSearchFilter(options.filter, options.query);
     m_worker.setQuery(options.query);
     hideMsgWidgets();
 

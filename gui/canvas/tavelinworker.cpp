@@ -249,16 +249,23 @@ void tavelinWorker::setQuery(const QString& query)
     m_strQuery = query;
 }
 
-folderFilter tavelinWorker::searchFilter() const
+fileFilter tavelinWorker::searchFilter() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_filter;
 }
 
-void tavelinWorker::setSearchFilter(const folderFilter& filter)
+QString tavelinWorker::searchNamePattern() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strNamePattern;
+}
+
+void tavelinWorker::setSearchFilter(const fileFilter& filter, const QString& namePattern)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_filter = filter;
+    m_strNamePattern = namePattern;
 }
 
 bool tavelinWorker::abortRequested() const
@@ -483,11 +490,11 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
     TLMutex& canvasLock = m_pWidget->m_canvasMutex;
     const unsigned int batch = m_uNumSimilarShown / 10;
     const bool filterActive = m_bFilterActive;
-    const folderFilter filter = searchFilter();
+    const fileFilter filter = searchFilter();
 
     m_pLoader->setThumbnailSize(m_pWidget->m_uThumbSize);
     m_pLoader->setSimilar(m_bSimilar);
-    m_pLoader->setFilter(filterActive ? &filter : nullptr);
+    m_pLoader->setFilter(filterActive ? &filter : nullptr, searchNamePattern());
     m_pLoader->setAbortFlag(&m_abort);
 
     if (first)
@@ -552,17 +559,13 @@ void tavelinWorker::_load_from_net()
     m_bNetError = false;
     const bool similar = m_bSimilar;
     TLMutex& canvasLock = m_pWidget->m_canvasMutex;
-    const folderFilter filter = searchFilter();
     internetLoadRequest request;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         request.useYahoo = m_bUseYahoo;
         request.query = m_strQuery;
     }
-    request.options.fileType = filter.fileType;
-    request.options.size = filter.size;
-    request.options.orientation = filter.orientation;
-    request.options.colors = filter.colors;
+    request.options = searchFilter();
     request.wanted = similar ? m_uNumInetSimilarResults : m_uNumInetResults;
     request.ranked = similar;
     request.thumbSize = m_pWidget->m_uThumbSize;

@@ -5,9 +5,9 @@
 #include "cache/tavelinitems.h"
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
-#include "internet/flickrimgsearchresult.h"
-#include "internet/yahooimgsearchv1result.h"
 #include "lmabortflag.h"
+#include "thumbs/flickrimgsearchresult.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QImage>
 #include <QList>
@@ -107,8 +107,11 @@ public:
     // The filters of a disk search; the folder load applies them while active.
     bool filterActive() const { return m_bFilterActive; }
     void setFilterActive(bool on) { m_bFilterActive = on; }
-    folderFilter searchFilter() const;
-    void setSearchFilter(const folderFilter& filter);
+    fileFilter searchFilter() const;
+    QString searchNamePattern() const;
+    // The disk search's name pattern goes with it (the query itself changes for the
+    // internet services).
+    void setSearchFilter(const fileFilter& filter, const QString& namePattern);
 
 signals:
     void repaintWidget();
@@ -188,7 +191,8 @@ private:
     std::atomic<unsigned int> m_uNumInetSimilarResults{0};
     std::atomic<unsigned int> m_uNumSimilarShown{0};
 
-    folderFilter m_filter; // guarded by m_mutex
+    fileFilter m_filter;      // guarded by m_mutex
+    QString m_strNamePattern; // guarded by m_mutex
     std::atomic<bool> m_bFilterActive{false};
     // Set at the start of a load from the job number; only the worker thread uses it.
     bool m_bSimilar = false;

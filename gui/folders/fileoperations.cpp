@@ -1,19 +1,18 @@
 #include "folders/fileoperations.h"
 
+#include "folders/desktoptrash.h"
 #include "folders/tavelindirs.h"
 #include "thumbs/thumbnail.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
-#ifdef __linux__
 #include <fcntl.h>
-#endif
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,25 +21,31 @@ QString tr(const char* text)
     return QCoreApplication::translate("fileOperations", text);
 }
 
-// Qt 6.4 moves a file to "files" in the working folder, and calls that success, when
-// it cannot set up the trash folder in the user's data folder (a new account has no
-// ~/.local/share). So that folder is made here first, and a file is given to the trash
-// only when it exists.
-bool homeTrashReady()
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QDir().mkpath(data))
-        return false;
-    const QString trash = data + QStringLiteral("/Trash");
-    if (!QFileInfo(trash).isDir() && QDir(data).mkdir(QStringLiteral("Trash")))
-        QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir();
-}
-
 bool entryTaken(const QDir& dir, const QString& name)
 {
     const QFileInfo entry(dir.filePath(name));
     return entry.exists() || entry.isSymLink();
+}
+
+// Whether path names the file whose status is `file` (not one that took its name).
+bool isSameFile(const QString& path, const struct stat& file)
+{
+    struct stat now {};
+    return ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == file.st_dev &&
+           now.st_ino == file.st_ino;
+}
+
+// Puts the folder's new entry on the disk. File systems that cannot sync a folder
+// say so (EINVAL, EROFS), and a folder that may be written but not read cannot be
+// opened for it; neither makes the copy fail.
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(fd);
+    return synced;
 }
 
 } // namespace
@@ -95,18 +100,30 @@ QString fileOperations::copyFile(const QString& source, const QString& destinati
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return QString();
+    struct stat created {};
+    if (::fstat(out.handle(), &created) != 0) {
+        out.close();
+        out.remove();
+        return QString();
+    }
     QByteArray block;
     bool ok = true;
     while (ok && !in.atEnd()) {
         block = in.read(m_CopyBlock);
         ok = !block.isEmpty() && writeBlock(out, block.constData(), block.size()) == block.size();
     }
-    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    // Done only when the bytes are on the disk and the file is still there under its
+    // name: writing into a folder that was removed meanwhile succeeds, and closes
+    // without an error, but leaves nothing behind.
+    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
     out.close();
     ok = ok && out.error() == QFileDevice::NoError;
+    const bool there = isSameFile(target, created);
+    ok = ok && there && syncFolder(QFileInfo(target).absolutePath());
     if (!ok) {
-        // Only the file this copy created goes.
-        out.remove();
+        // Only the file this copy created goes, and only if the name is still its own.
+        if (there)
+            QFile::remove(target);
         return QString();
     }
     out.setPermissions(in.permissions());
@@ -128,7 +145,9 @@ bool fileOperations::renameNoReplace(const QString& from, const QString& to)
     if (::link(src.constData(), dst.constData()) != 0)
         return false;
     if (::unlink(src.constData()) != 0) {
+        const int error = errno;
         ::unlink(dst.constData());
+        errno = error;
         return false;
     }
     return true;
@@ -136,16 +155,7 @@ bool fileOperations::renameNoReplace(const QString& from, const QString& to)
 
 bool fileOperations::moveToTrash(const QString& path)
 {
-    if (!homeTrashReady())
-        return false;
-    QString inTrash;
-    if (!QFile::moveToTrash(path, &inTrash))
-        return false;
-    if (QFileInfo(inTrash).isAbsolute())
-        return true;
-    // No trash after all: the file landed below the working folder; it goes back.
-    renameNoReplace(QFileInfo(inTrash).absoluteFilePath(), path);
-    return false;
+    return desktopTrash::moveToTrash(path);
 }
 
 QString fileOperations::moveFile(const QString& source, const QString& destinationDir)

@@ -37,7 +37,9 @@ struct fileOpResult {
 //     makes that file fail instead of being overwritten;
 //   - a move is a rename within one file system and nothing else (no copy and delete
 //     behind the user's back); a rename that fails leaves the file where it was;
-//   - a failed copy removes the part it wrote, never the source;
+//   - a copy counts only when it was flushed, synced to the disk (file and folder) and
+//     is still there under its name; a failed copy removes the part it wrote, never
+//     the source nor a file that took its name meanwhile;
 //   - deleting moves the files to the desktop trash; only a file the trash refuses may
 //     be deleted for good, and only when the caller's question says yes.
 // Records whose files were moved or deleted get m_MovedOrDeletedFlag and lose their
@@ -67,8 +69,11 @@ public:
     // Single files: the path of the new file, or an empty string on failure.
     QString copyFile(const QString& source, const QString& destinationDir);
     QString moveFile(const QString& source, const QString& destinationDir);
-    // To the desktop trash; false when the trash does not take the file.
+    // To the desktop trash (desktopTrash); false when the trash does not take the file.
     static bool moveToTrash(const QString& path);
+    // Renames from to to unless to exists (atomically where the file system can);
+    // false, with errno set, when it fails.
+    static bool renameNoReplace(const QString& from, const QString& to);
 
     fileOpResult copyRecords(const QList<thumbnail*>& records, const QString& destinationDir);
     fileOpResult moveRecords(const QList<thumbnail*>& records, const QString& destinationDir);
@@ -96,7 +101,6 @@ protected:
     virtual qint64 writeBlock(QFile& out, const char* data, qint64 size);
 
 private:
-    static bool renameNoReplace(const QString& from, const QString& to);
     static void markGone(thumbnail* record, fileOpResult& result);
 };
 

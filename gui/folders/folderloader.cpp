@@ -81,33 +81,6 @@ QString folderLoader::fileKey(const QString& imagePath)
     return imagePath + info.lastModified().toString(Qt::TextDate) + QString::number(info.size());
 }
 
-bool folderLoader::typeMatches(const QString& fileType, const QString& fileName)
-{
-    const QString suffix = QFileInfo(fileName).completeSuffix().toLower();
-    if (fileType == QLatin1String("jpeg"))
-        return suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpg");
-    if (fileType == QLatin1String("tif"))
-        return suffix == QLatin1String("tif") || suffix == QLatin1String("tiff");
-    return suffix == fileType;
-}
-
-bool folderLoader::pictureMatches(const folderFilter& filter, const QSize& size, const QImage& picture)
-{
-    const int w = size.width();
-    const int h = size.height();
-    if ((filter.orientation == 1 && !(w < h)) || (filter.orientation == 2 && !(h < w)))
-        return false;
-    if ((filter.size == 1 && w + h > 400) || (filter.size == 2 && (w + h < 401 || w + h > 1400)) ||
-        (filter.size == 3 && w + h < 1400))
-        return false;
-    if (filter.colors == 1 || filter.colors == 2) {
-        const bool grey = picture.allGray();
-        if ((filter.colors == 1 && grey) || (filter.colors == 2 && !grey))
-            return false;
-    }
-    return true;
-}
-
 bool folderLoader::decodeWithChain(const QString& path, unsigned int S, QImage* picture)
 {
     return picture && thumbnailLoader::load(path, S, *picture) != thumbnailLoader::Failed;
@@ -145,8 +118,10 @@ void folderLoader::process(fileJob& job) const
         }
     }
 
+    // Size and orientation by the full picture's size, colours by the small copy
+    // where the full picture is not held (averages keep grey pixels grey).
     if (m_pFilter && (job.fromCache || job.decoded) &&
-        !pictureMatches(*m_pFilter, record.thumbSize(), record.m_Thumb.isNull() ? record.m_Small : record.m_Thumb)) {
+        !m_pFilter->keepsPicture(record.thumbSize(), record.m_Thumb.isNull() ? record.m_Small : record.m_Thumb)) {
         job.skip = true;
         return;
     }
@@ -180,7 +155,6 @@ struct folderLoader::folderRun {
     std::deque<std::unique_ptr<fileJob>> pending; // planned, in list order
     QRegularExpression keyword;
     bool keywordOn = false;
-    bool typeOn = false;
 };
 
 std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const QFileInfo& entry) const
@@ -188,7 +162,7 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
     const QString imagePath = entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath();
     if (run.keywordOn && !run.keyword.match(entry.fileName()).hasMatch())
         return nullptr;
-    if (run.typeOn && !typeMatches(m_pFilter->fileType, entry.fileName()))
+    if (m_pFilter && !m_pFilter->typeMatches(entry.fileName()))
         return nullptr;
 
     auto job = std::make_unique<fileJob>();
@@ -276,16 +250,15 @@ folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFile
     run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
     if (!run.result.wasCached)
         run.table.m_table.clear(); // what a failed read left behind is no table
-    run.keywordOn = m_pFilter && !m_pFilter->query.isEmpty();
+    run.keywordOn = m_pFilter && !m_strNamePattern.isEmpty();
     if (run.keywordOn) {
-        run.keyword = QRegularExpression(m_pFilter->query, QRegularExpression::CaseInsensitiveOption);
+        run.keyword = QRegularExpression(m_strNamePattern, QRegularExpression::CaseInsensitiveOption);
         // A text that is no valid expression ("cat(1") would match nothing: it is
         // looked for as it stands.
         if (!run.keyword.isValid())
-            run.keyword = QRegularExpression(QRegularExpression::escape(m_pFilter->query),
+            run.keyword = QRegularExpression(QRegularExpression::escape(m_strNamePattern),
                                              QRegularExpression::CaseInsensitiveOption);
     }
-    run.typeOn = m_pFilter && !m_pFilter->fileType.isEmpty();
 
     // Files are planned and started up to `window` ahead of delivery; the abort is
     // asked before each file is planned and before each delivery.

@@ -5,6 +5,7 @@
 #include "cache/tavelinitems.h"
 #include "lmabortflag.h"
 #include "lmrefptr.h"
+#include "search/filefilter.h"
 #include "thumbs/thumbnail.h"
 
 #include <QFileInfo>
@@ -16,16 +17,6 @@
 #include <memory>
 
 class QThreadPool;
-
-// The search filters a folder load applies (taken from the search options of a disk
-// search). Values other than those listed accept every image.
-struct folderFilter {
-    QString query;       // regular expression (else plain text), matched case-insensitively in the file name
-    QString fileType;    // "jpeg" (.jpeg/.jpg), "tif" (.tif/.tiff) or a suffix; empty: all
-    int size = 0;        // by width + height of the thumbnail: 1 up to 400, 2 401-1400, 3 from 1400
-    int orientation = 0; // 1 higher than wide, 2 wider than high
-    int colors = 0;      // 1 colour pictures only, 2 grey-scale only
-};
 
 // What one folder load did.
 struct folderLoadResult {
@@ -65,8 +56,16 @@ public:
     folderLoader& operator=(const folderLoader&) = delete;
 
     void setThumbnailSize(unsigned int S) { m_uThumbnailSize = S; }
-    // Null switches the filters off; the filter object must outlive the loads.
-    void setFilter(const folderFilter* filter) { m_pFilter = filter; }
+    // The search filters of a disk search: the file filter (type by name; size class,
+    // orientation and colours by thumbnail) and the name pattern, a regular expression
+    // (else plain text) matched case-insensitively anywhere in the file name; an empty
+    // pattern takes every name. A filtered load never writes the cache. Null switches
+    // the filters off; the filter object must outlive the loads.
+    void setFilter(const fileFilter* filter, const QString& namePattern = QString())
+    {
+        m_pFilter = filter;
+        m_strNamePattern = namePattern;
+    }
     // A similarity load leaves out files that cannot be decoded.
     void setSimilar(bool similar) { m_bSimilar = similar; }
     // Stands in for files that no decoder can read. Every such record shares this one
@@ -91,10 +90,6 @@ public:
     // The table key of a file: its path, last-modified time (text date) and size, so
     // that a changed file gets a new key.
     static QString fileKey(const QString& imagePath);
-    static bool typeMatches(const QString& fileType, const QString& fileName);
-    // The filters by picture: size and orientation by the thumbnail's size, colours
-    // by its pixels (the small copy will do: averaging keeps grey pixels grey).
-    static bool pictureMatches(const folderFilter& filter, const QSize& size, const QImage& picture);
     // The chain of the application: EXIF preview, scaled JPEG decode, Qt's reader.
     static bool decodeWithChain(const QString& path, unsigned int S, QImage* picture);
 
@@ -113,7 +108,8 @@ private:
 
     tavelinCache<tavelinItems>* m_pCache;
     unsigned int m_uThumbnailSize = m_ThumbnailSize;
-    const folderFilter* m_pFilter = nullptr;
+    const fileFilter* m_pFilter = nullptr;
+    QString m_strNamePattern;
     bool m_bSimilar = false;
     bool m_bKeepPictures = true;
     thumbnail m_PlaceholderRecord;

@@ -1,9 +1,9 @@
 #ifndef TAVELIN_FLICKRIMGSEARCHQUERYDISPATCHER_H
 #define TAVELIN_FLICKRIMGSEARCHQUERYDISPATCHER_H
 
-#include "internet/flickrimgsearchresult.h"
 #include "internet/internetendpoints.h"
 #include "internet/internetquerydispatcher.h"
+#include "thumbs/flickrimgsearchresult.h"
 
 #include <QQueue>
 

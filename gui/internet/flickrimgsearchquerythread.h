@@ -1,9 +1,9 @@
 #ifndef TAVELIN_FLICKRIMGSEARCHQUERYTHREAD_H
 #define TAVELIN_FLICKRIMGSEARCHQUERYTHREAD_H
 
-#include "internet/flickrimgsearchresult.h"
 #include "internet/internetendpoints.h"
 #include "internet/internetquerythread.h"
+#include "thumbs/flickrimgsearchresult.h"
 
 #include <QQueue>
 

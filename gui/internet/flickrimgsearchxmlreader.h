@@ -1,7 +1,8 @@
 #ifndef TAVELIN_FLICKRIMGSEARCHXMLREADER_H
 #define TAVELIN_FLICKRIMGSEARCHXMLREADER_H
 
-#include "internet/flickrimgsearchresult.h"
+#include "internet/internetendpoints.h"
+#include "thumbs/flickrimgsearchresult.h"
 
 #include <QQueue>
 #include <QXmlStreamReader>

@@ -1,4 +1,5 @@
 #include "internet/internetendpoints.h"
+#include "thumbs/flickrimgsearchresult.h"
 
 #include <QSettings>
 
@@ -14,8 +15,8 @@ const char* const internetEndpoints::m_FlickrApiKeyKey = "flickr api key";
 const char* const internetEndpoints::m_DefaultYahooBase = "http://search.yahooapis.com";
 const char* const internetEndpoints::m_DefaultYahooAppId = "quorbelvant";
 const char* const internetEndpoints::m_DefaultFlickrRestBase = "https://api.flickr.com";
-const char* const internetEndpoints::m_DefaultFlickrPictureBase = "https://farm%1.static.flickr.com";
-const char* const internetEndpoints::m_DefaultFlickrPhotoPageBase = "https://www.flickr.com";
+const char* const internetEndpoints::m_DefaultFlickrPictureBase = flickrImgSearchResult::m_DefaultPictureBase;
+const char* const internetEndpoints::m_DefaultFlickrPhotoPageBase = flickrImgSearchResult::m_DefaultPhotoPageBase;
 const char* const internetEndpoints::m_DefaultFlickrApiKey = "4e8a2c61b9f07d35e1c4a8b26f9d0e73";
 
 namespace {

@@ -1,12 +1,12 @@
 #ifndef TAVELIN_INTERNETLOAD_H
 #define TAVELIN_INTERNETLOAD_H
 
-#include "internet/flickrimgsearchresult.h"
 #include "internet/internetendpoints.h"
-#include "internet/internetsearchfilter.h"
 #include "internet/synchttp.h"
 #include "internet/urlthumbloaddispatcher.h"
-#include "internet/yahooimgsearchv1result.h"
+#include "search/filefilter.h"
+#include "thumbs/flickrimgsearchresult.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QMap>
 #include <QObject>
@@ -34,7 +34,7 @@ class QThread;
 struct internetLoadRequest {
     bool useYahoo = true;
     QString query; // the keyword, blanks already replaced by plus signs
-    internetSearchFilter options;
+    fileFilter options;
     unsigned int wanted = 0;
     bool ranked = false; // the records go to the similarity search
     unsigned int thumbSize = 128;

@@ -2,18 +2,15 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     desktopserviceopenurlthread.cpp
     flickrimgsearchquerydispatcher.cpp
     flickrimgsearchquerythread.cpp
-    flickrimgsearchresult.cpp
     flickrimgsearchxmlreader.cpp
     internetendpoints.cpp
     internetload.cpp
     internetquerydispatcher.cpp
     internetquerythread.cpp
-    internetsearchfilter.cpp
     synchttp.cpp
     urlthumbloaddispatcher.cpp
     urlthumbloader.cpp
     yahooimgsearchv1querydispatcher.cpp
     yahooimgsearchv1querythread.cpp
-    yahooimgsearchv1result.cpp
     yahooimgsearchv1xmlreader.cpp
 )

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -25,6 +26,46 @@ SyncHTTP::SyncHTTP(const QString& base) : m_strBase(base) {}
 QUrl SyncHTTP::join(const QString& base, const QString& pathAndQuery)
 {
     return QUrl::fromEncoded((base + pathAndQuery).toUtf8(), QUrl::StrictMode);
+}
+
+QStringList SyncHTTP::secretsOf(const QUrl& url)
+{
+    static const QRegularExpression parameter(QStringLiteral("(?:^|[?&;])(?:appid|api_key)=([^&#]*)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList forms;
+    auto it = parameter.globalMatch(QString::fromLatin1(url.toEncoded()));
+    while (it.hasNext()) {
+        const QString sent = it.next().captured(1);
+        const QString decoded = QUrl::fromPercentEncoding(sent.toLatin1());
+        forms << sent << decoded << QUrl::fromPercentEncoding(QString(sent).replace('+', ' ').toLatin1())
+              << QString::fromLatin1(QUrl::toPercentEncoding(decoded));
+        // As the value shows inside a whole address that Qt renders (Qt's own error
+        // texts), which decodes some characters and keeps others encoded.
+        const QByteArray prefix = "http://h/?k=";
+        const QUrl whole = QUrl::fromEncoded(prefix + sent.toLatin1());
+        for (const QString& rendered : {whole.toString(), whole.toDisplayString()})
+            forms << rendered.mid(prefix.size());
+        QUrl query;
+        query.setQuery(sent);
+        forms << query.query(QUrl::PrettyDecoded) << query.query(QUrl::FullyDecoded);
+    }
+    forms.removeAll(QString());
+    forms.removeDuplicates();
+    // A longer form may hold a shorter one (the encoded value its decoded prefix).
+    std::sort(forms.begin(), forms.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return forms;
+}
+
+QString SyncHTTP::hidden(QString text) const
+{
+    for (const QString& secret : m_lstSecrets)
+        text.replace(secret, QStringLiteral("(hidden)"), Qt::CaseInsensitive);
+    return redacted(text);
+}
+
+bool SyncHTTP::followsRedirect(const QUrl& from, const QUrl& to)
+{
+    return isWebAddress(to) && !(from.scheme() == QLatin1String("https") && to.scheme() == QLatin1String("http"));
 }
 
 QString SyncHTTP::redacted(const QString& text)
@@ -53,7 +94,10 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
     m_strError.clear();
     m_bTimedOut = false;
     m_bAborted = false;
-    const QString where = redacted(url.toDisplayString());
+    // The address as sent, still percent-encoded (printable ASCII), with the id and key
+    // it carries hidden in every form before anything decodes them.
+    m_lstSecrets = secretsOf(url);
+    const QString where = hidden(QString::fromLatin1(url.toEncoded(QUrl::RemovePassword)));
     if (!isWebAddress(url)) {
         m_iError = m_RefusedError;
         m_strError = tr("Not a web address: %1").arg(where);
@@ -79,6 +123,7 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
     QByteArray body;
     bool tooLarge = false;
     bool refusedRedirect = false;
+    bool downgradedRedirect = false;
     int redirects = 0;
     std::unique_ptr<QNetworkReply> reply;
     for (;;) {
@@ -124,8 +169,11 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
         if (hopStatus < 300 || hopStatus >= 400 || target.isEmpty())
             break;
         const QUrl next = current.resolved(target);
-        if (!isWebAddress(next)) {
-            refusedRedirect = true;
+        if (!followsRedirect(current, next)) {
+            if (isWebAddress(next))
+                downgradedRedirect = true;
+            else
+                refusedRedirect = true;
             break;
         }
         if (++redirects > m_MaxRedirects)
@@ -135,7 +183,7 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
     timeout.stop();
     abortPoll.stop();
 
-    if (!tooLarge && !refusedRedirect && !m_bTimedOut && !m_bAborted && reply->error() == QNetworkReply::NoError) {
+    if (!tooLarge && !refusedRedirect && !downgradedRedirect && !m_bTimedOut && !m_bAborted && reply->error() == QNetworkReply::NoError) {
         if (body.size() + reply->bytesAvailable() > m_iMaxBytes)
             tooLarge = true;
         else
@@ -151,14 +199,17 @@ bool SyncHTTP::get(const QUrl& url, QIODevice* to)
     } else if (refusedRedirect) {
         m_iError = m_RefusedError;
         m_strError = tr("%1 redirects to an address whose protocol is not http or https.").arg(where);
+    } else if (downgradedRedirect) {
+        m_iError = m_RefusedError;
+        m_strError = tr("%1 redirects from https to plain http.").arg(where);
     } else if (m_bTimedOut) {
         m_iError = int(QNetworkReply::OperationCanceledError);
         m_strError = tr("%1 (no answer from %2 within %3 seconds)")
-                         .arg(redacted(reply->errorString()), where)
+                         .arg(hidden(reply->errorString()), where)
                          .arg(m_iTimeoutMs / 1000.0);
     } else if (reply->error() != QNetworkReply::NoError) {
         m_iError = int(reply->error());
-        m_strError = redacted(reply->errorString());
+        m_strError = hidden(reply->errorString());
     } else if (status < 200 || status >= 300) {
         // Only a 2xx answer has the content: a redirect that was not followed, or an
         // interim status a broken exchange ended with, has none.

@@ -2,6 +2,7 @@
 #define TAVELIN_SYNCHTTP_H
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -17,10 +18,12 @@ class QIODevice;
 //     answers true (it is asked every m_AbortPollMs);
 //   - when the body exceeds the size cap (m_DefaultMaxBytes; the caller sets its own);
 //   - on any HTTP status but 2xx (400 and above, a redirect not followed);
-//   - on a redirect to anything but http or https, or after m_MaxRedirects redirects;
+//   - on a redirect to anything but http or https, from https to plain http, or after
+//     m_MaxRedirects redirects;
 //   - for an address that is not http or https (Qt would read file: and qrc: too).
 // The body reaches the target device only when the request succeeded. Error texts name
-// the address, with the values of appid= and api_key= hidden.
+// the address in its encoded form; the values of appid= and api_key= the request
+// carries are hidden wherever they occur in them, as sent and decoded.
 class SyncHTTP {
 public:
     static constexpr int m_DefaultTimeoutMs = 5000;
@@ -57,7 +60,13 @@ public:
     static QUrl join(const QString& base, const QString& pathAndQuery);
     // Hides the values of appid= and api_key= in a text.
     static QString redacted(const QString& text);
+    // The values of appid= and api_key= in url, in each form a text may show them
+    // (as sent, decoded, encoded again), longest first.
+    static QStringList secretsOf(const QUrl& url);
     static bool isWebAddress(const QUrl& url);
+    // Whether a redirect from `from` to `to` is taken: a web address, and never from
+    // https down to http.
+    static bool followsRedirect(const QUrl& from, const QUrl& to);
 
 private:
     QString m_strBase;
@@ -68,6 +77,11 @@ private:
     QString m_strError;
     bool m_bTimedOut = false;
     bool m_bAborted = false;
+    // secretsOf the request being made.
+    QStringList m_lstSecrets;
+
+    // text with m_lstSecrets and the appid= and api_key= values hidden.
+    QString hidden(QString text) const;
 };
 
 #endif

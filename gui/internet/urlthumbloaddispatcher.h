@@ -1,10 +1,10 @@
 #ifndef TAVELIN_URLTHUMBLOADDISPATCHER_H
 #define TAVELIN_URLTHUMBLOADDISPATCHER_H
 
-#include "internet/flickrimgsearchresult.h"
 #include "internet/synchttp.h"
-#include "internet/yahooimgsearchv1result.h"
 #include "lmrefptr.h"
+#include "thumbs/flickrimgsearchresult.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QMap>
 #include <QMutex>

@@ -4,7 +4,7 @@
 
 yahooImgSearchV1QueryDispatcher::yahooImgSearchV1QueryDispatcher(QQueue<yahooImgSearchV1Result>* results,
                                                                  const internetEndpoints& endpoints,
-                                                                 const internetSearchFilter& options)
+                                                                 const fileFilter& options)
     : m_pResults(results), m_Endpoints(endpoints), m_Options(options)
 {
 }

@@ -3,8 +3,8 @@
 
 #include "internet/internetendpoints.h"
 #include "internet/internetquerydispatcher.h"
-#include "internet/internetsearchfilter.h"
-#include "internet/yahooimgsearchv1result.h"
+#include "search/filefilter.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QQueue>
 
@@ -14,7 +14,7 @@ class yahooImgSearchV1QueryDispatcher : public internetQueryDispatcher {
 public:
     // results: the queue the first page was read into; it must outlive the dispatcher.
     yahooImgSearchV1QueryDispatcher(QQueue<yahooImgSearchV1Result>* results, const internetEndpoints& endpoints,
-                                    const internetSearchFilter& options);
+                                    const fileFilter& options);
 
 protected:
     std::unique_ptr<internetQueryThread> createThread() override;
@@ -23,7 +23,7 @@ protected:
 private:
     QQueue<yahooImgSearchV1Result>* m_pResults;
     internetEndpoints m_Endpoints;
-    internetSearchFilter m_Options;
+    fileFilter m_Options;
 };
 
 #endif

@@ -3,7 +3,7 @@
 #include "internet/yahooimgsearchv1xmlreader.h"
 
 yahooImgSearchV1QueryThread::yahooImgSearchV1QueryThread(const QString& base, const QString& appId,
-                                                         const QString& query, const internetSearchFilter& options,
+                                                         const QString& query, const fileFilter& options,
                                                          QQueue<yahooImgSearchV1Result>* results, QMutex* lock)
     : internetQueryThread(lock), m_strBase(base), m_strAppId(appId), m_strQuery(query), m_Options(options),
       m_pResults(results)
@@ -11,7 +11,7 @@ yahooImgSearchV1QueryThread::yahooImgSearchV1QueryThread(const QString& base, co
 }
 
 QString yahooImgSearchV1QueryThread::requestPath(const QString& appId, const QString& query, unsigned int perPage,
-                                                 unsigned int start, const internetSearchFilter& options)
+                                                 unsigned int start, const fileFilter& options)
 {
     // Concatenated, not arg()'d: the encoded keyword holds "%" sequences of its own.
     QString path = QLatin1String(m_Path) + QStringLiteral("?appid=") + encodeKeyword(appId) +
@@ -19,9 +19,9 @@ QString yahooImgSearchV1QueryThread::requestPath(const QString& appId, const QSt
                    QString::number(perPage) + QStringLiteral("&start=") + QString::number(start);
     if (!options.fileType.isEmpty())
         path += QStringLiteral("&format=") + encodeKeyword(options.fileType);
-    if (options.colors == 1)
+    if (options.colors == fileFilter::m_Color)
         path += QStringLiteral("&coloration=color");
-    else if (options.colors == 2)
+    else if (options.colors == fileFilter::m_BlackAndWhite)
         path += QStringLiteral("&coloration=bw");
     return path;
 }

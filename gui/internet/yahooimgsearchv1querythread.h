@@ -2,8 +2,8 @@
 #define TAVELIN_YAHOOIMGSEARCHV1QUERYTHREAD_H
 
 #include "internet/internetquerythread.h"
-#include "internet/internetsearchfilter.h"
-#include "internet/yahooimgsearchv1result.h"
+#include "search/filefilter.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QQueue>
 
@@ -13,13 +13,13 @@ public:
     static constexpr const char* m_Path = "/ImageSearchService/V1/imageSearch";
 
     yahooImgSearchV1QueryThread(const QString& base, const QString& appId, const QString& query,
-                                const internetSearchFilter& options, QQueue<yahooImgSearchV1Result>* results,
+                                const fileFilter& options, QQueue<yahooImgSearchV1Result>* results,
                                 QMutex* lock);
 
     // "/ImageSearchService/V1/imageSearch?appid=ID&query=Q&results=N&start=S", then
     // "&format=TYPE" for a file type and "&coloration=color" or "=bw" for colours 1 or 2.
     static QString requestPath(const QString& appId, const QString& query, unsigned int perPage, unsigned int start,
-                               const internetSearchFilter& options);
+                               const fileFilter& options);
 
 protected:
     QString base() const override { return m_strBase; }
@@ -30,7 +30,7 @@ private:
     QString m_strBase;
     QString m_strAppId;
     QString m_strQuery;
-    internetSearchFilter m_Options;
+    fileFilter m_Options;
     QQueue<yahooImgSearchV1Result>* m_pResults;
 };
 

@@ -14,7 +14,7 @@ unsigned int number(const QString& text)
 
 } // namespace
 
-yahooImgSearchV1XmlReader::yahooImgSearchV1XmlReader(const internetSearchFilter& filter) : m_Filter(filter) {}
+yahooImgSearchV1XmlReader::yahooImgSearchV1XmlReader(const fileFilter& filter) : m_Filter(filter) {}
 
 bool yahooImgSearchV1XmlReader::read(QIODevice* device, QQueue<yahooImgSearchV1Result>* results, bool* ok,
                                      unsigned int* total, QMutex* lock)
@@ -76,7 +76,7 @@ void yahooImgSearchV1XmlReader::readResult()
 
 void yahooImgSearchV1XmlReader::append(const yahooImgSearchV1Result& result)
 {
-    if (!m_Filter.keeps(result.width, result.height))
+    if (!m_Filter.keepsSize(result.width, result.height))
         return;
     if (m_pLock) {
         const QMutexLocker locker(m_pLock);

@@ -1,8 +1,8 @@
 #ifndef TAVELIN_YAHOOIMGSEARCHV1XMLREADER_H
 #define TAVELIN_YAHOOIMGSEARCHV1XMLREADER_H
 
-#include "internet/internetsearchfilter.h"
-#include "internet/yahooimgsearchv1result.h"
+#include "search/filefilter.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QQueue>
 #include <QXmlStreamReader>
@@ -19,7 +19,7 @@ class QMutex;
 // and a broken document stops the reader with what it had appended so far.
 class yahooImgSearchV1XmlReader : public QXmlStreamReader {
 public:
-    explicit yahooImgSearchV1XmlReader(const internetSearchFilter& filter = internetSearchFilter());
+    explicit yahooImgSearchV1XmlReader(const fileFilter& filter = fileFilter());
 
     // True when the document was read without error. With ok and total both given,
     // total receives the total and ok whether it was a decimal number. The results are
@@ -33,7 +33,7 @@ private:
     void readResult();
     void append(const yahooImgSearchV1Result& result);
 
-    internetSearchFilter m_Filter;
+    fileFilter m_Filter;
     QQueue<yahooImgSearchV1Result>* m_pResults = nullptr;
     QMutex* m_pLock = nullptr;
     unsigned int m_uAppended = 0;

@@ -199,10 +199,10 @@ void TLSearchWidget::searchClicked()
     searchOptions options;
     options.source = m_pSource->currentIndex();
     options.query = m_pKeyword->text();
-    options.fileType = m_pFileType->currentIndex() > 0 ? m_pFileType->currentText() : QString();
-    options.size = m_pSize->currentIndex();
-    options.orientation = m_pOrientation->currentIndex();
-    options.colors = m_pColors->currentIndex();
+    options.filter.fileType = m_pFileType->currentIndex() > 0 ? m_pFileType->currentText() : QString();
+    options.filter.size = m_pSize->currentIndex();
+    options.filter.orientation = m_pOrientation->currentIndex();
+    options.filter.colors = m_pColors->currentIndex();
     options.visualFilter = m_pVisualFilter->currentIndex();
     switch (options.visualFilter) {
     case SketchTab: options.examples.append(m_pFilterSketch->sketchImage()); break;

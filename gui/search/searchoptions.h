@@ -1,7 +1,7 @@
 #ifndef TAVELIN_SEARCHOPTIONS_H
 #define TAVELIN_SEARCHOPTIONS_H
 
-#include "folders/folderloader.h"
+#include "search/filefilter.h"
 #include "thumbs/thumbnail.h"
 
 #include <QList>
@@ -20,27 +20,13 @@ struct searchOptions {
     int source = m_SourceDisk;
     // A file-name pattern for the disk, a keyword for Yahoo, keywords for Flickr.
     QString query;
-    // Empty for any type, else "jpeg", "png", "gif", "bmp" or "tif".
-    QString fileType;
-    int size = 0;        // 0 any, 1 small, 2 medium, 3 large
-    int orientation = 0; // 0 any, 1 portrait, 2 landscape
-    int colors = 0;      // 0 any, 1 colour, 2 black and white
+    // File type, size class, colours and orientation: the disk search filters files
+    // by them, the Yahoo client its request and answer.
+    fileFilter filter;
     // The engine's target type: 0 samples, 1 sketch, 2 colours.
     int visualFilter = 0;
     // The visual targets: the example images, or the one sketch or colour record.
     QList<thumbnail> examples;
-
-    // The filters a disk search's folder load applies.
-    folderFilter fileFilter() const
-    {
-        folderFilter filter;
-        filter.query = query;
-        filter.fileType = fileType;
-        filter.size = size;
-        filter.orientation = orientation;
-        filter.colors = colors;
-        return filter;
-    }
 };
 
 #endif

@@ -1,8 +1,10 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    flickrimgsearchresult.cpp
     heifloader.cpp
     largepicturecache.cpp
     rawloader.cpp
     thumbnail.cpp
     thumbnailcalculator.cpp
     thumbnailloader.cpp
+    yahooimgsearchv1result.cpp
 )

@@ -1,9 +1,9 @@
 #ifndef TAVELIN_THUMBNAIL_H
 #define TAVELIN_THUMBNAIL_H
 
-#include "internet/flickrimgsearchresult.h"
-#include "internet/yahooimgsearchv1result.h"
 #include "lmimage.h"
+#include "thumbs/flickrimgsearchresult.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QByteArray>
 #include <QFileInfo>

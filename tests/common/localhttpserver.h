@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 #include <QPair>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -55,7 +57,11 @@ public:
 
     static constexpr int m_DefaultLifetimeMs = 60000;
 
-    explicit localHttpServer(handler h, int lifetimeMs = m_DefaultLifetimeMs) : m_Handler(std::move(h))
+    explicit localHttpServer(handler h, int lifetimeMs = m_DefaultLifetimeMs) : localHttpServer(std::move(h), {}, lifetimeMs) {}
+
+    // An https server with the certificate and key of tls (see tests/common/tlsfixture.h).
+    localHttpServer(handler h, const QSslConfiguration& tls, int lifetimeMs = m_DefaultLifetimeMs)
+        : m_Handler(std::move(h)), m_Tls(tls)
     {
         std::promise<quint16> listening;
         std::future<quint16> port = listening.get_future();
@@ -78,7 +84,10 @@ public:
     localHttpServer& operator=(const localHttpServer&) = delete;
 
     quint16 port() const { return m_uPort; }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_uPort); }
+    QString base() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(m_Tls.isNull() ? "http" : "https").arg(m_uPort);
+    }
 
     // The request targets received so far, in arrival order.
     QList<QByteArray> targets() const
@@ -97,14 +106,23 @@ public:
 private:
     void serve(int lifetimeMs, std::promise<quint16>& listening)
     {
-        QTcpServer server;
+        std::unique_ptr<QTcpServer> owned;
+        if (m_Tls.isNull()) {
+            owned = std::make_unique<QTcpServer>();
+        } else {
+            auto tls = std::make_unique<QSslServer>();
+            tls->setSslConfiguration(m_Tls);
+            owned = std::move(tls);
+        }
+        QTcpServer& server = *owned;
         server.listen(QHostAddress::LocalHost, 0);
         QEventLoop loop;
         QTimer lifetime;
         lifetime.setSingleShot(true);
         QObject::connect(&lifetime, &QTimer::timeout, &loop, &QEventLoop::quit);
         lifetime.start(lifetimeMs);
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
+        // A QSslServer offers its connections once their handshake is done.
+        QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [this, &server] {
             while (QTcpSocket* socket = server.nextPendingConnection())
                 accept(socket);
         });
@@ -201,6 +219,7 @@ private:
     }
 
     handler m_Handler;
+    QSslConfiguration m_Tls; // null: plain http
     std::unique_ptr<QThread> m_Thread;
     quint16 m_uPort = 0;
     mutable QMutex m_Mutex;

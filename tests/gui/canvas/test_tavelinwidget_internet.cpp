@@ -1,5 +1,6 @@
 #include "canvasfixture.h"
 #include "common/fakeimageservices.h"
+#include "internet/internetendpoints.h"
 #include "search/searchoptions.h"
 #include "search/targetimage.h"
 
@@ -109,7 +110,7 @@ TEST_F(canvasInternetTest, KeywordSearchShowsTheResultsAndSortsThem)
     }
     EXPECT_TRUE(m_pCanvas->inetResults());
     EXPECT_TRUE(m_pCanvas->worker().dirs().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
-    m_pCanvas->grab().save("/work/shots/internet/canvas-yahoo-keyword.png");
+    EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-yahoo-keyword.png")));
 }
 
 TEST_F(canvasInternetTest, SimilarSearchKeepsTheBestMatchesOfTheColours)
@@ -128,7 +129,7 @@ TEST_F(canvasInternetTest, SimilarSearchKeepsTheBestMatchesOfTheColours)
     ASSERT_EQ(m_pCanvas->images().size(), 10u);
     for (const auto& p : m_pCanvas->images())
         EXPECT_TRUE(fakeImageServices::isEven(record(p)->m_FlickrResult.id.toUInt())) << qPrintable(record(p)->m_FlickrResult.id);
-    m_pCanvas->grab().save("/work/shots/internet/canvas-flickr-similar.png");
+    EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-flickr-similar.png")));
 }
 
 TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)

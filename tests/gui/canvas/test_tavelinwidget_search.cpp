@@ -155,8 +155,8 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
         SCOPED_TRACE(c.what);
         searchOptions options;
         options.query = c.query;
-        options.fileType = c.fileType;
-        options.orientation = c.orientation;
+        options.filter.fileType = c.fileType;
+        options.filter.orientation = c.orientation;
         if (c.noColour) {
             options.visualFilter = lumetra::colorTarget;
             options.examples.append(targetImage::record(targetImage::colorPattern({})));

@@ -1,5 +1,6 @@
 #include "folders/fileoperations.h"
 
+#include "folders/desktoptrash.h"
 #include "folders/tavelindirs.h"
 #include "thumbs/thumbnail.h"
 
@@ -13,9 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/nonrootchild.h"
 #include "common/trashhome.h"
 
+#include <QElapsedTimer>
+#include <QUrl>
+
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -138,6 +144,105 @@ protected:
     }
 };
 
+// Removes the destination folder, and with it the name being written, after the
+// first block of a copy, as another program could; with `replace` a new folder holding
+// a file of the same name takes its place.
+class vanishingDestination : public fileOperations {
+public:
+    explicit vanishingDestination(bool replace) : m_bReplace(replace) {}
+
+protected:
+    qint64 writeBlock(QFile& out, const char* data, qint64 size) override
+    {
+        const qint64 written = fileOperations::writeBlock(out, data, size);
+        const QFileInfo target(out.fileName());
+        QDir(target.absolutePath()).removeRecursively();
+        if (m_bReplace) {
+            QDir().mkpath(target.absolutePath());
+            writeFile(target.absoluteFilePath(), g_Meanwhile);
+        }
+        return written;
+    }
+
+private:
+    bool m_bReplace;
+};
+
+// Makes the permissions of everything below root the owner's again, so that the test
+// can remove what a check made read-only.
+void restorePermissions(const QString& root)
+{
+    QDirIterator it(root, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink())
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+// One delete of photos/f.jpg, run by nonRootChild as an ordinary user, with a trash
+// made beforehand that `spoil` may break. expected: the file's name in the trash, or
+// null when the trash must refuse it (then the question about deleting for good is
+// asked, answered no, and the file must be where it was).
+struct trashProbe {
+    const char* name;
+    std::function<void(const QString& trash)> spoil;
+    const char* expected;
+    // The photo on a small file system of its own, so that it goes to that volume's
+    // trash; with noInodes the home is on it too and no inode is left (both need root).
+    bool ownVolume = false;
+    bool noInodes = false;
+};
+
+std::string deleteAsUser(const QString& root, const trashProbe& probe)
+{
+    const QString volume = root + "/volume";
+    const QString home = (probe.noInodes ? volume : root) + "/home";
+    const QString photos = (probe.ownVolume || probe.noInodes ? volume : root) + "/photos";
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/share").toUtf8());
+    const QString homeTrash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    const QString trash = probe.ownVolume ? volume + "/.Trash-" + QString::number(::geteuid()) : homeTrash;
+    const QString photo = photos + "/f.jpg";
+    if (!QDir().mkpath(photos) || !QDir().mkpath(homeTrash + "/files") || !QDir().mkpath(homeTrash + "/info"))
+        return "no folders";
+    writeFile(photo, "photo");
+    if (probe.spoil)
+        probe.spoil(trash);
+    const QStringList infoBefore = names(trash + "/info");
+
+    thumbnail record;
+    record.m_FileInfo = QFileInfo(photo);
+    record.m_uFlags |= thumbnail::m_SelectFlag;
+    int asked = 0;
+    fileOperations ops;
+    const fileOpResult r = ops.deleteRecords({&record}, [&asked](int) { return ++asked, false; });
+    restorePermissions(root);
+
+    std::string wrong;
+    const auto expect = [&wrong](bool ok, const char* what) {
+        if (!ok)
+            wrong += std::string(wrong.empty() ? "" : "; ") + what;
+    };
+    if (probe.expected) {
+        const QString name = probe.expected;
+        const QByteArray path = probe.ownVolume ? QByteArray("photos/f.jpg") : QUrl::toPercentEncoding(photo, "/");
+        expect(r.done == 1 && r.failed == 0 && asked == 0, "not trashed");
+        expect(!QFileInfo::exists(photo), "still in its folder");
+        expect(readFile(trash + "/files/" + name) == "photo", "not in the trash under the expected name");
+        expect(readFile(trash + "/info/" + name + ".trashinfo").contains("\nPath=" + path + "\nDeletionDate="),
+               "no info entry with its path");
+        expect(names(trash + "/info").size() == infoBefore.size() + 1, "not one new info entry");
+    } else {
+        expect(r.done == 0 && r.failed == 1, "not counted as failed");
+        expect(asked == 1, "the question about deleting for good was not asked once");
+        expect(readFile(photo) == "photo", "the photo is not where it was");
+        expect(names(trash + "/info") == infoBefore, "an info entry was left in the trash");
+    }
+    return wrong;
+}
+
 } // namespace
 
 TEST(fileOperations, uniqueNameTakesTheFirstFreeSuffix)
@@ -234,15 +339,27 @@ TEST(fileOperations, failedCopiesLeaveNoPartAndTheSourceUntouched)
         EXPECT_EQ(names(w.src), (QStringList{"a.jpg", "b.jpg"}));
         EXPECT_TRUE(w.gone().isEmpty());
     }
-    if (::geteuid() != 0) {
+    {
         SCOPED_TRACE("read-only destination");
-        workbench w({"a.jpg"});
-        ASSERT_TRUE(QFile::setPermissions(w.dst, QFile::ReadOwner | QFile::ExeOwner));
-        fileOperations ops;
-        EXPECT_EQ(ops.copyRecords(w.selected(), w.dst).failed, 1u);
-        EXPECT_EQ(ops.moveRecords(w.selected(), w.dst).failed, 1u);
-        EXPECT_EQ(names(w.src), QStringList{"a.jpg"});
-        QFile::setPermissions(w.dst, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(nonRootChild::run([] {
+                      workbench w({"a.jpg"});
+                      QFile::setPermissions(w.dst, QFile::ReadOwner | QFile::ExeOwner);
+                      fileOperations ops;
+                      const bool failed = ops.copyRecords(w.selected(), w.dst).failed == 1 &&
+                                          ops.moveRecords(w.selected(), w.dst).failed == 1;
+                      const bool kept = names(w.src) == QStringList{"a.jpg"} && names(w.dst).isEmpty();
+                      restorePermissions(w.root.path());
+                      return std::string(failed ? "" : "not refused") + (kept ? "" : " files moved");
+                  }),
+                  "");
+    }
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "destination replaced while copying" : "destination removed while copying");
+        workbench w({"big.jpg"});
+        vanishingDestination ops(replaced);
+        EXPECT_TRUE(ops.copyFile(w.src + "/big.jpg", w.dst).isEmpty()) << "the copy is not there";
+        EXPECT_EQ(readFile(w.src + "/big.jpg"), contentOf("big.jpg"));
+        EXPECT_EQ(readFile(w.dst + "/big.jpg"), replaced ? QByteArray(g_Meanwhile) : QByteArray()) << "the other file stays";
     }
 }
 
@@ -340,6 +457,71 @@ TEST(fileOperations, withoutTrashFilesGoForGoodOnlyWhenTheUserSaysSo)
         EXPECT_EQ(r.failed, yes ? 0u : 2u);
         EXPECT_EQ(names(w.src).size(), yes ? 0 : 2);
         EXPECT_EQ(w.gone().size(), yes ? 2 : 0);
+    }
+}
+
+// The trash as an ordinary user sees it: every refusal ends at once, keeps the file and
+// leaves no info entry; taken names are passed over.
+TEST(fileOperations, trashRefusalsEndAtOnceAndKeepTheFile)
+{
+    const auto readOnly = [](const char* folder) {
+        return [folder](const QString& trash) { QFile::setPermissions(trash + "/" + folder, QFile::ReadOwner | QFile::ExeOwner); };
+    };
+    const trashProbe probes[] = {
+        {"info/ not writable", readOnly("info"), nullptr},
+        {"files/ not writable", readOnly("files"), nullptr},
+        {"names already in the trash",
+         [](const QString& trash) {
+             writeFile(trash + "/info/f.jpg.trashinfo", "[Trash Info]\n");
+             writeFile(trash + "/files/f_2.jpg", "an entry without its info");
+         },
+         "f_3.jpg"},
+        {"every name taken",
+         [](const QString& trash) {
+             writeFile(trash + "/info/f.jpg.trashinfo", "");
+             for (int i = 2; i <= desktopTrash::m_MaxNames; ++i)
+                 writeFile(trash + QString("/info/f_%1.jpg.trashinfo").arg(i), "");
+         },
+         nullptr},
+        {"info entry cannot be written (file size limit)",
+         [](const QString&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit none{0, 0};
+             ::setrlimit(RLIMIT_FSIZE, &none);
+         },
+         nullptr},
+        {"a volume's own trash", {}, "f.jpg", true},
+        {"no free inodes",
+         [](const QString& trash) {
+             for (int i = 0; i < 1000; ++i) {
+                 QFile filler(trash + "/filler-" + QString::number(i));
+                 if (!filler.open(QIODevice::WriteOnly))
+                     break;
+             }
+         },
+         nullptr, false, true},
+    };
+    for (const trashProbe& probe : probes) {
+        SCOPED_TRACE(probe.name);
+        QTemporaryDir root;
+        QDir().mkpath(root.filePath("volume"));
+        ASSERT_TRUE(nonRootChild::handOver(root.path()) && nonRootChild::handOver(root.filePath("volume")));
+        const bool ownFileSystem = probe.ownVolume || probe.noInodes;
+        QElapsedTimer clock;
+        clock.start();
+        const std::string report = nonRootChild::run(
+            [&] { return deleteAsUser(root.path(), probe); },
+            ownFileSystem ? std::function<bool()>([&] {
+                return nonRootChild::mountSmallFileSystem(root.filePath("volume"),
+                                                          probe.noInodes ? "size=1m,nr_inodes=64,mode=0777" : "size=1m,mode=0777");
+            })
+                          : std::function<bool()>());
+        if (report.rfind(nonRootChild::m_Skipped, 0) == 0) {
+            std::printf("[ skipped  ] %s: %s\n", probe.name, report.c_str());
+            continue;
+        }
+        EXPECT_EQ(report, "");
+        EXPECT_LT(clock.elapsed(), 5000) << "a refusal ends within seconds";
     }
 }
 

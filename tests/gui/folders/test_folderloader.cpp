@@ -413,26 +413,27 @@ TEST(folderLoader, searchFilters)
 
     struct testCase {
         const char* what;
-        folderFilter filter;
+        const char* namePattern;
+        fileFilter filter;
         QStringList expected;
     };
     // Thumbnails (S = 128): Black_Cat 128x77, dog 77x128, scans 128x128 and 128x64,
     // jpegs 128x77, big 400x8.
     const testCase cases[] = {
-        {"keyword", {"cat", "", 0, 0, 0}, {"Black_Cat.png", "cat(1).png"}},
-        {"keyword regexp", {"^(dog|beach)\\.", "", 0, 0, 0}, {"beach.jpeg", "dog.png"}},
+        {"keyword", "cat", {"", 0, 0, 0}, {"Black_Cat.png", "cat(1).png"}},
+        {"keyword regexp", "^(dog|beach)\\.", {"", 0, 0, 0}, {"beach.jpeg", "dog.png"}},
         // Texts that are no valid expression are matched as they stand.
-        {"keyword plain text", {"CAT(1", "", 0, 0, 0}, {"cat(1).png"}},
-        {"jpeg", {"", "jpeg", 0, 0, 0}, {"beach.jpeg"}},
-        {"tif", {"", "tif", 0, 0, 0}, {"SCAN2.TIFF", "scan.tif"}},
-        {"png", {"", "png", 0, 0, 0}, {"Black_Cat.png", "big.png", "cat(1).png", "dog.png"}},
-        {"portrait", {"", "", 0, 1, 0}, {"dog.png"}},
-        {"landscape", {"", "png", 0, 2, 0}, {"Black_Cat.png", "big.png", "cat(1).png"}},
-        {"small", {"", "", 1, 0, 0}, {"Black_Cat.png", "SCAN2.TIFF", "beach.jpeg", "cat(1).png", "dog.png", "holiday.2009.jpg", "scan.tif"}},
-        {"medium", {"", "", 2, 0, 0}, {"big.png"}},
-        {"large", {"", "", 3, 0, 0}, {}},
-        {"grey", {"", "", 0, 0, 2}, {"scan.tif"}},
-        {"colour tiffs", {"", "tif", 0, 0, 1}, {"SCAN2.TIFF"}},
+        {"keyword plain text", "CAT(1", {"", 0, 0, 0}, {"cat(1).png"}},
+        {"jpeg", "", {"jpeg", 0, 0, 0}, {"beach.jpeg"}},
+        {"tif", "", {"tif", 0, 0, 0}, {"SCAN2.TIFF", "scan.tif"}},
+        {"png", "", {"png", 0, 0, 0}, {"Black_Cat.png", "big.png", "cat(1).png", "dog.png"}},
+        {"portrait", "", {"", 0, 1, 0}, {"dog.png"}},
+        {"landscape", "", {"png", 0, 2, 0}, {"Black_Cat.png", "big.png", "cat(1).png"}},
+        {"small", "", {"", 1, 0, 0}, {"Black_Cat.png", "SCAN2.TIFF", "beach.jpeg", "cat(1).png", "dog.png", "holiday.2009.jpg", "scan.tif"}},
+        {"medium", "", {"", 2, 0, 0}, {"big.png"}},
+        {"large", "", {"", 3, 0, 0}, {}},
+        {"grey", "", {"", 0, 0, 2}, {"scan.tif"}},
+        {"colour tiffs", "", {"tif", 0, 0, 1}, {"SCAN2.TIFF"}},
     };
     QTemporaryDir cacheDir;
     tavelinCache<tavelinItems> cache;
@@ -441,7 +442,7 @@ TEST(folderLoader, searchFilters)
         SCOPED_TRACE(c.what);
         folderLoader loader(&cache);
         loader.setDecoder(readerDecoder());
-        loader.setFilter(&c.filter);
+        loader.setFilter(&c.filter, c.namePattern);
         delivered out;
         const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), out.sink());
         QStringList names = out.names();

@@ -37,7 +37,7 @@ struct jobSetup {
     bool yahoo = true;
     unsigned int wanted = 150;
     QString query = "red+car";
-    internetSearchFilter options;
+    fileFilter options;
     SyncHTTP::abortCheck abort;
     QString appId = "quorbelvant";
     QString apiKey = "4e8a2c61b9f07d35e1c4a8b26f9d0e73";
@@ -406,13 +406,13 @@ TEST(internetLoad, keywordsAndOptionsReachTheServiceEncoded)
 {
     struct queryCase {
         QString typed;
-        internetSearchFilter options;
+        fileFilter options;
         const char* expectedTail;
     };
-    internetSearchFilter png;
+    fileFilter png;
     png.fileType = "png";
     png.colors = 2;
-    internetSearchFilter colour;
+    fileFilter colour;
     colour.colors = 1;
     colour.size = 3; // filters the answer, is not sent
     const queryCase cases[] = {

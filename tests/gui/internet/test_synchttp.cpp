@@ -1,4 +1,6 @@
 #include "common/localhttpserver.h"
+#include "common/tlsfixture.h"
+#include "internet/internetquerythread.h"
 #include "internet/synchttp.h"
 
 #include <QBuffer>
@@ -21,6 +23,8 @@ httpTestResponse answer(const httpTestRequest& r)
     const QString p = r.path;
     if (p == "/404" || p.startsWith("/key")) {
         a.status = 404;
+    } else if (p == "/odd") {
+        a.status = 999;
     } else if (p == "/500") {
         a.status = 500;
     } else if (p == "/loop") {
@@ -143,4 +147,72 @@ TEST(SyncHTTP, errorTextsHideTheKeys)
         EXPECT_FALSE(http.errorString().contains("SECRET")) << qPrintable(http.errorString());
     }
     EXPECT_EQ(SyncHTTP::redacted("a?appid=x1&b=2 api_key=y2"), "a?appid=(hidden)&b=2 api_key=(hidden)");
+}
+
+// Configured ids and keys with blanks, quotes, angle brackets, plus and percent signs
+// and non-ASCII letters, sent encoded as the clients send them: no fragment of them
+// reaches an error text, whether Qt's text or our own names the address.
+TEST(SyncHTTP, errorTextsHideEveryFormOfTheConfiguredValues)
+{
+    localHttpServer server(answer);
+    const struct {
+        const char* value;
+        QStringList fragments;
+    } secrets[] = {
+        {"SECRET alpha'bravo<charlie", {"alpha", "bravo", "charlie"}},
+        {"SECRETKEY delta", {"delta"}},
+        {"SECRET%20echo", {"echo"}},
+        {"SECRET+foxtrot", {"foxtrot"}},
+        {"SECR\u00c9T golf\\hotel", {"golf", "hotel", "\u00c9"}},
+    };
+    for (const auto& secret : secrets) {
+        for (const char* page : {"/key", "/odd"}) {
+            for (const char* parameter : {"?appid=", "?method=m&api_key="}) {
+                const QString path = page + QString(parameter) + internetQueryThread::encodeKeyword(QString::fromUtf8(secret.value)) + "&query=x";
+                SCOPED_TRACE(qPrintable(path));
+                SyncHTTP http(server.base());
+                EXPECT_FALSE(http.syncGet(path, nullptr));
+                const QString text = http.errorString();
+                EXPECT_TRUE(text.contains("(hidden)")) << qPrintable(text);
+                for (const QString& fragment : secret.fragments + QStringList{"SECR"})
+                    EXPECT_FALSE(text.contains(fragment, Qt::CaseInsensitive)) << qPrintable(text);
+            }
+        }
+    }
+}
+
+// A redirect may stay on https or go up to it, never down to plain http; the plain
+// server is not asked at all.
+TEST(SyncHTTP, redirectsNeverLowerHttpsToHttp)
+{
+    const trustLoopback trust;
+    if (!trust.isValid())
+        GTEST_SKIP() << "no openssl command or no TLS in Qt";
+    localHttpServer plain(answer);
+    const QByteArray down = plain.base().toUtf8() + "/ok";
+    localHttpServer secure(
+        [down](const httpTestRequest& r) {
+            httpTestResponse a;
+            a.body = "secure";
+            if (r.path == "/down" || r.path == "/up") {
+                a.status = 302;
+                a.headers = {{"Location", r.path == "/down" ? down : QByteArray("/ok")}};
+            }
+            return a;
+        },
+        trust.server());
+    for (const auto& [path, ok] : {std::pair{"/ok", true}, std::pair{"/up", true}, std::pair{"/down", false}}) {
+        SCOPED_TRACE(path);
+        SyncHTTP http(secure.base());
+        http.setTimeout(m_AnswerTimeoutMs);
+        QBuffer to;
+        to.open(QIODevice::WriteOnly);
+        EXPECT_EQ(http.syncGet(path, &to), ok) << qPrintable(http.errorString());
+        EXPECT_EQ(to.data(), ok ? QByteArray("secure") : QByteArray());
+        if (!ok)
+            EXPECT_TRUE(http.errorString().contains("from https to plain http")) << qPrintable(http.errorString());
+    }
+    EXPECT_TRUE(plain.targets().isEmpty());
+    EXPECT_TRUE(SyncHTTP::followsRedirect(QUrl("http://a/"), QUrl("https://b/")));
+    EXPECT_TRUE(SyncHTTP::followsRedirect(QUrl("http://a/"), QUrl("http://b/")));
 }

@@ -23,7 +23,7 @@ struct readOutcome {
     QQueue<yahooImgSearchV1Result> results;
 };
 
-readOutcome readYahoo(const QByteArray& document, const internetSearchFilter& filter = {})
+readOutcome readYahoo(const QByteArray& document, const fileFilter& filter = {})
 {
     QBuffer device;
     device.setData(document);
@@ -112,7 +112,7 @@ TEST(yahooImgSearchV1XmlReader, filtersBySizeAndOrientation)
     };
     for (const filterCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << "/" << c.orientation << " " << c.w << "x" << c.h);
-        internetSearchFilter filter;
+        fileFilter filter;
         filter.size = c.size;
         filter.orientation = c.orientation;
         EXPECT_EQ(readYahoo("<ResultSet>" + yahooResult("t", c.w, c.h) + "</ResultSet>", filter).results.size(),

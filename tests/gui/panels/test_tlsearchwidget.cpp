@@ -116,10 +116,10 @@ TEST(TLSearchWidget, RecordHoldsSourceFiltersAndTheCurrentTab)
         const searchOptions& o = *p.last;
         EXPECT_EQ(o.source, c.source);
         EXPECT_EQ(o.query, c.query);
-        EXPECT_EQ(o.fileType, c.fileTypeText);
-        EXPECT_EQ(o.size, c.size);
-        EXPECT_EQ(o.colors, c.colors);
-        EXPECT_EQ(o.orientation, c.orientation);
+        EXPECT_EQ(o.filter.fileType, c.fileTypeText);
+        EXPECT_EQ(o.filter.size, c.size);
+        EXPECT_EQ(o.filter.colors, c.colors);
+        EXPECT_EQ(o.filter.orientation, c.orientation);
         EXPECT_EQ(o.visualFilter, c.tab);
         ASSERT_EQ(o.examples.size(), c.examples);
         for (const thumbnail& t : o.examples) {
@@ -182,8 +182,8 @@ TEST(TLSearchWidget, ReturnSearchesLikeTheButton)
     EXPECT_EQ(byReturn.query, "blue sea");
     for (const auto& o : {byReturn, byButton}) {
         EXPECT_EQ(o.source, 1);
-        EXPECT_EQ(o.fileType, "png");
-        EXPECT_EQ(o.orientation, 2);
+        EXPECT_EQ(o.filter.fileType, "png");
+        EXPECT_EQ(o.filter.orientation, 2);
         EXPECT_EQ(o.visualFilter, 2);
         ASSERT_EQ(o.examples.size(), 1);
         EXPECT_EQ(o.examples[0].m_Thumb, byButton.examples[0].m_Thumb);

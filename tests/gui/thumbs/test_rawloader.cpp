@@ -2,6 +2,7 @@
 
 #include "common/cornerfixture.h"
 #include "common/dngfixture.h"
+#include "common/exiffixture.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QBuffer>
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -78,6 +82,69 @@ TEST_F(RawLoader, PreviewUprightAtTheJpegChainsSize)
                                                                         image.height() * tenth.y() / 10 - (tenth.y() > 5)); };
             EXPECT_TRUE(reddish(at(c.red)));
             EXPECT_TRUE(greenish(at(c.green)));
+        }
+    }
+}
+
+// Each of the eight orientations gives the picture the JPEG path gives for the same
+// preview with the same EXIF orientation: size and corner colours (mirrored ones too).
+TEST_F(RawLoader, EveryOrientationAsTheJpegPathTurnsIt)
+{
+    const QImage stored = cornerFixture::picture(640, 480);
+    const dngFixture::bytes preview = jpeg(stored);
+    // A colour code of the four corners: r red, g green, . neither.
+    const auto corners = [](const QImage& p) {
+        std::string code;
+        for (const QPoint at : {QPoint(2, 2), QPoint(p.width() - 3, 2), QPoint(2, p.height() - 3),
+                                QPoint(p.width() - 3, p.height() - 3)})
+            code += reddish(p.pixel(at)) ? 'r' : greenish(p.pixel(at)) ? 'g' : '.';
+        return code;
+    };
+    std::set<std::string> seen;
+    for (unsigned int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        exifFixture::layout exif;
+        exif.first = {{0x112, 3, 1, orientation}};
+        exif.noSecondDirectory = true;
+        const dngFixture::bytes jpegFile = exifFixture::jpegWithExif(exif, {}, dngFixture::bytes(preview.begin() + 2, preview.end()));
+        QImage fromJpeg, fromRaw;
+        ASSERT_EQ(thumbnailLoader::load(write(QString("photo%1.jpg").arg(orientation), jpegFile), 128, fromJpeg), thumbnailLoader::Jpeg);
+        ASSERT_EQ(thumbnailLoader::load(write(QString("photo%1.dng").arg(orientation),
+                                              dngFixture::dng(withPreview(640, 480, orientation))),
+                                        128, fromRaw),
+                  thumbnailLoader::Raw);
+        EXPECT_EQ(fromRaw.size(), fromJpeg.size());
+        EXPECT_EQ(corners(fromRaw), corners(fromJpeg));
+        seen.insert(corners(fromJpeg));
+    }
+    EXPECT_EQ(seen.size(), 8u) << "the eight orientations look different";
+}
+
+// Every picture out of the RAW loader has the JPEG path's size for its preview, within
+// the longest side of any thumbnail, however the preview had to be decoded.
+TEST_F(RawLoader, EveryRouteEndsAtTheFittedSize)
+{
+    const auto cut = [](dngFixture::layout l, std::size_t bytes) {
+        l.preview.resize(l.preview.size() - bytes);
+        return l;
+    };
+    const struct {
+        const char* name;
+        dngFixture::layout layout;
+        QSize stored;
+    } cases[] = {
+        {"whole", withPreview(640, 480), {640, 480}},
+        {"lacks its last 2000 bytes", cut(withPreview(640, 480), 2000), {640, 480}},
+        {"tall, truncated", cut(withPreview(16, 9000), 1000), {16, 9000}},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(QString("%1.dng").arg(c.name), dngFixture::dng(c.layout));
+        for (const unsigned int size : {64u, 128u, 256u}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(size));
+            QImage picture;
+            ASSERT_EQ(thumbnailLoader::load(path, size, picture), thumbnailLoader::Raw);
+            EXPECT_EQ(picture.size(), thumbnailLoader::jpegScaledSize(c.stored, size));
+            EXPECT_LE(std::max(picture.width(), picture.height()), int(thumbnailLoader::m_uMaxSide));
         }
     }
 }

@@ -343,7 +343,7 @@ TEST(thumbnail, copiesEveryField)
     a.m_FlickrResult.id = "f";
     a.m_Thumb = gradient(8, 8);
     a.m_JpegData = "bytes";
-    a.m_FileInfo = QFileInfo("/tmp/x.jpg");
+    a.m_FileInfo = QFileInfo("/photos/x.jpg");
     auto features = rampFeatures();
     a.setFeatureData(2, features.data());
     thumbnail b;

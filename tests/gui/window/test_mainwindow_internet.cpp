@@ -68,7 +68,7 @@ TEST_F(mainWindowInternet, YahooAndFlickrResultsReachTheCanvasAndThePanels)
     EXPECT_EQ(info->imageSize(), "640 x 480 Pixel ");
     EXPECT_EQ(info->fileSize(), "unknown");
     EXPECT_TRUE(info->fileNameToolTip().startsWith("http://click.test/"));
-    m_pWindow->grab().save("/work/shots/internet/window-yahoo.png");
+    EXPECT_TRUE(m_pWindow->grab().save(m_root.filePath("window-yahoo.png")));
 
     searchFor(searchOptions::m_SourceFlickr, "sea");
     ASSERT_TRUE(QTest::qWaitFor([&] {

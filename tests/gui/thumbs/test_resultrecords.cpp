@@ -1,5 +1,5 @@
-#include "internet/flickrimgsearchresult.h"
-#include "internet/yahooimgsearchv1result.h"
+#include "thumbs/flickrimgsearchresult.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QDataStream>
 #include <QIODevice>

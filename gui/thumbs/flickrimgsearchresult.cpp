@@ -1,4 +1,4 @@
-#include "internet/flickrimgsearchresult.h"
+#include "thumbs/flickrimgsearchresult.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "internet/yahooimgsearchv1result.h"
+#include "thumbs/yahooimgsearchv1result.h"
 
 #include <QDataStream>
 
