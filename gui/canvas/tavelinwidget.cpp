@@ -981,17 +981,11 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             continue;
         }
         const bool large = target.width() > m_FullImageThreshold || target.height() > m_FullImageThreshold;
-        const QImage* picture = &t->m_Thumb;
+        const QImage* picture = nullptr;
         bool provisional = false;
         if (busy || (flags & thumbnail::m_INetFlag) || !large) {
             if (!t->m_FullImage.isNull())
                 t->m_FullImage = QImage();
-            const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
-            const canvasPixmapCache::answer small =
-                m_pPixmaps->picture(*t, devicePixels, copyPixels);
-            picture = small.picture;
-            refine = refine || !small.complete;
-            provisional = small.provisional;
         } else {
             if (t->m_FullImage.isNull()) {
                 emit startWorking();
@@ -1004,6 +998,15 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             }
             if (!t->m_FullImage.isNull())
                 picture = &t->m_FullImage;
+        }
+        if (!picture) {
+            // The small copy, or a large picture when it is drawn larger than that
+            // (the pool decodes it; until then the small copy stands in).
+            const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
+            const canvasPixmapCache::answer drawn = m_pPixmaps->picture(*t, devicePixels, copyPixels);
+            picture = drawn.picture;
+            refine = refine || !drawn.complete;
+            provisional = drawn.provisional;
         }
         if (!picture->isNull()) {
             const bool smooth = !busy && !provisional;
