@@ -873,8 +873,10 @@ void tavelinWidget::paintEvent(QPaintEvent* event)
         std::lock_guard<TLMutex> guard(m_canvasMutex);
         empty = m_images.empty();
     }
-    if (empty)
+    if (empty) {
+        paintNothingChosenScreen();
         return;
+    }
     if (m_sortMode == ListAll)
         m_controller.calculate(false);
     m_lastFrame.start();
@@ -914,7 +916,7 @@ void tavelinWidget::paintDirsDirtyScreen()
     const unsigned int files = d.numFiles();
     m_strNumDirs = QString::number(folders);
     m_strNumFiles = QString::number(files);
-    const QString hint = tr("\n\nUse CMD- or Shift-click to add more folders.");
+    const QString hint = addFoldersHint();
     QString text;
     bool toStart = true;
     if (folders == 0) {
@@ -945,6 +947,29 @@ void tavelinWidget::paintDirsDirtyScreen()
     if (m_pMsgWidget->isVisible() && !m_pMsgStart->isVisible() && m_pMsgWidget->text() == text)
         return; // showing the panel again would paint again, and again
     hideMsgWidgets();
+    m_pMsgWidget->reset();
+    m_pMsgWidget->setText(text);
+    m_pMsgWidget->show();
+}
+
+QString tavelinWidget::addFoldersHint()
+{
+#ifdef Q_OS_MACOS
+    const QString key = QStringLiteral("Cmd");
+#else
+    const QString key = QStringLiteral("Ctrl");
+#endif
+    return tr("\n\nUse %1- or Shift-click to add more folders.").arg(key);
+}
+
+void tavelinWidget::paintNothingChosenScreen()
+{
+    if (m_state != Idle || m_bDiskSearchMode || m_bInetResults || !dirs().m_mapDirs.isEmpty())
+        return;
+    // Another message on show (a question, "No images found !") stays until answered.
+    if (m_pMsgWidget->isVisible() || m_pMsgStart->isVisible())
+        return;
+    const QString text = tr("Choose a folder in the Explorer on the left, or File \u2192 Open Folder...");
     m_pMsgWidget->reset();
     m_pMsgWidget->setText(text);
     m_pMsgWidget->show();

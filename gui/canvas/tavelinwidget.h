@@ -269,6 +269,10 @@ private:
     void paintStartUpScreen(QPainter& painter);
     void paintScanningScreen();
     void paintDirsDirtyScreen();
+    // Nothing chosen yet: the message says where to start.
+    void paintNothingChosenScreen();
+    // "\n\nUse Ctrl- or Shift-click to add more folders." (Cmd- on macOS).
+    static QString addFoldersHint();
     void paintImages(QPainter& painter, const QRect& dirty);
     void selectionRectChanged(const QRect& rect, bool select);
     void toggle(thumbnail* record);

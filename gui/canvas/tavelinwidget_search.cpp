@@ -33,7 +33,7 @@ void tavelinWidget::diskSearchDirsChanged()
         // Every folder deselected: the search waits for one as at its start.
         m_pMsgWidget->setText(tr("Please select a search folder from the explorer!"));
     } else if (files > 0) {
-        m_pMsgWidget->setText(tr("Folder contains %1 images.\n\nUse CMD- or Shift-click to add more folders.").arg(files));
+        m_pMsgWidget->setText(tr("Folder contains %1 images.").arg(files) + addFoldersHint());
         QPushButton* search = m_pMsgWidget->addButton(tr("Search images"));
         search->setMinimumWidth(m_SearchButtonMinWidth);
         connect(search, &QPushButton::clicked, this, &tavelinWidget::searchFolder);

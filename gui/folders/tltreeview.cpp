@@ -1,6 +1,7 @@
 #include "folders/tltreeview.h"
 
 #include <QFileSystemModel>
+#include <QKeyEvent>
 
 TLTreeView::TLTreeView(QWidget* parent)
     : QTreeView(parent)
@@ -59,4 +60,21 @@ void TLTreeView::leaveEvent(QEvent* event)
         emit fileClicked(QFileInfo());
     m_bFileShown = false;
     QTreeView::leaveEvent(event);
+}
+
+void TLTreeView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A folder reached with Ctrl+arrows is current without being selected.
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && selectionModel() && !selectionModel()->isSelected(current) &&
+            selectionCommand(current) != QItemSelectionModel::NoUpdate)
+            selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        emit selectionConfirmed();
+        event->accept();
+        return;
+    }
+    m_bKeySelection = true;
+    QTreeView::keyPressEvent(event);
+    m_bKeySelection = false;
 }

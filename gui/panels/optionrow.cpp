@@ -41,7 +41,10 @@ void addDialogButtons(QDialog* dialog, const QRect& okGeometry, const QRect& can
     cancel->setGeometry(cancelGeometry);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 
+    // Return in a spin box applies the typed value and reaches this default button, which
+    // does nothing, instead of Ok.
     auto* hiddenDefault = new QPushButton(dialog);
+    hiddenDefault->setAccessibleName(QCoreApplication::translate("optionDialog", "Apply typed value"));
     hiddenDefault->setDefault(true);
     hiddenDefault->hide();
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 PreviewCanvas::PreviewCanvas(QWidget* parent)
     : QFrame(parent)
@@ -26,12 +27,18 @@ QString PreviewCanvas::formatImageSize(qint64 bytes)
 {
     constexpr qint64 kilo = 1024;
     constexpr double shownKiloLimit = 1000.0;
+    // Small numbers keep one decimal ("1.3 MB"), larger ones need none ("820 KB").
+    constexpr double decimalsBelow = 100.0;
+    const auto number = [](double v) {
+        const bool decimal = std::round(v * 10.0) / 10.0 < decimalsBelow;
+        return QString("%L1").arg(v, 0, 'f', decimal ? 1 : 0);
+    };
     if (bytes < kilo)
-        return QString("%L1").arg(double(bytes), 0, 'f', 0) + " Byte";
+        return QString("%L1").arg(bytes) + " Byte";
     const double k = double(bytes) / double(kilo);
     if (k < shownKiloLimit)
-        return QString("%L1").arg(k, 0, 'f', 0) + " KByte";
-    return QString("%L1").arg(k / double(kilo), 0, 'f', 0) + " MByte";
+        return number(k) + " KB";
+    return number(k / double(kilo)) + " MB";
 }
 
 void PreviewCanvas::setImageFileInfo(const QFileInfo& fi)

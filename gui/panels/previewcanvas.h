@@ -29,7 +29,8 @@ public:
 
     QSize minimumSizeHint() const override;
 
-    // "1,023 Byte", "1 KByte", "1,000 KByte", "1 MByte": locale digit grouping, no decimals.
+    // "1,023 Byte", "1.0 KB", "820 KB", "1.3 MB", "5,120 MB": locale digit grouping, one
+    // decimal below 100 of the unit.
     static QString formatImageSize(qint64 bytes);
 
     QColor backgroundColor() const { return m_bgColor; }

@@ -14,5 +14,6 @@ tavelin_sources(TAVELIN_APP_SOURCES
     tlmsgwidget.cpp
     tlpenwidthbutton.cpp
     tlsearchwidget.cpp
+    tlvaluelabel.cpp
     tlstatuswidget.cpp
 )

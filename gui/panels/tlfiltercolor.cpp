@@ -27,6 +27,9 @@ TLFilterColor::TLFilterColor(QWidget* parent, Qt::WindowFlags flags)
     , m_pLayout(new QVBoxLayout(this))
 {
     setMouseTracking(true);
+    setAccessibleName(tr("Color"));
+    m_pPicker->setAccessibleName(tr("Colour picker"));
+    m_pPicker->setAccessibleDescription(tr("Click a colour to add it to the search"));
     m_pPicker->setCursor(Qt::CrossCursor);
     m_pPicker->setMouseTracking(true);
     m_pPicker->setFixedHeight(g_PickerHeight);

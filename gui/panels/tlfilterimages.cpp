@@ -29,6 +29,8 @@ TLFilterImages::TLFilterImages(QWidget* parent, Qt::WindowFlags flags)
 {
     setMouseTracking(true);
     setAcceptDrops(true);
+    setAccessibleName(tr("Samples"));
+    setAccessibleDescription(tr("Images dragged here from the canvas are the examples of the search"));
 }
 
 const thumbnail* TLFilterImages::acceptable(const QMimeData* data) const

@@ -37,6 +37,7 @@ TLFilterSketch::TLFilterSketch(QWidget* parent, Qt::WindowFlags flags)
     , m_pPenGroup(new QButtonGroup(this))
 {
     setMouseTracking(true);
+    setAccessibleName(tr("Sketch"));
     m_sketchImage.fill(g_White);
 
     m_pDrawFrame->setObjectName(QStringLiteral("sketchFrame"));
@@ -44,6 +45,7 @@ TLFilterSketch::TLFilterSketch(QWidget* parent, Qt::WindowFlags flags)
     m_pDrawFrame->setFixedSize(g_FrameWidth, g_FrameHeight);
     m_pDrawFrame->setStyleSheet(QStringLiteral("border: 1px solid black; background-color: none;"));
     m_pDrawFrame->setMouseTracking(true);
+    m_pDrawFrame->setAccessibleName(tr("Sketch drawing area"));
 
     m_pColorPicker->setPixmap(QPixmap(QStringLiteral(":/colorChooser2")));
     m_pColorPicker->setScaledContents(true);
@@ -52,10 +54,12 @@ TLFilterSketch::TLFilterSketch(QWidget* parent, Qt::WindowFlags flags)
     m_pColorPicker->setCursor(Qt::CrossCursor);
     m_pColorPicker->setToolTip(tr("Click left button to select a color"));
     m_pColorPicker->setMouseTracking(true);
+    m_pColorPicker->setAccessibleName(tr("Sketch colour picker"));
 
     auto* pens = new QHBoxLayout;
     for (const int width : m_PenWidths) {
         auto* button = new TLPenWidthButton(width, this);
+        button->setAccessibleName(tr("Pen width %1").arg(width));
         m_pPenGroup->addButton(button);
         pens->addWidget(button, 0, Qt::AlignCenter);
         connect(button, &QPushButton::clicked, this, qOverload<>(&TLFilterSketch::setPenWidth));

@@ -1,7 +1,7 @@
 #include "panels/tlinfowidget.h"
 
 #include <QFormLayout>
-#include <QLabel>
+#include "panels/tlvaluelabel.h"
 
 TLInfoWidget::TLInfoWidget(QWidget* parent)
     : TLInfoWidget(QString(), parent)
@@ -10,18 +10,16 @@ TLInfoWidget::TLInfoWidget(QWidget* parent)
 
 TLInfoWidget::TLInfoWidget(const QString& title, QWidget* parent)
     : QFrame(parent)
-    , m_pName(new QLabel(this))
-    , m_pFileSize(new QLabel(this))
-    , m_pImageSize(new QLabel(this))
+    , m_pName(new TLValueLabel(QString(), this))
+    , m_pFileSize(new TLValueLabel(QString(), this))
+    , m_pImageSize(new TLValueLabel(QString(), this))
 {
     setWindowTitle(title);
+    // Each caption becomes the buddy of its value, which a screen reader reads as it is.
     auto* layout = new QFormLayout(this);
     layout->addRow(tr("File name:"), m_pName);
     layout->addRow(tr("File size:"), m_pFileSize);
     layout->addRow(tr("Image size:"), m_pImageSize);
-    m_pName->setAccessibleName(tr("File name"));
-    m_pFileSize->setAccessibleName(tr("File size"));
-    m_pImageSize->setAccessibleName(tr("Image size"));
     setAccessibleName(tr("Info"));
     setAccessibleDescription(tr("File name, file size and image size of the previewed image"));
 }
@@ -34,12 +32,13 @@ QString TLInfoWidget::fileNameToolTip() const { return m_pName->toolTip(); }
 void TLInfoWidget::showImageInfo(const imageInfo& info)
 {
     if (!info.valid) {
-        m_pName->clear();
-        m_pFileSize->clear();
-        m_pImageSize->clear();
+        m_pName->clearValue();
+        m_pFileSize->clearValue();
+        m_pImageSize->clearValue();
         return;
     }
     QString name;
+    QString spokenName;
     QString size;
     if (!info.internet) {
         name = info.fileName;
@@ -48,6 +47,7 @@ void TLInfoWidget::showImageInfo(const imageInfo& info)
         // Web addresses often end in long names without blanks; break them so the dock keeps its width.
         // The lines are escaped one by one, so a break never lands inside an entity.
         const QString last = info.path.mid(info.path.lastIndexOf('/') + 1);
+        spokenName = last;
         if (last.size() < m_NameBreakLength) {
             name = last.toHtmlEscaped();
         } else {
@@ -58,9 +58,9 @@ void TLInfoWidget::showImageInfo(const imageInfo& info)
     }
     // File names are shown as they are; internet names carry the line breaks.
     m_pName->setTextFormat(info.internet ? Qt::RichText : Qt::PlainText);
-    m_pName->setText(name);
+    m_pName->setValue(name, spokenName);
     m_pName->setToolTip(info.path);
-    m_pFileSize->setText(size);
-    m_pImageSize->setText(info.width == 0 ? tr("unknown")
+    m_pFileSize->setValue(size);
+    m_pImageSize->setValue(info.width == 0 ? tr("unknown")
                                           : QString::number(info.width) + " x " + QString::number(info.height) + " Pixel ");
 }

@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <QString>
 
-class QLabel;
+class TLValueLabel;
 
 // The Info dock: file name, file size and image size of the previewed image.
 class TLInfoWidget : public QFrame {
@@ -30,9 +30,9 @@ public slots:
     void showImageInfo(const imageInfo& info);
 
 private:
-    QLabel* m_pName = nullptr;
-    QLabel* m_pFileSize = nullptr;
-    QLabel* m_pImageSize = nullptr;
+    TLValueLabel* m_pName = nullptr;
+    TLValueLabel* m_pFileSize = nullptr;
+    TLValueLabel* m_pImageSize = nullptr;
 };
 
 #endif

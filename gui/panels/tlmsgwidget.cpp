@@ -1,9 +1,13 @@
 #include "panels/tlmsgwidget.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include "panels/tlvaluelabel.h"
+
 #include <QPushButton>
+#include <QEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TLMsgWidget::TLMsgWidget(QWidget* parent) : QFrame(parent)
 {
@@ -11,7 +15,7 @@ TLMsgWidget::TLMsgWidget(QWidget* parent) : QFrame(parent)
     setAccessibleName(tr("Message"));
     setAccessibleDescription(tr("A message of the canvas with the buttons that answer it"));
 
-    m_pLabel = new QLabel(this);
+    m_pLabel = new TLValueLabel(QString(), this);
     m_pLabel->setObjectName("msgWidgetLabel");
     m_pLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     m_pLabel->setWordWrap(true);
@@ -23,15 +27,19 @@ TLMsgWidget::TLMsgWidget(QWidget* parent) : QFrame(parent)
     layout->addLayout(textRow);
     m_pButtonRow = new QHBoxLayout;
     layout->addLayout(m_pButtonRow);
+    if (parent)
+        parent->installEventFilter(this);
 }
 
 TLMsgWidget::~TLMsgWidget() = default;
 
 void TLMsgWidget::setText(const QString& text)
 {
-    m_pLabel->setText(text);
+    m_pLabel->setValue(text);
     // Screen readers announce the panel by its text.
     setAccessibleDescription(text);
+    if (isVisible())
+        fitToParent();
 }
 
 QString TLMsgWidget::text() const
@@ -41,7 +49,7 @@ QString TLMsgWidget::text() const
 
 void TLMsgWidget::reset()
 {
-    m_pLabel->clear();
+    m_pLabel->clearValue();
     // A button may be the sender of the click that resets the panel, so it is deleted
     // once the event loop is back.
     for (QPushButton* button : std::as_const(m_buttons)) {
@@ -59,4 +67,29 @@ QPushButton* TLMsgWidget::addButton(const QString& text)
     m_pButtonRow->addWidget(button);
     m_buttons.append(button);
     return button;
+}
+
+void TLMsgWidget::fitToParent()
+{
+    const QWidget* parent = parentWidget();
+    if (!parent || !layout())
+        return;
+    const int w = std::max(1, std::min(m_PreferredWidth, parent->width() - 2 * m_Gap));
+    int h = std::max(m_MinHeight, layout()->totalHeightForWidth(w));
+    h = std::max(layout()->totalMinimumSize().height(), std::min(h, std::max(m_MinHeight, parent->height() - 2 * m_Gap)));
+    setGeometry((parent->width() - w) / 2, std::max(0, (parent->height() - h) / 2), w, h);
+}
+
+bool TLMsgWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The owner may place the panel itself when it is resized; the panel settles after it.
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &TLMsgWidget::fitToParent, Qt::QueuedConnection);
+    return QFrame::eventFilter(watched, event);
+}
+
+void TLMsgWidget::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    fitToParent();
 }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -45,19 +46,23 @@ TLSearchWidget::TLSearchWidget(const QString& title, QWidget* parent, Qt::Window
     init();
 }
 
-QPushButton* TLSearchWidget::clearButton()
+QPushButton* TLSearchWidget::clearButton(const QString& name)
 {
     auto* button = new QPushButton(QIcon(QStringLiteral(":/cross")), QString(), this);
+    // A cross without a text: the name says what it clears.
+    button->setAccessibleName(name);
+    button->setToolTip(name);
     button->setFlat(true);
     button->setMaximumSize(g_IconSide, g_IconSide);
     button->setIconSize(QSize(g_IconSide, g_IconSide));
     return button;
 }
 
-QComboBox* TLSearchWidget::filterCombo(const char* name, const QStringList& items)
+QComboBox* TLSearchWidget::filterCombo(const char* name, const QString& accessibleName, const QStringList& items)
 {
     auto* combo = new QComboBox(this);
     combo->setObjectName(QLatin1String(name));
+    combo->setAccessibleName(accessibleName);
     combo->addItems(items);
     combo->setMinimumHeight(g_FilterMinHeight);
     combo->setMaximumHeight(g_FilterMaxHeight);
@@ -67,6 +72,8 @@ QComboBox* TLSearchWidget::filterCombo(const char* name, const QStringList& item
 void TLSearchWidget::init()
 {
     setFixedWidth(m_PanelWidth);
+    setAccessibleName(tr("Image Search"));
+    setAccessibleDescription(tr("Source, keyword, file filters and visual filter of an image search"));
     auto* layout = new QVBoxLayout(this);
     // Tight enough that the panel and the status panel fit an 800x600 window.
     layout->setContentsMargins(g_Margin, g_Margin, g_Margin, g_Margin);
@@ -82,9 +89,12 @@ void TLSearchWidget::init()
         layout->addWidget(title);
     }
 
-    layout->addWidget(new QLabel(tr("Source:"), this));
+    auto* sourceLabel = new QLabel(tr("Source:"), this);
+    layout->addWidget(sourceLabel);
     m_pSource = new QComboBox(this);
     m_pSource->setObjectName(QStringLiteral("sourceCombo"));
+    m_pSource->setAccessibleName(tr("Source"));
+    sourceLabel->setBuddy(m_pSource);
     m_pSource->setIconSize(QSize(g_IconSide, g_IconSide));
     m_pSource->addItem(QIcon(QStringLiteral(":/hardDiskIcon")), tr("Hard disk"));
     m_pSource->addItem(QIcon(QStringLiteral(":/yahooSearchIcon")), QStringLiteral("Yahoo"));
@@ -97,27 +107,29 @@ void TLSearchWidget::init()
     m_pKeywordLabel = new QLabel(tr("Filename:"), this);
     keywordRow->addWidget(m_pKeywordLabel);
     keywordRow->addStretch();
-    QPushButton* clearKeyword = clearButton();
+    QPushButton* clearKeyword = clearButton(tr("Clear keyword"));
     clearKeyword->setObjectName(QStringLiteral("clearKeyword"));
     keywordRow->addWidget(clearKeyword);
     layout->addLayout(keywordRow);
     m_pKeyword = new QLineEdit(this);
     m_pKeyword->setObjectName(QStringLiteral("keywordEdit"));
+    // The label names the field and follows the source (Filename, Keyword, ...).
+    m_pKeywordLabel->setBuddy(m_pKeyword);
     layout->addWidget(m_pKeyword);
     layout->addSpacing(g_SpacerSide);
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(new QLabel(tr("File Filters:"), this));
     filterRow->addStretch();
-    QPushButton* clearFilters = clearButton();
+    QPushButton* clearFilters = clearButton(tr("Clear file filters"));
     clearFilters->setObjectName(QStringLiteral("clearFilters"));
     filterRow->addWidget(clearFilters);
     layout->addLayout(filterRow);
-    m_pFileType = filterCombo("fileTypeCombo", {tr("any filetype"), QStringLiteral("jpeg"), QStringLiteral("png"),
+    m_pFileType = filterCombo("fileTypeCombo", tr("File type"), {tr("any filetype"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                                 QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tif")});
-    m_pSize = filterCombo("sizeCombo", {tr("any size"), tr("small"), tr("medium"), tr("large")});
-    m_pColors = filterCombo("colorsCombo", {tr("any colors"), tr("color"), tr("black and white")});
-    m_pOrientation = filterCombo("orientationCombo", {tr("any orientation"), tr("portrait"), tr("landscape")});
+    m_pSize = filterCombo("sizeCombo", tr("Size"), {tr("any size"), tr("small"), tr("medium"), tr("large")});
+    m_pColors = filterCombo("colorsCombo", tr("Colors"), {tr("any colors"), tr("color"), tr("black and white")});
+    m_pOrientation = filterCombo("orientationCombo", tr("Orientation"), {tr("any orientation"), tr("portrait"), tr("landscape")});
     for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation})
         layout->addWidget(combo);
     layout->addSpacing(g_SpacerSide);
@@ -125,12 +137,13 @@ void TLSearchWidget::init()
     auto* visualRow = new QHBoxLayout;
     visualRow->addWidget(new QLabel(tr("Visual Filters:"), this));
     visualRow->addStretch();
-    QPushButton* clearVisual = clearButton();
+    QPushButton* clearVisual = clearButton(tr("Clear visual filter"));
     clearVisual->setObjectName(QStringLiteral("clearVisualFilter"));
     visualRow->addWidget(clearVisual);
     layout->addLayout(visualRow);
     m_pVisualFilter = new QTabWidget(this);
     m_pVisualFilter->setObjectName(QStringLiteral("visualFilterTabs"));
+    m_pVisualFilter->setAccessibleName(tr("Visual Filters"));
     m_pFilterImages = new TLFilterImages;
     m_pFilterSketch = new TLFilterSketch;
     m_pFilterColor = new TLFilterColor;
@@ -138,6 +151,8 @@ void TLSearchWidget::init()
     m_pVisualFilter->addTab(m_pFilterSketch, tr("Sketch"));
     m_pVisualFilter->addTab(m_pFilterColor, tr("Color"));
     layout->addWidget(m_pVisualFilter);
+    if (auto* pages = m_pVisualFilter->findChild<QStackedWidget*>())
+        pages->setAccessibleName(tr("Visual filter pages"));
 
     auto* searchButton = new QPushButton(tr("Search Images"), this);
     searchButton->setObjectName(QStringLiteral("searchBtn"));

@@ -50,8 +50,8 @@ private slots:
 
 private:
     void init();
-    QPushButton* clearButton();
-    QComboBox* filterCombo(const char* name, const QStringList& items);
+    QPushButton* clearButton(const QString& name);
+    QComboBox* filterCombo(const char* name, const QString& accessibleName, const QStringList& items);
 
     QString m_strTitle;
     QComboBox* m_pSource = nullptr;

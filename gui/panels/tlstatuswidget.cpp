@@ -1,7 +1,7 @@
 #include "panels/tlstatuswidget.h"
 
 #include <QFormLayout>
-#include <QLabel>
+#include "panels/tlvaluelabel.h"
 
 TLStatusWidget::TLStatusWidget(QWidget* parent)
     : TLStatusWidget(QString(), parent)
@@ -10,18 +10,16 @@ TLStatusWidget::TLStatusWidget(QWidget* parent)
 
 TLStatusWidget::TLStatusWidget(const QString& title, QWidget* parent)
     : QFrame(parent)
-    , m_pDirs(new QLabel("-", this))
-    , m_pFiles(new QLabel("-", this))
-    , m_pSelected(new QLabel("-", this))
+    , m_pDirs(new TLValueLabel("-", this))
+    , m_pFiles(new TLValueLabel("-", this))
+    , m_pSelected(new TLValueLabel("-", this))
 {
     setWindowTitle(title);
+    // Each caption becomes the buddy of its value, which a screen reader reads as it is.
     auto* layout = new QFormLayout(this);
     layout->addRow(tr("Folders:"), m_pDirs);
     layout->addRow(tr("Images:"), m_pFiles);
     layout->addRow(tr("Selected images: "), m_pSelected);
-    m_pDirs->setAccessibleName(tr("Folders"));
-    m_pFiles->setAccessibleName(tr("Images"));
-    m_pSelected->setAccessibleName(tr("Selected images"));
     setAccessibleName(tr("Status"));
     setAccessibleDescription(tr("Numbers of folders, images and selected images on the canvas"));
 }
@@ -32,11 +30,11 @@ QString TLStatusWidget::numSelected() const { return m_pSelected->text(); }
 
 void TLStatusWidget::setStatusWidget(const QString& strNumDirs, const QString& strNumFiles)
 {
-    m_pDirs->setText(strNumDirs);
-    m_pFiles->setText(strNumFiles);
+    m_pDirs->setValue(strNumDirs);
+    m_pFiles->setValue(strNumFiles);
 }
 
 void TLStatusWidget::setNumSelected(const QString& strSelected)
 {
-    m_pSelected->setText(strSelected);
+    m_pSelected->setValue(strSelected);
 }

@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QString>
 
-class QLabel;
+class TLValueLabel;
 
 // The Status dock: the numbers of folders, images and selected images the canvas reports.
 class TLStatusWidget : public QFrame {
@@ -24,9 +24,9 @@ public slots:
     void setNumSelected(const QString& strSelected);
 
 private:
-    QLabel* m_pDirs = nullptr;
-    QLabel* m_pFiles = nullptr;
-    QLabel* m_pSelected = nullptr;
+    TLValueLabel* m_pDirs = nullptr;
+    TLValueLabel* m_pFiles = nullptr;
+    TLValueLabel* m_pSelected = nullptr;
 };
 
 #endif

@@ -6,4 +6,5 @@ tavelin_sources(TAVELIN_APP_SOURCES
     settingsvalues.cpp
     startup.cpp
     tavelinmainwindow.cpp
+    windowplacement.cpp
 )

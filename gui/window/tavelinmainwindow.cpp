@@ -12,6 +12,7 @@
 #include "panels/tlstatuswidget.h"
 #include "thumbs/largepicturecache.h"
 #include "window/settingsvalues.h"
+#include "window/windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -19,14 +20,18 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -37,7 +42,6 @@
 namespace {
 
 constexpr QPoint defaultWindowPos(100, 100);
-constexpr QSize defaultWindowSize(800, 600);
 constexpr int stateVersion = 0;
 const QColor defaultBackground(64, 64, 64, 255);
 constexpr unsigned int defaultNumQueries = 150;
@@ -67,6 +71,9 @@ tavelinMainWindow::tavelinMainWindow(const QStringList& startFolders, QWidget* p
     createMenuBar();
     createToolBar();
     m_pSortWidget->resetVisualization(true);
+    m_selectionRest.setSingleShot(true);
+    m_selectionRest.setInterval(m_SelectionRestMs);
+    connect(&m_selectionRest, &QTimer::timeout, this, &tavelinMainWindow::handOverSelection);
     restrictGui();
     loadSettings();
     setMouseTracking(true);
@@ -138,6 +145,7 @@ QDir::Filters tavelinMainWindow::explorerFilter(bool hidden) const
 void tavelinMainWindow::createMainArea()
 {
     auto* central = new QWidget(this);
+    central->setAccessibleName(tr("Canvas and tools"));
     m_pCentralLayout = new QHBoxLayout(central);
     m_pCentralLayout->setContentsMargins(0, 0, 0, 0);
     m_pCentralLayout->setSpacing(0);
@@ -182,6 +190,10 @@ void tavelinMainWindow::createMainArea()
 
     connect(m_pFolderView, &TLTreeView::fileClicked, this,
             qOverload<const QFileInfo&>(&tavelinMainWindow::openInPreview));
+    connect(m_pFolderView, &TLTreeView::selectionConfirmed, this, &tavelinMainWindow::handOverSelection);
+    connect(&m_fileSystemModel, &QFileSystemModel::directoryLoaded, this, &tavelinMainWindow::folderLoaded);
+    m_pFolderView->installEventFilter(this);
+    m_pFolderView->viewport()->installEventFilter(this);
     connect(m_pFolderView, &QTreeView::collapsed, m_pFolderView, &TLTreeView::indexCollapsed);
     connect(m_pFolderView, &QTreeView::expanded, m_pFolderView, &TLTreeView::indexExpanded);
     connect(m_pSelectionModel, &QItemSelectionModel::selectionChanged, this, &tavelinMainWindow::selectionChanged);
@@ -203,6 +215,9 @@ void tavelinMainWindow::createMainArea()
     connect(m_pSortWidget, &tavelinWidget::lastLoadedDirs, this, &tavelinMainWindow::selectDirs);
     connect(m_pSortWidget, &tavelinWidget::deSelectDirs, this, &tavelinMainWindow::deSelectDirs);
     connect(m_pSortWidget, &tavelinWidget::startDrag, m_pSearchView, &TLSearchWidget::openExampleImages);
+
+    // Tab goes from the explorer to the canvas, then through the search panel.
+    QWidget::setTabOrder(m_pFolderView, m_pSortWidget);
 }
 
 QAction* tavelinMainWindow::makeAction(const QString& text, const QString& toolTip, const QString& shortcut,
@@ -222,6 +237,9 @@ void tavelinMainWindow::createActions()
 {
     m_pExitAct = makeAction(tr("Exit"), tr("Exit Tavelin"), tr("Ctrl+Q"), nullptr, false);
     connect(m_pExitAct, &QAction::triggered, this, &QWidget::close);
+    m_pOpenFolderAct = makeAction(tr("Open Folder..."), tr("Open a folder and show its images"), tr("Ctrl+Shift+O"),
+                                  nullptr, false);
+    connect(m_pOpenFolderAct, &QAction::triggered, this, &tavelinMainWindow::openFolder);
 
     m_pBackgroundColorAct = makeAction(tr("Background Color"), tr("Change Background Color"), tr("Ctrl+B"),
                                        ":/backgroundColorIcon", false);
@@ -277,7 +295,10 @@ void tavelinMainWindow::createActions()
 
 void tavelinMainWindow::createMenuBar()
 {
+    menuBar()->setAccessibleName(tr("Menu bar"));
     m_pFileMenu = menuBar()->addMenu(tr("File"));
+    m_pFileMenu->addAction(m_pOpenFolderAct);
+    m_pFileMenu->addSeparator();
     m_pFileMenu->addAction(m_pExitAct);
 
     m_pViewMenu = menuBar()->addMenu(tr("View"));
@@ -296,6 +317,9 @@ void tavelinMainWindow::createMenuBar()
 
     m_pInfoMenu = menuBar()->addMenu(tr("Info"));
     m_pInfoMenu->addAction(m_pAboutAct);
+    // A menu does not take its title as its name.
+    for (QMenu* menu : {m_pFileMenu, m_pViewMenu, m_pOptionsMenu, m_pInfoMenu})
+        menu->setAccessibleName(menu->title());
 }
 
 void tavelinMainWindow::createToolBar()
@@ -318,6 +342,9 @@ void tavelinMainWindow::createToolBar()
     m_pToolBar->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
     m_pToolBar->addSeparator();
     m_pToolBar->addAction(m_pBackgroundColorAct);
+    // The button that shows the tools a short window has no room for.
+    if (auto* more = m_pToolBar->findChild<QWidget*>("qt_toolbar_ext_button"))
+        more->setAccessibleName(tr("More tools"));
 
     auto* column = new QVBoxLayout();
     column->addWidget(m_pToolBar);
@@ -340,8 +367,28 @@ void tavelinMainWindow::selectionChanged(const QItemSelection& selected, const Q
     const QSet<QString> unchanged = removed & added;
     removed -= unchanged;
     added -= unchanged;
+    if (m_pFolderView->selectingByKey() && !m_bCollectSelection) {
+        // Walking with the arrow keys: a folder passed over and left again was never
+        // handed over, and one left and come back to has not changed.
+        for (const QString& folder : std::as_const(removed))
+            if (!dirsToAdd.remove(folder))
+                dirsToRemove.insert(folder);
+        for (const QString& folder : std::as_const(added))
+            if (!dirsToRemove.remove(folder))
+                dirsToAdd.insert(folder);
+        m_selectionRest.start();
+        return;
+    }
     dirsToRemove += removed;
     dirsToAdd += added;
+    if (m_bCollectSelection)
+        return;
+    handOverSelection();
+}
+
+void tavelinMainWindow::handOverSelection()
+{
+    m_selectionRest.stop();
     if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
         return;
     m_pSortWidget->changeDirs(dirsToRemove, dirsToAdd);
@@ -363,12 +410,92 @@ void tavelinMainWindow::selectDirs(const QStringList& dirs)
         m_pSelectionModel->select(index, QItemSelectionModel::Select);
         m_pFolderView->scrollTo(index, QAbstractItemView::EnsureVisible);
     }
+    keepInView(dirs.first());
     // A last folder that no longer exists selects nothing; hand over what was collected.
     if (!dirsToRemove.isEmpty() || !dirsToAdd.isEmpty()) {
         m_pSortWidget->changeDirs(dirsToRemove, dirsToAdd);
         dirsToRemove.clear();
         dirsToAdd.clear();
     }
+}
+
+void tavelinMainWindow::openFolder()
+{
+    const QString start = m_strKeepInView.isEmpty() ? QDir::homePath() : m_strKeepInView;
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, tr("Open Folder"), start, QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    selectDirs({QDir::cleanPath(folder)});
+    m_pSelectionModel->setCurrentIndex(m_fileSystemModel.index(QDir::cleanPath(folder)), QItemSelectionModel::NoUpdate);
+}
+
+void tavelinMainWindow::keepInView(const QString& folder)
+{
+    m_strKeepInView = folder;
+    m_keptSince.start();
+    scrollToKept();
+}
+
+void tavelinMainWindow::scrollToKept()
+{
+    const QModelIndex index = m_fileSystemModel.index(m_strKeepInView);
+    // Scrolling would open closed branches above the folder; those stay as they are.
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        if (!m_pFolderView->isExpanded(up))
+            return;
+    if (index.isValid())
+        m_pFolderView->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void tavelinMainWindow::folderLoaded(const QString&)
+{
+    // The model reads folders in the background and inserts their rows as they come;
+    // rows that arrive above the folder push it out of view again.
+    if (m_strKeepInView.isEmpty())
+        return;
+    const QModelIndex index = m_fileSystemModel.index(m_strKeepInView);
+    if (!index.isValid()) {
+        m_strKeepInView.clear();
+        return;
+    }
+    if (m_keptSince.hasExpired(m_KeepInViewMs)) {
+        m_strKeepInView.clear();
+        return;
+    }
+    scrollToKept();
+}
+
+bool tavelinMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Once the user scrolls, clicks or types in the explorer, the view is theirs.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        m_strKeepInView.clear();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void tavelinMainWindow::showStartFolder()
+{
+    QString start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QDir::homePath();
+    start = QDir::cleanPath(start);
+    const QModelIndex index = m_fileSystemModel.index(start);
+    if (!index.isValid())
+        return;
+    for (QModelIndex ancestor = index.parent(); ancestor.isValid(); ancestor = ancestor.parent())
+        m_pFolderView->expand(ancestor);
+    m_pFolderView->expand(index);
+    // Current but not selected: the arrow keys start here, and nothing is scanned.
+    m_pSelectionModel->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    keepInView(start);
 }
 
 void tavelinMainWindow::deSelectDirs()
@@ -577,14 +704,14 @@ void tavelinMainWindow::restrictGui()
     switch (state) {
     case tavelinWidget::ScanningDirs:
     case tavelinWidget::Loading:
-        setFocus();
+        takeFocus(false);
         canvas = explorer = preview = search = false;
         m_pSortWidget->resetZoom(true);
         for (QAction* action : m_pSortGroup->actions())
             action->setEnabled(false);
         break;
     case tavelinWidget::Sorting:
-        setFocus();
+        takeFocus(false);
         canvas = explorer = preview = search = false;
         m_pSortByColorAct->setEnabled(true);
         m_pSortByNameAct->setEnabled(nameRule);
@@ -593,7 +720,7 @@ void tavelinMainWindow::restrictGui()
         m_pSortBySimilarityAct->setEnabled(similarityRule);
         break;
     case tavelinWidget::DirsChanged:
-        setFocus();
+        takeFocus(true);
         checkSilently(m_pSortByNameAct, false);
         m_pSortByDateAct->setEnabled(false);
         m_pSortBySizeAct->setEnabled(false);
@@ -602,7 +729,7 @@ void tavelinMainWindow::restrictGui()
         break;
     case tavelinWidget::Searching:
     case tavelinWidget::AwaitingSearchDir:
-        setFocus();
+        takeFocus(true);
         preview = search = false;
         for (QAction* action : m_pSortGroup->actions())
             action->setEnabled(false);
@@ -621,9 +748,27 @@ void tavelinMainWindow::restrictGui()
     for (QAction* action : viewActions)
         action->setEnabled(view);
     m_pFolderView->setEnabled(explorer);
+    m_pOpenFolderAct->setEnabled(explorer);
     m_pCanvasView->setEnabled(preview);
     if (searchPanel)
         searchPanel->setEnabled(search);
+    if (explorer && m_bExplorerHadFocus) {
+        m_bExplorerHadFocus = false;
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == this)
+            m_pFolderView->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void tavelinMainWindow::takeFocus(bool explorerStaysEnabled)
+{
+    // The keys of someone walking the explorer keep reaching it; Escape still gets to
+    // the window, because the tree leaves it alone.
+    const bool inExplorer = m_pFolderView->hasFocus();
+    if (inExplorer && explorerStaysEnabled)
+        return;
+    m_bExplorerHadFocus = m_bExplorerHadFocus || inExplorer;
+    setFocus();
 }
 
 void tavelinMainWindow::init()
@@ -636,26 +781,6 @@ void tavelinMainWindow::reset()
 {
     m_pSortWidget->reset();
     restrictGui();
-}
-
-bool tavelinMainWindow::event(QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
-        showMainArea();
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-bool tavelinMainWindow::focusNextPrevChild(bool next)
-{
-    // Tab pressed in a child that does not use it itself reaches the window here; it
-    // toggles the side areas like Tab on the window. Shift+Tab still moves the focus.
-    if (next) {
-        showMainArea();
-        return true;
-    }
-    return QMainWindow::focusNextPrevChild(next);
 }
 
 void tavelinMainWindow::keyPressEvent(QKeyEvent* event)
@@ -686,8 +811,7 @@ void tavelinMainWindow::loadSettings()
 
     settings.beginGroup("MainWindow");
     move(readPoint(settings, "windowPos", defaultWindowPos));
-    if (!restoreGeometry(settings.value("geometry").toByteArray()))
-        resize(defaultWindowSize);
+    placeWindow(settings.value("geometry").toByteArray());
     restoreState(settings.value("state").toByteArray(), stateVersion);
     settings.endGroup();
 
@@ -740,6 +864,19 @@ void tavelinMainWindow::loadSettings()
     settings.endGroup();
 }
 
+void tavelinMainWindow::placeWindow(const QByteArray& geometry)
+{
+    const bool restored = restoreGeometry(geometry);
+    QScreen* screen = QGuiApplication::screenAt(geometry.isEmpty() ? pos() : this->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    setGeometry(restored ? windowPlacement::onScreen(this->geometry(), available)
+                         : windowPlacement::firstStart(available));
+}
+
 void tavelinMainWindow::restoreFolders(const QStringList& folders)
 {
     m_bCollectSelection = true;
@@ -765,6 +902,15 @@ void tavelinMainWindow::restoreFolders(const QStringList& folders)
         }
         m_pSelectionModel->select(index, QItemSelectionModel::Select);
     }
+    if (indexes.isEmpty()) {
+        showStartFolder();
+        return;
+    }
+    // The outermost of them: its branch is open, an inner one's may not be.
+    QStringList paths;
+    for (const QPersistentModelIndex& index : indexes)
+        paths.append(m_fileSystemModel.filePath(index));
+    keepInView(*std::min_element(paths.begin(), paths.end()));
 }
 
 QStringList tavelinMainWindow::rememberedFolders()

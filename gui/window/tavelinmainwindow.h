@@ -1,6 +1,7 @@
 #ifndef TAVELIN_TAVELINMAINWINDOW_H
 #define TAVELIN_TAVELINMAINWINDOW_H
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelection>
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class PreviewCanvas;
 class QAction;
@@ -33,7 +35,12 @@ struct searchOptions;
 // Folder choice: the explorer's selection changes become one changeDirs call on the
 // canvas. While m_bCollectSelection is set they are only collected, so that a restore
 // of several folders reaches the canvas as one change; while m_bIgnoreSelection is
-// set they are dropped.
+// set they are dropped. Selection changes made with the keyboard in the explorer wait
+// until the selection rests for m_SelectionRestMs (or Return confirms it), so that
+// walking the tree with the arrow keys does not start a scan at every step.
+//
+// Tab and Shift+Tab move the focus through the explorer, the canvas and the panels;
+// F11 and View > Fullscreen hide and show the side areas.
 class tavelinMainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -43,6 +50,9 @@ public:
     static constexpr const char* m_OrganizationDomain = "lumetra.example";
     static constexpr const char* m_ApplicationName = "TavelinV4";
     static constexpr const char* m_WindowTitle = "Tavelin v4.2 Beta";
+    static constexpr int m_SelectionRestMs = 500;
+    // How long the explorer keeps a folder in view while the folders above it are read.
+    static constexpr qint64 m_KeepInViewMs = 10000;
 
     // startFolders, when not empty, are selected at start-up in place of the
     // remembered folders, in the same way (loaded at once).
@@ -61,10 +71,16 @@ public:
     QDockWidget* imageSearchDock() const { return m_pImageSearchDock; }
     TLSearchWidget* searchView() const { return m_pSearchView; }
     QToolBar* toolBar() const { return m_pToolBar; }
+    // The folder the explorer keeps in view while its model is still reading the
+    // folders above it; empty once the user took over (or after m_KeepInViewMs).
+    QString folderKeptInView() const { return m_strKeepInView; }
 
 public slots:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void selectDirs(const QStringList& dirs);
+    // File > Open Folder...: the platform's folder dialog, then the folder is selected
+    // in the explorer.
+    void openFolder();
     void deSelectDirs();
     void search(searchOptions& options);
     void scrollExplorerTo(const QString& absPath);
@@ -91,10 +107,9 @@ public slots:
     void reset();
 
 protected:
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void createDocks();
@@ -107,6 +122,19 @@ private:
     // The folders to remember, in their symbolic-link form.
     QStringList rememberedFolders();
     void restoreFolders(const QStringList& folders);
+    // The stored geometry if it can be restored (moved onto the screen if it no longer
+    // fits), else most of the screen, centred.
+    void placeWindow(const QByteArray& geometry);
+    // No folder to restore: the user's Pictures folder (or home) opened in the explorer.
+    void showStartFolder();
+    void keepInView(const QString& folder);
+    void scrollToKept();
+    void folderLoaded(const QString& path);
+    // Hands the collected folder changes to the canvas.
+    void handOverSelection();
+    // The states that lock the explorer take the focus to the window (Escape reaches
+    // it there); the focus goes back to the explorer when it is enabled again.
+    void takeFocus(bool explorerStaysEnabled);
     QAction* makeAction(const QString& text, const QString& toolTip, const QString& shortcut, const char* icon,
                         bool checkable);
     QDockWidget* makeDock(const QString& title, const QString& untranslatedTitle, const char* objectName,
@@ -141,6 +169,7 @@ private:
     QActionGroup* m_pSecondGroup = nullptr;
 
     QAction* m_pExitAct = nullptr;
+    QAction* m_pOpenFolderAct = nullptr;
     QAction* m_pBackgroundColorAct = nullptr;
     QAction* m_pSortByNameAct = nullptr;
     QAction* m_pSortBySizeAct = nullptr;
@@ -165,6 +194,10 @@ private:
     bool m_bIgnoreSelection = false;
     bool m_bCollectSelection = false;
     QStringList m_lstStartFolders;
+    QTimer m_selectionRest;
+    QString m_strKeepInView;
+    QElapsedTimer m_keptSince;
+    bool m_bExplorerHadFocus = false;
 };
 
 #endif

@@ -51,7 +51,7 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     m_pCanvas->repaint();
     ASSERT_TRUE(m_pCanvas->msgStart()->isVisible());
     EXPECT_EQ(m_pCanvas->msgStart()->text(),
-              "Selected folder contains 30 image files.\n\nUse CMD- or Shift-click to add more folders.");
+              "Selected folder contains 30 image files.\n\nUse Ctrl- or Shift-click to add more folders.");
 
     // The panel's button starts the load.
     ASSERT_EQ(m_pCanvas->msgStart()->buttons().size(), 1);
@@ -93,7 +93,7 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
 
 TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
 {
-    const QString hint = "\n\nUse CMD- or Shift-click to add more folders.";
+    const QString hint = "\n\nUse Ctrl- or Shift-click to add more folders.";
     writePictures(folder("one"), 1, "a");
     writePictures(folder("many"), 4, "b");
     writePictures(folder("alsoOne"), 1, "c");

@@ -94,7 +94,7 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
 
     ASSERT_TRUE(chooseSearchFolder({dir}));
-    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Folder contains 16 images.\n\nUse CMD- or Shift-click to add more folders.");
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Folder contains 16 images.\n\nUse Ctrl- or Shift-click to add more folders.");
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), (QStringList{"Search images", "Stop"}));
     EXPECT_GE(button(m_pCanvas->msgWidget(), "Search images")->minimumWidth(), 150);
 

@@ -36,7 +36,7 @@ QImage filled(int width, int height, QColor color)
 
 }
 
-TEST(PreviewCanvas, FormatImageSizeSwitchesUnitsAt1024BytesAnd1000Kilobytes)
+TEST(PreviewCanvas, FormatImageSizeSwitchesUnitsAt1024BytesAnd1000KilobytesWithOneDecimalForSmallNumbers)
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const struct {
@@ -45,12 +45,16 @@ TEST(PreviewCanvas, FormatImageSizeSwitchesUnitsAt1024BytesAnd1000Kilobytes)
     } cases[] = {
         {0, "0 Byte"},
         {1023, "1,023 Byte"},
-        {1024, "1 KByte"},
-        {1535, "1 KByte"},
-        {1536, "2 KByte"},
-        {1023999, "1,000 KByte"},
-        {1024000, "1 MByte"},
-        {5LL * 1024 * 1024 * 1024, "5,120 MByte"},
+        {1024, "1.0 KB"},
+        {1535, "1.5 KB"},
+        {102297, "99.9 KB"},
+        // 99.96 KB: rounding to one decimal would read "100.0".
+        {102359, "100 KB"},
+        {839680, "820 KB"},
+        {1023999, "1,000 KB"},
+        {1024000, "1.0 MB"},
+        {1395331, "1.3 MB"},
+        {5LL * 1024 * 1024 * 1024, "5,120 MB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PreviewCanvas::formatImageSize(c.bytes).toStdString(), c.text) << c.bytes;

@@ -28,3 +28,34 @@ TEST(TLMsgWidget, ButtonsComeInOrderAndResetRemovesThemAndTheText)
     EXPECT_TRUE(panel.buttons().isEmpty());
     EXPECT_TRUE(panel.findChildren<QPushButton*>().isEmpty());
 }
+
+TEST(TLMsgWidget, ALongMessageWrapsInsideANarrowOrWideParentAndStaysCentred)
+{
+    const QString text = "Selected folder does not contain image files.\n\n"
+                         "Use Ctrl- or Shift-click to add more folders.";
+    for (const int parentWidth : {190, 260, 1200}) {
+        QWidget parent;
+        parent.resize(parentWidth, 500);
+        TLMsgWidget panel(&parent);
+        panel.setText(text);
+        panel.addButton("OK");
+        parent.show();
+        panel.show();
+        // The owner places the panel at a corner of its own when the parent grows;
+        // the panel settles back in the middle.
+        parent.resize(parentWidth, 600);
+        panel.move(-133, 10);
+        QCoreApplication::processEvents();
+
+        const QRect r = panel.geometry();
+        EXPECT_GE(r.left(), 0) << parentWidth;
+        EXPECT_LE(r.right(), parent.width() - 1) << parentWidth;
+        EXPECT_NEAR(r.center().x(), parent.width() / 2, 1) << parentWidth;
+        EXPECT_NEAR(r.center().y(), parent.height() / 2, 1) << parentWidth;
+        EXPECT_LE(r.width(), TLMsgWidget::m_PreferredWidth) << parentWidth;
+        const auto* label = panel.findChild<QLabel*>("msgWidgetLabel");
+        // Every wrapped line of the text has room.
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << parentWidth;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("Selected")) << parentWidth;
+    }
+}

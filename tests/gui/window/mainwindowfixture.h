@@ -5,11 +5,14 @@
 #include "canvas/tavelinworker.h"
 #include "folders/tltreeview.h"
 #include "window/tavelinmainwindow.h"
+#include "window/windowplacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +87,19 @@ protected:
             picture.save(QString("%1/pic%2.png").arg(dir).arg(i, 3, 10, QChar('0')));
         }
         return dir;
+    }
+
+    // Nothing stored: most of the screen, centred. (The offscreen screen is small, so
+    // the window's minimum height may exceed the share; width and centre still hold.)
+    void expectFirstStartPlacement() const
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect expected = windowPlacement::firstStart(available);
+        const QRect frame = m_pWindow->geometry();
+        EXPECT_EQ(frame.width(), expected.width());
+        EXPECT_NEAR(frame.center().x(), expected.center().x(), 1);
+        EXPECT_GE(frame.height(), expected.height());
+        EXPECT_TRUE(available.contains(frame.topLeft()));
     }
 
     bool waitUntilSorted() const

@@ -2,8 +2,10 @@
 # virtual X server (xvfbsession.sh drives it).
 tavelin_sources(TEST_APP_SOURCES
     test_mainwindow.cpp
+    test_mainwindow_access.cpp
     test_mainwindow_internet.cpp
     test_mainwindow_search.cpp
     test_startup.cpp
+    test_windowplacement.cpp
     test_xvfbsession.cpp
 )

@@ -4,6 +4,7 @@
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
 #include "panels/tlinfowidget.h"
+#include "panels/tlsearchwidget.h"
 #include "panels/tlmsgwidget.h"
 #include "panels/tlstatuswidget.h"
 #include "search/searchoptions.h"
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -352,7 +356,8 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     action("Disable all warnings")->trigger();
     action("Show hidden files")->trigger();
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
-    m_pWindow->resize(900, 700);
+    m_pWindow->resize(m_pWindow->width() - 30, m_pWindow->height());
+    const QSize chosen = m_pWindow->size();
     closeWindow();
 
     QSettings stored(settingsFile(), QSettings::NativeFormat);
@@ -368,7 +373,7 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     // Loaded at once: the folder-count screen never came.
     for (const guiSnapshot& s : m_snapshots)
         EXPECT_NE(s.state, tavelinWidget::DirsChanged);
-    EXPECT_EQ(m_pWindow->size(), QSize(900, 700));
+    EXPECT_EQ(m_pWindow->size(), chosen);
     EXPECT_EQ(canvas().backgroundColor(), background);
     EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), background);
     EXPECT_TRUE(action("Preview on Mouse Over")->isChecked());
@@ -437,8 +442,7 @@ TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
             file.write("\n[Tavelin]\n\x7f\x01=@Variant(\\0\\0\\0\\x7f\\0\\0)\nbroken line without equals\n");
         }
         openWindow();
-        EXPECT_EQ(m_pWindow->pos(), QPoint(100, 100)) << c.what;
-        EXPECT_EQ(m_pWindow->size(), QSize(800, 600)) << c.what;
+        expectFirstStartPlacement();
         EXPECT_EQ(canvas().backgroundColor(), QColor(64, 64, 64)) << c.what;
         EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), QColor(64, 64, 64)) << c.what;
         for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subdirectories",
@@ -461,9 +465,11 @@ TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
     }
 }
 
-TEST_F(mainWindowTest, TabAndFullscreenToggleTheMenuBarAndAllFiveDocks)
+TEST_F(mainWindowTest, TabMovesTheFocusThroughThePanelsAndF11HidesThem)
 {
     openWindow();
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
     const QList<QDockWidget*> docks = m_pWindow->findChildren<QDockWidget*>();
     ASSERT_EQ(docks.size(), 5);
     auto sideAreasShown = [&](bool shown) {
@@ -473,14 +479,21 @@ TEST_F(mainWindowTest, TabAndFullscreenToggleTheMenuBarAndAllFiveDocks)
         EXPECT_TRUE(canvas().isVisible());
         EXPECT_TRUE(m_pWindow->toolBar()->isVisible());
     };
+    TLTreeView* tree = m_pWindow->folderView();
+    tree->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+
+    // Tab: explorer, canvas, then the search panel; Shift+Tab back the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &canvas());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(m_pWindow->searchView()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), &canvas());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), tree);
     sideAreasShown(true);
-    QTest::keyClick(m_pWindow.get(), Qt::Key_Tab);
-    sideAreasShown(false);
-    // From a child that has the focus as well.
-    m_pWindow->activateWindow();
-    canvas().setFocus();
-    QTest::keyClick(&canvas(), Qt::Key_Tab);
-    sideAreasShown(true);
+
     action("Fullscreen")->trigger();
     sideAreasShown(false);
     EXPECT_FALSE(m_pWindow->isFullScreen());
@@ -527,4 +540,171 @@ TEST_F(mainWindowTest, EveryCustomWidgetAndControlCanBeFoundByAccessibilityTools
             EXPECT_FALSE(a->text().isEmpty());
     for (QDockWidget* dock : m_pWindow->findChildren<QDockWidget*>())
         EXPECT_FALSE(qobject_cast<QLabel*>(dock->titleBarWidget())->text().isEmpty()) << dock->objectName().toStdString();
+}
+
+namespace {
+
+// HOME (and with it the Pictures folder) of the test, restored when it ends.
+class homeOverride {
+public:
+    explicit homeOverride(const QString& home)
+        : m_home(qgetenv("HOME"))
+        , m_config(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(home));
+        // No user-dirs file there: Pictures is HOME/Pictures.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+    }
+    ~homeOverride()
+    {
+        qputenv("HOME", m_home);
+        qputenv("XDG_CONFIG_HOME", m_config);
+    }
+
+private:
+    QByteArray m_home;
+    QByteArray m_config;
+};
+
+}
+
+TEST_F(mainWindowFlow, AFirstStartOpensThePicturesFolderOrHomeInTheExplorerAndSaysWhatToDo)
+{
+    const struct {
+        const char* what;
+        bool pictures;
+    } cases[] = {{"with a Pictures folder", true}, {"without one", false}};
+    for (const auto& c : cases) {
+        const QString home = m_root.filePath(QString("home-%1").arg(c.pictures));
+        QDir().mkpath(home);
+        if (c.pictures)
+            pictureFolder(QString("home-%1/Pictures").arg(c.pictures), 2);
+        const homeOverride override(home);
+        QFile::remove(settingsFile());
+        openWindow();
+        recordStates();
+        const QString expected = c.pictures ? home + "/Pictures" : home;
+
+        TLTreeView* tree = m_pWindow->folderView();
+        const QModelIndex index = m_pWindow->fileSystemModel().index(expected);
+        ASSERT_TRUE(index.isValid()) << c.what;
+        EXPECT_TRUE(tree->isExpanded(index)) << c.what;
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            EXPECT_TRUE(tree->isExpanded(up)) << c.what << " " << up.data().toString().toStdString();
+        EXPECT_EQ(tree->currentIndex(), index) << c.what;
+        // Shown, not chosen: nothing is scanned.
+        EXPECT_TRUE(selectedFolders().isEmpty()) << c.what;
+        // The model lists the folders above it in the background; the row stays in view.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return tree->viewport()->rect().intersects(
+                    tree->visualRect(m_pWindow->fileSystemModel().index(expected)));
+            },
+            m_WaitMs))
+            << c.what;
+        EXPECT_EQ(m_pWindow->folderKeptInView(), expected);
+        // Once the user acts in the tree, it no longer scrolls by itself.
+        QTest::keyClick(tree, Qt::Key_Up);
+        EXPECT_TRUE(m_pWindow->folderKeptInView().isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return canvas().msgWidget()->isVisible(); }, m_WaitMs)) << c.what;
+        EXPECT_EQ(canvas().msgWidget()->text(),
+                  QString::fromUtf8("Choose a folder in the Explorer on the left, or File \u2192 Open Folder..."));
+        EXPECT_TRUE(m_snapshots.empty()) << c.what;
+        expectFirstStartPlacement();
+        closeWindow();
+        m_snapshots.clear();
+    }
+}
+
+TEST_F(mainWindowTest, AStoredWindowThatNoLongerFitsTheScreenIsMovedOntoIt)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(5000, 4000, 500, 400);
+    {
+        QSettings s(settingsFile(), QSettings::NativeFormat);
+        s.setValue("MainWindow/windowPos", QPoint(5000, 4000));
+        s.setValue("MainWindow/geometry", elsewhere.saveGeometry());
+    }
+    openWindow();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(available.contains(m_pWindow->geometry().topLeft())) << m_pWindow->geometry().x();
+    EXPECT_LE(m_pWindow->geometry().right(), available.right());
+}
+
+TEST_F(mainWindowFlow, OpenFolderChoosesWithTheDialogAndSelectsTheFolderInTheExplorer)
+{
+    const QString photos = pictureFolder("deep/er/photos", 3);
+    openWindow();
+    QAction* open = action("Open Folder...");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+Shift+O"));
+    EXPECT_TRUE(m_pWindow->menuBar()->actions().first()->menu()->actions().contains(open));
+
+    // Cancelled: nothing changes.
+    runModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    open->trigger();
+    EXPECT_TRUE(selectedFolders().isEmpty());
+
+    runModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QFileInfo(photos).path());
+        dialog->selectFile(photos);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    open->trigger();
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    EXPECT_EQ(canvas().dirs().numFiles(), 3u);
+    TLTreeView* tree = m_pWindow->folderView();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return tree->viewport()->rect().intersects(tree->visualRect(m_pWindow->fileSystemModel().index(photos)));
+        },
+        m_WaitMs));
+}
+
+TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsOrOnReturn)
+{
+    const QString a = pictureFolder("walk/a", 2);
+    const QString b = pictureFolder("walk/b", 3);
+    const QString c = pictureFolder("walk/c", 4);
+    openWindow();
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    clickInExplorer(a);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    TLTreeView* tree = m_pWindow->folderView();
+    tree->setFocus();
+    recordStates();
+    auto scans = [&] {
+        return std::count_if(m_snapshots.begin(), m_snapshots.end(),
+                             [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
+    };
+    auto canvasFolders = [&] { return QStringList(canvas().dirs().m_mapDirs.keys()); };
+
+    // Two steps down: nothing is scanned on the way; once the selection rests, c is.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(scans(), 0);
+    EXPECT_EQ(selectedFolders(), QStringList{c});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans() == 1 && canvas().currentState() == tavelinWidget::DirsChanged; },
+                                m_WaitMs));
+    EXPECT_EQ(canvasFolders(), QStringList{c});
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    // Return does not wait.
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(scans(), 2);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    EXPECT_EQ(canvasFolders(), QStringList{b});
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    // Away and back before the rest: the canvas's folder has not changed.
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::qWait(3 * tavelinMainWindow::m_SelectionRestMs);
+    EXPECT_EQ(scans(), 2);
+    EXPECT_EQ(canvasFolders(), QStringList{b});
 }
