@@ -1,5 +1,6 @@
 #include "canvas/canvaspixmapcache.h"
 
+#include "core/heapmemory.h"
 #include "core/threadhandoff.h"
 #include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnail.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -32,8 +34,12 @@ canvasPixmapCache::canvasPixmapCache(QObject* owner, std::function<void()> ready
     : m_pOwner(owner),
       m_Ready(std::move(ready)),
       m_pLarge(large ? large : &largePictureCache::shared()),
+      m_pRest(std::make_unique<QTimer>()),
       m_pPool(std::make_unique<QThreadPool>())
 {
+    m_pRest->setSingleShot(true);
+    m_pRest->setInterval(m_RestMs);
+    QObject::connect(m_pRest.get(), &QTimer::timeout, [] { heapMemory::release(); });
     // Leaves a core to the GUI thread, which paints while the levels are made.
     m_pPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
 }
@@ -85,6 +91,7 @@ void canvasPixmapCache::request(const thumbnail* record, entry& e, const QImage&
 
 void canvasPixmapCache::flush()
 {
+    m_pRest->start();
     ++m_uFrame;
     m_drawnLarge.clear();
     m_iFrameLargeBytes = 0;

@@ -16,6 +16,7 @@
 
 class QObject;
 class QThreadPool;
+class QTimer;
 class largePictureCache;
 class thumbnail;
 
@@ -42,7 +43,9 @@ class thumbnail;
 // their full picture (internet results, the placeholder) are drawn from it.
 //
 // The cache calls `ready` on the owner's thread once a batch of levels or large
-// pictures has arrived, so that the owner paints again.
+// pictures has arrived, so that the owner paints again. When the frames have rested
+// for m_RestMs, it gives the heap's free pages back (heapMemory::release()): the
+// large pictures a zoom dropped would otherwise stay in the process.
 //
 // Records are known by address and by the cache key of their thumbnail, so a new
 // record at an old address is not shown with the old picture; clear() drops what is
@@ -57,6 +60,7 @@ public:
     static constexpr int m_MaxExactSide = 128;
     // Exact-size copies of records no longer drawn are dropped beyond this many bytes.
     static constexpr qint64 m_ExactBudget = qint64(32) * 1024 * 1024;
+    static constexpr int m_RestMs = 2000;
     // The share of the large-picture cache one frame may fill (in quarters).
     static constexpr int m_FrameShareQuarters = 3;
 
@@ -162,6 +166,7 @@ private:
     unsigned int m_uFrame = 1;
     unsigned int m_uGeneration = 0;
     bool m_bReadyPosted = false;
+    std::unique_ptr<QTimer> m_pRest;
     std::unique_ptr<QThreadPool> m_pPool;
 };
 

@@ -1,5 +1,6 @@
 #include "folders/folderloader.h"
 
+#include "core/heapmemory.h"
 #include "core/threadhandoff.h"
 #include "thumbs/thumbnailcalculator.h"
 #include "thumbs/thumbnailloader.h"
@@ -294,5 +295,10 @@ folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFile
     // The cache is written only after a complete, unfiltered load.
     if (!run.result.aborted && !m_pFilter)
         writeBack(run, path);
+    // The full pictures of the decoded files are gone; their memory goes too.
+    if (run.result.decoded > 0 || run.result.recomputed > 0) {
+        run.table.m_table.clear();
+        heapMemory::release();
+    }
     return run.result;
 }
