@@ -282,8 +282,9 @@ int main(int argc, char** argv)
     }
     canvas.resetZoom(false);
     canvas.repaint();
-    // As long as the canvas then rests: it gives freed memory back after a pause.
-    QTest::qWait(2500);
+    // As long as the canvas then rests: it gives freed memory back after a pause (of
+    // canvasPixmapCache::m_RestMs, after the frames that refine the whole map).
+    QTest::qWait(5000);
     const long rssAfter = residentKiB();
     std::printf("after %d s of zooming and panning (%zu steps, median step %.1f ms): %.0f KiB per image (%.1f MiB)",
                 seconds, steps.size(), median(steps), double(rssAfter - rssStart) / double(images),

@@ -185,12 +185,11 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
     if (small.isNull() || size.width() <= 0 || size.height() <= 0)
         return {&small, false, true};
     if (size.width() > small.width() || size.height() > small.height())
-        return largePicture(record, small, size);
+        return largePicture(record, small, size, pixelBudget);
     return smallPicture(record, small, size, pixelBudget);
 }
 
-canvasPixmapCache::answer canvasPixmapCache::smallPicture(const thumbnail& record, const QImage& small,
-                                                          const QSize& size, qint64& pixelBudget)
+canvasPixmapCache::entry& canvasPixmapCache::entryOf(const thumbnail& record, const QImage& small)
 {
     entry& e = m_entries[&record];
     if (e.thumbKey != small.cacheKey()) {
@@ -199,6 +198,25 @@ canvasPixmapCache::answer canvasPixmapCache::smallPicture(const thumbnail& recor
         e.thumbKey = small.cacheKey();
     }
     e.drawnFrame = m_uFrame;
+    return e;
+}
+
+bool canvasPixmapCache::makeExact(entry& e, const QImage& source, const QSize& size, qint64& pixelBudget)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixelBudget < pixels)
+        return false;
+    pixelBudget -= pixels;
+    m_iExactBytes -= e.exact.sizeInBytes();
+    e.exact = drawable(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_iExactBytes += e.exact.sizeInBytes();
+    return true;
+}
+
+canvasPixmapCache::answer canvasPixmapCache::smallPicture(const thumbnail& record, const QImage& small,
+                                                          const QSize& size, qint64& pixelBudget)
+{
+    entry& e = entryOf(record, small);
     if (e.exact.size() == size)
         return {&e.exact, true, true};
     const bool steady = e.lastSize == size;
@@ -218,21 +236,22 @@ canvasPixmapCache::answer canvasPixmapCache::smallPicture(const thumbnail& recor
     }
     if (!steady || size.width() > m_MaxExactSide || size.height() > m_MaxExactSide)
         return {source, false, true};
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixelBudget < pixels)
+    if (!makeExact(e, *source, size, pixelBudget))
         return {source, false, false};
-    pixelBudget -= pixels;
-    m_iExactBytes -= e.exact.sizeInBytes();
-    e.exact = drawable(source->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    m_iExactBytes += e.exact.sizeInBytes();
     return {&e.exact, true, true};
 }
 
 canvasPixmapCache::answer canvasPixmapCache::largePicture(const thumbnail& record, const QImage& small,
-                                                          const QSize& size)
+                                                          const QSize& size, qint64& pixelBudget)
 {
     if (!record.m_Thumb.isNull())
         return {&record.m_Thumb, false, true};
+    // A zoom that rests below m_MaxExactSide gets exact copies as the small sizes do.
+    entry& e = entryOf(record, small);
+    if (e.exact.size() == size)
+        return {&e.exact, true, true};
+    const bool steady = e.lastSize == size;
+    e.lastSize = size;
     const qint64 key = record.pictureKey();
     const QSize full = record.thumbSize();
     // Never more than the full picture: a record drawn larger than that is scaled up.
@@ -240,8 +259,11 @@ canvasPixmapCache::answer canvasPixmapCache::largePicture(const thumbnail& recor
     QImage held = m_pLarge->find(key, wanted);
     if (!held.isNull()) {
         m_iFrameLargeBytes += largePictureCache::cost(held);
+        const bool exactSize = size.width() <= m_MaxExactSide && size.height() <= m_MaxExactSide;
+        if (steady && exactSize && makeExact(e, held, size, pixelBudget))
+            return {&e.exact, true, true};
         m_drawnLarge.push_back(held);
-        return {&m_drawnLarge.back(), false, true};
+        return {&m_drawnLarge.back(), false, !(steady && exactSize)};
     }
     // A picture held at a smaller scale is better than the small copy meanwhile.
     held = m_pLarge->find(key, QSize());

@@ -37,7 +37,8 @@ class thumbnail;
 //
 // A record drawn larger comes from the large-picture cache, decoded on the pool at
 // the smallest JPEG scale that covers the drawn size; until it is there the small
-// copy (or a smaller large picture held) is drawn scaled up, never nothing. A frame
+// copy (or a smaller large picture held) is drawn scaled up, never nothing. Drawn up
+// to m_MaxExactSide and steady, it gets an exact copy like the small sizes. A frame
 // asks for no more large pictures than a share of that cache holds, so that a
 // screen full of them cannot push each other out again and again. Records that hold
 // their full picture (internet results, the placeholder) are drawn from it.
@@ -139,7 +140,11 @@ private:
     static constexpr std::size_t m_LargeBatchSize = 4;
 
     answer smallPicture(const thumbnail& record, const QImage& small, const QSize& size, qint64& pixelBudget);
-    answer largePicture(const thumbnail& record, const QImage& small, const QSize& size);
+    answer largePicture(const thumbnail& record, const QImage& small, const QSize& size, qint64& pixelBudget);
+    // The record's entry, emptied when its small copy changed, marked drawn now.
+    entry& entryOf(const thumbnail& record, const QImage& small);
+    // An exact copy of source at size, if the budget has room for it.
+    bool makeExact(entry& e, const QImage& source, const QSize& size, qint64& pixelBudget);
     void request(const thumbnail* record, entry& e, const QImage& thumb);
     void flushLarge();
     void finishLarge(largeBatch* work);
