@@ -126,10 +126,14 @@ struct zoomTimes {
 // times the first frame and the frame that shows every large picture.
 zoomTimes zoomInto(countingCanvas& canvas, const QPoint& at, const QString& shots)
 {
+    // Every round starts from what a load leaves: the small pictures of the whole map,
+    // no copies of an earlier zoom.
     canvas.resetZoom(false);
-    canvas.repaint();
-    QTest::qWait(50);
+    canvas.pixmapCache().clear();
     dropLargePictures();
+    canvas.repaint();
+    canvas.pixmapCache().waitForLevels();
+    QTest::qWait(50);
     pointAt(canvas, at);
     // Zoom steps that are not painted: the user's wheel turns faster than frames.
     while (visibleCount(canvas) > m_TargetImages)
