@@ -129,6 +129,7 @@ zoomTimes zoomInto(countingCanvas& canvas, const QPoint& at, const QString& shot
     // Every round starts from what a load leaves: the small pictures of the whole map,
     // no copies of an earlier zoom.
     canvas.resetZoom(false);
+    canvas.controller().calculate(false);
     canvas.pixmapCache().clear();
     dropLargePictures();
     canvas.repaint();
@@ -285,6 +286,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     canvas.resetZoom(false);
+    canvas.controller().calculate(false);
     canvas.repaint();
     // As long as the canvas then rests: it gives freed memory back after a pause (of
     // canvasPixmapCache::m_RestMs, after the frames that refine the whole map).
