@@ -90,9 +90,9 @@ struct canvasSetup {
         if (!QTest::qWaitForWindowExposed(canvas.get()))
             qFatal("the canvas was never shown");
         canvas->splashWindowShown();
-        canvas->showImages(records);
+        canvas->model().showImages(records);
         const bool sorted = QTest::qWaitFor(
-            [&] { return canvas->currentState() == tavelinWidget::Idle && canvas->worker().isQuiet(); }, 120000);
+            [&] { return canvas->model().currentState() == canvasModel::Idle && canvas->model().worker().isQuiet(); }, 120000);
         if (!sorted)
             qFatal("the similarity sort did not finish");
     }
@@ -107,7 +107,7 @@ canvasSetup& setup()
 int visibleCount(tavelinWidget& canvas, int minSide)
 {
     int n = 0;
-    for (const auto& p : canvas.images())
+    for (const auto& p : canvas.model().images())
         n += p->visible() && (p->m_iRight - p->m_iLeft > minSide || p->m_iBottom - p->m_iTop > minSide);
     return n;
 }
@@ -133,8 +133,8 @@ void BM_PaintOverview(benchmark::State& state)
 {
     tavelinWidget& canvas = *setup().canvas;
     canvas.resetZoom(false);
-    canvas.setSortMode(tavelinWidget::SortByColor, false);
-    canvas.controller().calculate(false);
+    canvas.model().setSortMode(canvasModel::SortByColor, false);
+    canvas.model().controller().calculate(false);
     state.counters["visible"] = visibleCount(canvas, 0);
     paintFrames(state, canvas);
 }
@@ -146,9 +146,9 @@ void BM_PaintOverviewUncached(benchmark::State& state)
 {
     tavelinWidget& canvas = *setup().canvas;
     canvas.resetZoom(false);
-    canvas.controller().calculate(false);
+    canvas.model().controller().calculate(false);
     QImage frame(m_CanvasWidth, m_CanvasHeight, QImage::Format_ARGB32_Premultiplied);
-    const auto images = canvas.images();
+    const auto images = canvas.model().images();
     // The records keep small copies only: the thumbnails are decoded once, before.
     std::vector<QImage> pictures;
     for (const auto& p : images)
@@ -179,8 +179,8 @@ void BM_PaintZoomedFullSize(benchmark::State& state)
     }
     tavelinWidget& canvas = *s.canvas;
     canvas.resetZoom(false);
-    canvas.setSortMode(tavelinWidget::SortByColor, false);
-    canvas.controller().calculate(false);
+    canvas.model().setSortMode(canvasModel::SortByColor, false);
+    canvas.model().controller().calculate(false);
     // Zoom about the middle until the images there are drawn larger than 300 pixels.
     QMouseEvent move(QEvent::MouseMove, QPointF(m_CanvasWidth / 2, m_CanvasHeight / 2),
                      canvas.mapToGlobal(QPointF(m_CanvasWidth / 2, m_CanvasHeight / 2)), Qt::NoButton, Qt::NoButton,

@@ -63,7 +63,7 @@ searchRun runSearch(const QString& base)
     if (!QTest::qWaitForWindowExposed(canvas.get()))
         qFatal("the canvas was never shown");
     canvas->splashWindowShown();
-    canvas->setSearchOptions(QString(), m_Results, m_Results, m_Results);
+    canvas->model().setSearchOptions(QString(), m_Results, m_Results, m_Results);
     QCoreApplication::processEvents();
 
     QElapsedTimer clock;
@@ -83,12 +83,12 @@ searchRun runSearch(const QString& base)
     // up as delays of the timer.
     QEventLoop loop;
     const auto sorted = [&] {
-        return canvas->currentState() == tavelinWidget::Idle && canvas->worker().isQuiet() &&
-               canvas->currentSortMode() == tavelinWidget::SortByColor;
+        return canvas->model().currentState() == canvasModel::Idle && canvas->model().worker().isQuiet() &&
+               canvas->model().currentSortMode() == canvasModel::SortByColor;
     };
-    QObject::connect(canvas.get(), &tavelinWidget::stateChanged, &loop, [&] {
-        if (run.toLastResult == 0 && canvas->currentState() != tavelinWidget::Loading && clock.isValid() &&
-            canvas->images().size() == m_Results)
+    QObject::connect(&canvas->model(), &canvasModel::stateChanged, &loop, [&] {
+        if (run.toLastResult == 0 && canvas->model().currentState() != canvasModel::Loading && clock.isValid() &&
+            canvas->model().images().size() == m_Results)
             run.toLastResult = double(clock.nsecsElapsed()) / 1e9;
         if (sorted())
             loop.quit();
@@ -96,11 +96,11 @@ searchRun runSearch(const QString& base)
     QTimer::singleShot(m_WaitMs, &loop, &QEventLoop::quit);
     clock.start();
     ticker.start(m_TimerMs);
-    canvas->download(options);
+    canvas->model().download(options);
     loop.exec();
     run.toSortedMap = double(clock.nsecsElapsed()) / 1e9;
     ticker.stop();
-    if (!sorted() || canvas->images().size() != m_Results)
+    if (!sorted() || canvas->model().images().size() != m_Results)
         qFatal("the search did not bring every result");
     run.longestDelayMs = percentile(delays, 1.0);
     run.delay99Ms = percentile(delays, 0.99);

@@ -81,9 +81,9 @@ protected:
         if (framesMs.empty() || ms > *std::max_element(framesMs.begin(), framesMs.end()))
             slowest = QString("%1 ms of it on the CPU; state %2, sort mode %3, %4 images")
                           .arg(cpu, 0, 'f', 1)
-                          .arg(int(currentState()))
-                          .arg(int(currentSortMode()))
-                          .arg(numImages());
+                          .arg(int(model().currentState()))
+                          .arg(int(model().currentSortMode()))
+                          .arg(model().numImages());
         framesMs.push_back(ms);
     }
 };
@@ -123,16 +123,16 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
         run.delaysMs.push_back(std::max(0.0, double(now - last) / 1e6 - m_TimerMs));
         last = now;
     });
-    canvas->enableAutoLoad(true);
+    canvas->model().enableAutoLoad(true);
     clock.start();
     ticker.start(m_TimerMs);
-    canvas->changeDirs({}, {QDir(corpus).absolutePath()});
+    canvas->model().changeDirs({}, {QDir(corpus).absolutePath()});
     // A plain event loop: QTest::qWaitFor sleeps between its checks, which would show
     // up as delays of the timer.
     QEventLoop loop;
     const auto finished = [&] {
-        return canvas->currentState() == tavelinWidget::Idle && canvas->worker().isQuiet() &&
-               canvas->currentSortMode() == tavelinWidget::SortByColor && canvas->numImages() > 0;
+        return canvas->model().currentState() == canvasModel::Idle && canvas->model().worker().isQuiet() &&
+               canvas->model().currentSortMode() == canvasModel::SortByColor && canvas->model().numImages() > 0;
     };
     // The state turns Idle just before the worker itself is idle, so the ticks look.
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
@@ -148,7 +148,7 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
     ticker.stop();
     if (!done)
         qFatal("the corpus did not load");
-    run.images = canvas->numImages();
+    run.images = canvas->model().numImages();
     run.framesMs = canvas->framesMs;
     run.slowest = canvas->slowest;
     run.cpuMs = canvas->cpuMs;
@@ -197,15 +197,15 @@ void writeShots(const QString& corpus, const QString& cacheDir, const QString& d
         return;
     grabTo(canvas, dir, "startup");
     canvas.splashWindowShown();
-    canvas.changeDirs({}, {QDir(corpus).absolutePath()});
-    if (!waitUntil([&] { return canvas.currentState() == tavelinWidget::DirsChanged; }))
+    canvas.model().changeDirs({}, {QDir(corpus).absolutePath()});
+    if (!waitUntil([&] { return canvas.model().currentState() == canvasModel::DirsChanged; }))
         return;
     canvas.repaint();
     grabTo(canvas, dir, "foldercount");
-    canvas.load(false);
+    canvas.model().load(false);
     if (!waitUntil([&] {
-            return canvas.currentState() == tavelinWidget::Idle && canvas.worker().isQuiet() &&
-                   canvas.currentSortMode() == tavelinWidget::SortByColor;
+            return canvas.model().currentState() == canvasModel::Idle && canvas.model().worker().isQuiet() &&
+                   canvas.model().currentSortMode() == canvasModel::SortByColor;
         }))
         return;
     grabTo(canvas, dir, "map");
@@ -215,7 +215,7 @@ void writeShots(const QString& corpus, const QString& cacheDir, const QString& d
     QApplication::sendEvent(&canvas, &move);
     for (int step = 0; step < 100; ++step) {
         bool large = false;
-        for (const auto& p : canvas.images())
+        for (const auto& p : canvas.model().images())
             large = large || (p->visible() && p->m_iRight - p->m_iLeft > tavelinWidget::m_FullImageThreshold);
         if (large)
             break;
@@ -224,7 +224,7 @@ void writeShots(const QString& corpus, const QString& cacheDir, const QString& d
     canvas.zoomIn();
     grabTo(canvas, dir, "zoomed");
     canvas.resetZoom();
-    canvas.setSortMode(tavelinWidget::SortByName, true);
+    canvas.model().setSortMode(canvasModel::SortByName, true);
     grabTo(canvas, dir, "byname");
     tavelinWorker::setCacheFolderOverride(QString());
 }

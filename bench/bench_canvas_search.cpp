@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         tavelinWidget::paintEvent(event);
-        if (clock && firstResultsSeconds < 0 && currentSortMode() == SortBySimilarity && !images().empty())
+        if (clock && firstResultsSeconds < 0 && model().currentSortMode() == SortBySimilarity && !model().images().empty())
             firstResultsSeconds = double(clock->nsecsElapsed()) / 1e9;
     }
 };
@@ -56,7 +56,7 @@ protected:
 bool waitFor(tavelinWidget& canvas, const std::function<bool()>& done)
 {
     QEventLoop loop;
-    QObject::connect(&canvas, &tavelinWidget::stateChanged, &loop, [&] {
+    QObject::connect(&canvas.model(), &canvasModel::stateChanged, &loop, [&] {
         if (done())
             loop.quit();
     });
@@ -85,10 +85,10 @@ searchRun runCanvas(timedCanvas& canvas, const QString& corpus)
     options.visualFilter = lumetra::colorTarget;
     options.examples.append(targetImage::record(targetImage::colorPattern({0xFF000000u | QString(m_Color).toUInt(nullptr, 16)})));
 
-    canvas.searchDisk(options);
+    canvas.model().searchDisk(options);
     const QString folder = QDir(corpus).absolutePath();
-    canvas.changeDirs({folder}, {folder});
-    if (!waitFor(canvas, [&] { return canvas.currentState() == tavelinWidget::AwaitingSearchDir && canvas.worker().isQuiet(); }))
+    canvas.model().changeDirs({folder}, {folder});
+    if (!waitFor(canvas, [&] { return canvas.model().currentState() == canvasModel::AwaitingSearchDir && canvas.model().worker().isQuiet(); }))
         qFatal("the search folder was never taken");
     QCoreApplication::processEvents();
 
@@ -96,9 +96,9 @@ searchRun runCanvas(timedCanvas& canvas, const QString& corpus)
     canvas.clock = &clock;
     canvas.firstResultsSeconds = -1;
     clock.start();
-    canvas.searchFolder();
+    canvas.model().searchFolder();
     if (!waitFor(canvas, [&] {
-            return canvas.currentState() == tavelinWidget::Idle && canvas.worker().isQuiet() && canvas.similarResults();
+            return canvas.model().currentState() == canvasModel::Idle && canvas.model().worker().isQuiet() && canvas.model().similarResults();
         }))
         qFatal("the search did not finish");
     canvas.repaint();
@@ -106,7 +106,7 @@ searchRun runCanvas(timedCanvas& canvas, const QString& corpus)
     run.finishedSeconds = double(clock.nsecsElapsed()) / 1e9;
     run.firstSeconds = canvas.firstResultsSeconds;
     canvas.clock = nullptr;
-    for (const auto& p : canvas.images())
+    for (const auto& p : canvas.model().images())
         run.ranking.append(static_cast<const thumbnail*>(p.get())->m_FileInfo.absoluteFilePath());
     return run;
 }
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&canvas))
         qFatal("the canvas was never shown");
     canvas.splashWindowShown();
-    canvas.setSearchOptions(QString(), 150, 450, m_Shown);
+    canvas.model().setSearchOptions(QString(), 150, 450, m_Shown);
 
     std::vector<double> first, finished, cli;
     searchRun lastCanvas, lastCli;

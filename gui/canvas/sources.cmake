@@ -1,8 +1,17 @@
-# The canvas of the application and its worker thread.
-tavelin_sources(TAVELIN_APP_SOURCES
-    canvaspixmapcache.cpp
-    tavelinwidget.cpp
-    tavelinwidget_search.cpp
-    tavelinwidget_selection.cpp
+# The canvas: its model and worker thread need no widgets (tavelin-cli and the
+# benchmarks drive them too); the widget that paints it and its small pictures do.
+tavelin_sources(TAVELIN_CORE_SOURCES
+    canvasmodel.cpp
+    canvasmodel_search.cpp
+    canvasmodel_selection.cpp
     tavelinworker.cpp
+)
+tavelin_sources(TAVELIN_APP_SOURCES
+    canvasaccessible.cpp
+    canvascursor.cpp
+    canvaspictureaccessible.cpp
+    canvaspixmapcache.cpp
+    fullimageview.cpp
+    tavelinwidget.cpp
+    tavelinwidget_selection.cpp
 )

@@ -1,11 +1,13 @@
-// The canvas's operations on the selection: the context menu, selecting all, none or
-// the rest, copying, moving, deleting and opening the selected files, the clipboard,
-// and the re-sort that cleans up after files went away.
+// The canvas's operations on the selected files: the context menu, copying, moving,
+// deleting and opening them, and the clipboard. The selection itself and what follows
+// a move or delete are the model's.
 #include "canvas/tavelinwidget.h"
 
+#include "folders/fileoperationjob.h"
 #include "folders/fileoperations.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "internet/synchttp.h"
+#include "panels/tlfileprogress.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
@@ -14,21 +16,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include <mutex>
-
-#include <algorithm>
 #include <optional>
-#include <mutex>
-
-using lumetra::controllerImage;
-using lumetra::refPtr;
 
 namespace {
-
-thumbnail* asRecord(const refPtr<controllerImage>& p)
-{
-    return static_cast<thumbnail*>(p.get());
-}
 
 QMessageBox::StandardButton showMessage(QWidget* parent, const fileOpMessage& m)
 {
@@ -63,37 +53,32 @@ void tavelinWidget::createContextMenu()
     m_pMoveAction = m_contextMenu.addAction(tr("Move selected images"), this, &tavelinWidget::moveSelected);
     m_pDeleteAction = m_contextMenu.addAction(tr("Delete selected images"), this, &tavelinWidget::deleteSelected);
     m_contextMenu.addSeparator();
-    m_contextMenu.addAction(tr("Resort"), this, &tavelinWidget::resort);
+    m_contextMenu.addAction(tr("Resort"), &m_model, &canvasModel::resort);
     m_contextMenu.addSeparator();
     m_pOpenAction = m_contextMenu.addAction(tr("Open selected images"), this, &tavelinWidget::openSelected);
     m_pClipboardAction =
         m_contextMenu.addAction(tr("Copy selected image to clipboard"), this, &tavelinWidget::copySelectedToClipboard);
     m_contextMenu.addSeparator();
-    m_contextMenu.addAction(tr("Select all"), this, &tavelinWidget::selectAll);
-    m_pUndoSelectionAction = m_contextMenu.addAction(tr("Clear selection"), this, &tavelinWidget::undoSelection);
-    m_contextMenu.addAction(tr("Invert selection"), this, &tavelinWidget::invertSelection);
+    m_contextMenu.addAction(tr("Select all"), &m_model, &canvasModel::selectAll);
+    m_pUndoSelectionAction = m_contextMenu.addAction(tr("Clear selection"), &m_model, &canvasModel::undoSelection);
+    m_contextMenu.addAction(tr("Invert selection"), &m_model, &canvasModel::invertSelection);
 }
 
 void tavelinWidget::updateContextMenu()
 {
-    const bool some = m_uNumSelected > 0;
-    const bool files = !m_bInetResults;
+    const bool some = m_model.numSelected() > 0;
+    const bool files = !m_model.inetResults();
     m_pCopyAction->setEnabled(some && files);
     m_pMoveAction->setEnabled(some && files);
     m_pDeleteAction->setEnabled(some && files);
     m_pOpenAction->setEnabled(some);
-    m_pClipboardAction->setEnabled(m_uNumSelected == 1 && files);
+    m_pClipboardAction->setEnabled(m_model.numSelected() == 1 && files);
     m_pUndoSelectionAction->setEnabled(some);
 }
 
 void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 {
-    bool empty;
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        empty = m_images.empty();
-    }
-    if (empty || event->reason() != QContextMenuEvent::Mouse || m_state != Idle) {
+    if (m_model.numImages() == 0 || event->reason() != QContextMenuEvent::Mouse || m_model.currentState() != Idle) {
         event->ignore();
         return;
     }
@@ -102,84 +87,17 @@ void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-// --- selecting ------------------------------------------------------------------------
-
-// The selection bits share the flag word with the visible bit that a sort or a layout
-// writes on the worker thread, and the worker appends to m_images while it loads: the
-// three walks below hold the canvas lock.
-
-void tavelinWidget::selectAll()
-{
-    std::unique_lock<TLMutex> guard(m_canvasMutex);
-    for (const refPtr<controllerImage>& p : m_images) {
-        thumbnail* t = asRecord(p);
-        t->m_uFlags |= thumbnail::m_SelectFlag;
-        t->m_uFlags &= thumbnail::m_PreSelectMask;
-    }
-    m_uNumSelected = unsigned(m_images.size());
-    guard.unlock();
-    sendSelection(QString::number(m_uNumSelected));
-    update();
-}
-
-void tavelinWidget::undoSelection()
-{
-    if (m_uNumSelected == 0)
-        return;
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        for (const refPtr<controllerImage>& p : m_images)
-            asRecord(p)->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreDeSelectMask;
-    }
-    m_uNumSelected = 0;
-    sendSelection(QStringLiteral("0"));
-    update();
-}
-
-void tavelinWidget::invertSelection()
-{
-    unsigned int count = 0;
-    std::unique_lock<TLMutex> guard(m_canvasMutex);
-    for (const refPtr<controllerImage>& p : m_images) {
-        thumbnail* t = asRecord(p);
-        if (t->m_uFlags & thumbnail::m_SelectFlag) {
-            t->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreDeSelectMask;
-        } else {
-            t->m_uFlags |= thumbnail::m_SelectFlag;
-            t->m_uFlags &= thumbnail::m_PreSelectMask;
-            ++count;
-        }
-    }
-    m_uNumSelected = count;
-    guard.unlock();
-    sendSelection(QString::number(m_uNumSelected));
-    update();
-}
-
-QList<thumbnail*> tavelinWidget::selectedRecords()
-{
-    {
-        // The last writer of the list has finished once the lock is free.
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-    }
-    QList<thumbnail*> selected;
-    for (const refPtr<controllerImage>& p : m_images)
-        if (p->m_uFlags & thumbnail::m_SelectFlag)
-            selected.append(asRecord(p));
-    return selected;
-}
-
 // --- acting on the files ---------------------------------------------------------------
 
 QString tavelinWidget::askDestination()
 {
-    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), dirs().firstDir(),
+    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), m_model.dirs().firstDir(),
                                              QFileDialog::ShowDirsOnly);
 }
 
 void tavelinWidget::copySelected()
 {
-    if (m_uNumSelected == 0)
+    if (m_model.numSelected() == 0)
         return;
     const QString destination = askDestination();
     if (!destination.isEmpty())
@@ -195,26 +113,27 @@ void tavelinWidget::copySelectedTo(const QString& destination)
 
 std::optional<fileOpResult> tavelinWidget::transferSelected(const QString& destination, bool move)
 {
-    if (m_uNumSelected == 0)
+    if (m_model.numSelected() == 0)
         return std::nullopt;
-    if (fileOperations::isLoadedFolder(destination, dirs())) {
+    if (fileOperations::isLoadedFolder(destination, m_model.dirs())) {
         showMessage(this, fileOperations::loadedFolderError(move));
         return std::nullopt;
     }
-    const QList<thumbnail*> selected = selectedRecords();
-    emit startWorking();
-    fileOperations operations;
-    const fileOpResult r =
-        move ? operations.moveRecords(selected, destination) : operations.copyRecords(selected, destination);
-    emit stoppedWorking();
+    const QList<thumbnail*> selected = m_model.selectedRecords();
+    QStringList sources;
+    for (const thumbnail* t : selected)
+        sources.append(t->m_FileInfo.absoluteFilePath());
+    // The files go on a thread of their own; the records are marked here afterwards.
+    fileOperationJob job(move, sources, destination);
+    const fileOpResult r = fileOperations::tally(selected, TLFileProgress::run(this, job), move);
     if (r.failed > 0)
-        showMessage(this, move ? fileOperations::moveFailed(r.failed) : fileOperations::copyFailed(r.failed));
+        showMessage(this, move ? fileOperations::moveFailed(r) : fileOperations::copyFailed(r));
     return r;
 }
 
 void tavelinWidget::moveSelected()
 {
-    if (m_uNumSelected == 0)
+    if (m_model.numSelected() == 0)
         return;
     const QString destination = askDestination();
     if (!destination.isEmpty())
@@ -226,19 +145,19 @@ void tavelinWidget::moveSelectedTo(const QString& destination)
     const std::optional<fileOpResult> r = transferSelected(destination, true);
     if (!r)
         return;
-    filesWentAway(*r);
+    m_model.filesWentAway(*r);
     if (r->done > 0)
         emit refreshFileSystemPath(destination);
-    afterFilesWentAway(r->done);
+    m_model.afterFilesWentAway(r->done);
 }
 
 void tavelinWidget::deleteSelected()
 {
-    if (m_uNumSelected == 0)
+    if (m_model.numSelected() == 0)
         return;
     if (!m_bDisableWarnings && showMessage(this, fileOperations::confirmDeletion()) != QMessageBox::Yes)
         return;
-    const QList<thumbnail*> selected = selectedRecords();
+    const QList<thumbnail*> selected = m_model.selectedRecords();
     emit startWorking();
     fileOperations operations;
     // Deleting for good is always asked, warnings or not: the trash cannot undo it.
@@ -251,53 +170,46 @@ void tavelinWidget::deleteSelected()
     emit stoppedWorking();
     if (r.failed > 0)
         showMessage(this, fileOperations::deleteFailed(r.failed));
-    filesWentAway(r);
-    afterFilesWentAway(r.done);
-}
-
-void tavelinWidget::filesWentAway(const fileOpResult& r)
-{
-    emit startWorking();
-    for (const QString& folder : r.sourceFolders) {
-        dirs().updateDir(folder);
-        emit refreshFileSystemPath(folder);
-    }
-    emit stoppedWorking();
-    m_uNumSelected -= std::min(m_uNumSelected, r.done);
-    m_uNumMovedOrDeleted += r.done;
-}
-
-void tavelinWidget::afterFilesWentAway(unsigned int gone)
-{
-    if (gone > 0) {
-        emit imageClicked(nullptr);
-        if (m_bResortOnMoveDelete) {
-            resort();
-            return;
-        }
-    }
-    setState(Idle);
-    update();
+    m_model.filesWentAway(r);
+    m_model.afterFilesWentAway(r.done);
 }
 
 void tavelinWidget::openSelected()
 {
-    const unsigned int n = m_uNumSelected;
+    const unsigned int n = m_model.numSelected();
     if (n == 0)
         return;
     if (!m_bDisableWarnings && n > m_OpenWithoutAsking &&
         showMessage(this, fileOperations::confirmOpen(n)) != QMessageBox::Yes)
         return;
-    for (const thumbnail* t : selectedRecords())
-        (new desktopServiceOpenUrlThread(addressOf(*t)))->start(QThread::InheritPriority);
+    for (const thumbnail* t : m_model.selectedRecords())
+        openAddress(addressOf(*t));
+}
+
+void tavelinWidget::openAddress(const QUrl& address)
+{
+    auto* thread = new desktopServiceOpenUrlThread(address);
+    connect(thread, &desktopServiceOpenUrlThread::openFailed, this, &tavelinWidget::openAddressFailed);
+    thread->start(QThread::InheritPriority);
+}
+
+void tavelinWidget::openAddressFailed(const QUrl& address)
+{
+    // Several files that fail at once (no viewer at all) give one box, not one each.
+    if (m_bOpenFailureShown)
+        return;
+    m_bOpenFailureShown = true;
+    showMessage(this, fileOperations::openFailed(address.isLocalFile() ? address.toLocalFile()
+                                                                       : address.toDisplayString()));
+    m_bOpenFailureShown = false;
 }
 
 void tavelinWidget::copySelectedToClipboard()
 {
     QClipboard* clipboard = QApplication::clipboard();
-    if (m_uNumSelected != 1 || !clipboard)
+    if (m_model.numSelected() != 1 || !clipboard)
         return;
-    const QList<thumbnail*> selected = selectedRecords();
+    const QList<thumbnail*> selected = m_model.selectedRecords();
     if (selected.isEmpty())
         return;
     // Upright, and for a RAW file its preview, as the canvas shows it.
@@ -307,57 +219,4 @@ void tavelinWidget::copySelectedToClipboard()
         return;
     }
     clipboard->setImage(image);
-}
-
-// --- re-sort and clean-up ----------------------------------------------------------------
-
-void tavelinWidget::resort()
-{
-    if (m_uNumMovedOrDeleted > 0)
-        cleanupMovedOrDeleted();
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-    }
-    if (!m_images.empty()) {
-        m_bResortPending = true;
-        if (m_sortMode == SortByColor) {
-            m_sorter.setImages(&m_images);
-            m_worker.sort(5);
-            m_bResortPending = false;
-            return;
-        }
-    }
-    // The lists close the gaps at once; the map is sorted again when it is chosen.
-    m_controller.calculate(true);
-    update();
-}
-
-void tavelinWidget::cleanupMovedOrDeleted()
-{
-    if (m_uNumMovedOrDeleted == 0)
-        return;
-    const auto gone = [](const refPtr<controllerImage>& p) { return (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) != 0; };
-    // The rest in name order; the name, date and size lists are made from it as after
-    // a load (the name list comes out the same).
-    imageList rest;
-    rest.reserve(m_imagesByName.size());
-    for (const refPtr<controllerImage>& p : m_imagesByName)
-        if (!gone(p))
-            rest.push_back(p);
-    m_images.swap(rest);
-    m_imagesByName.clear();
-    m_imagesByDate.clear();
-    m_imagesBySize.clear();
-    fillSortedLists();
-    {
-        // The searcher's results are read under the lock it takes itself.
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        lumetra::resultMap<controllerImage>* results = m_searcher.dynamicSearchResults();
-        if (results) {
-            for (auto it = results->begin(); it != results->end();)
-                it = gone(it->second) ? results->erase(it) : std::next(it);
-        }
-    }
-    m_uNumExpected = unsigned(m_images.size());
-    m_uNumMovedOrDeleted = 0;
 }

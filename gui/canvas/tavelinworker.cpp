@@ -1,6 +1,6 @@
 #include "canvas/tavelinworker.h"
 
-#include "canvas/tavelinwidget.h"
+#include "canvas/canvasmodel.h"
 #include "internet/internetload.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -66,9 +66,9 @@ QString tavelinWorker::cacheFolderOverride()
     return overridePath();
 }
 
-void tavelinWorker::init(tavelinWidget* widget)
+void tavelinWorker::init(canvasModel* model)
 {
-    m_pWidget = widget;
+    m_pModel = model;
     const QString folder = cacheFolderOverride();
     if (folder.isEmpty())
         m_cache.init(m_CacheFolderName, m_CacheSuffix, m_CacheSuffix);
@@ -79,28 +79,28 @@ void tavelinWorker::init(tavelinWidget* widget)
     m_pLoader->setPlaceholder(m_loadFailureImage);
     // One core stays with the GUI thread, which paints the arriving images.
     m_pLoader->setThreadCount(qMax(1, QThread::idealThreadCount() - 1));
-    m_pLoader->setThumbnailSize(widget ? widget->m_uThumbSize : folderLoader::m_ThumbnailSize);
-    if (widget)
-        widget->m_searcher.registerSearchAdvancedCallback(&tavelinWorker::repaintRequestedStaticCB, this, 1, true);
+    m_pLoader->setThumbnailSize(model ? model->thumbSize() : folderLoader::m_ThumbnailSize);
+    if (model)
+        model->searcher().registerSearchAdvancedCallback(&tavelinWorker::repaintRequestedStaticCB, this, 1, true);
 }
 
 void tavelinWorker::repaintRequestedStaticCB(void* user)
 {
-    // Runs on whichever thread searches; the signal is queued to the canvas.
+    // Runs on whichever thread searches; the signal is queued to the model.
     emit static_cast<tavelinWorker*>(user)->repaintWidget();
 }
 
-void tavelinWorker::queueJob(int job)
+void tavelinWorker::queueJob(job j)
 {
-    if (!m_pWidget)
+    if (!m_pModel)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_abort.clear();
         m_bAbortSilently = false;
-        m_job = job;
+        m_job = j;
         if (isRunning()) {
-            // Busy from now on, not only once the thread has woken: the canvas stops
+            // Busy from now on, not only once the thread has woken: the view stops
             // painting without the lock before the job can touch the lists.
             m_bIdle = false;
             m_bRestart = true;
@@ -115,30 +115,30 @@ void tavelinWorker::queueJob(int job)
 
 void tavelinWorker::load(bool similar)
 {
-    if (!m_pWidget || m_dirs.m_mapDirs.isEmpty())
+    if (!m_pModel || m_dirs.m_mapDirs.isEmpty())
         return;
-    queueJob(similar ? JobLoadDirSimilars : JobLoadDirs);
+    queueJob(similar ? job::JobLoadDirSimilars : job::JobLoadDirs);
 }
 
 void tavelinWorker::search(bool similar)
 {
-    if (!m_pWidget || m_dirs.m_mapDirs.isEmpty())
+    if (!m_pModel || m_dirs.m_mapDirs.isEmpty())
         return;
     {
-        std::lock_guard<TLMutex> canvasLock(m_pWidget->m_canvasMutex);
+        std::lock_guard<TLMutex> canvasLock(m_pModel->canvasMutex());
         m_dirs.m_setLoaded.clear();
     }
     load(similar);
 }
 
-void tavelinWorker::sort(unsigned int)
+void tavelinWorker::sort()
 {
-    queueJob(JobSort);
+    queueJob(job::JobSort);
 }
 
 void tavelinWorker::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd, bool recursive)
 {
-    if (!m_pWidget)
+    if (!m_pModel)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -146,50 +146,50 @@ void tavelinWorker::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QSt
         m_setDirsToAdd = dirsToAdd;
         m_bRecursive = recursive;
     }
-    queueJob(JobChangeDirs);
+    queueJob(job::JobChangeDirs);
 }
 
 void tavelinWorker::loadFromNet(bool similar, bool useYahoo)
 {
-    if (!m_pWidget)
+    if (!m_pModel)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_strQuery.replace(QLatin1Char(' '), QLatin1Char('+'));
         m_bUseYahoo = useYahoo;
     }
-    queueJob(similar ? JobLoadInetSimilars : JobLoadInet);
+    queueJob(similar ? job::JobLoadInetSimilars : job::JobLoadInet);
 }
 
 void tavelinWorker::abort()
 {
-    int job;
+    job j;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        job = m_job;
-        if (job < JobSort || job > JobChangeDirs)
+        j = m_job;
+        if (j == job::JobNone)
             return;
         m_bAbortSilently = false;
         m_abort.request();
     }
-    if (job == JobSort && m_pWidget)
-        m_pWidget->m_sorter.abort();
+    if (j == job::JobSort && m_pModel)
+        m_pModel->sorter().abort();
 }
 
 void tavelinWorker::abortSilently(bool wakeCaller)
 {
-    int job;
+    job j;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        job = m_job;
-        if (job < JobSort || job > JobChangeDirs)
+        j = m_job;
+        if (j == job::JobNone)
             return;
         m_bAbortSilently = true;
         m_bWakeCaller = wakeCaller;
         m_abort.request();
     }
-    if (job == JobSort && m_pWidget)
-        m_pWidget->m_sorter.abort();
+    if (j == job::JobSort && m_pModel)
+        m_pModel->sorter().abort();
 }
 
 void tavelinWorker::stop()
@@ -219,7 +219,7 @@ bool tavelinWorker::isIdle() const
     return m_bIdle;
 }
 
-int tavelinWorker::currentJob() const
+tavelinWorker::job tavelinWorker::currentJob() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_job;
@@ -234,7 +234,7 @@ bool tavelinWorker::isQuiet() const
 bool tavelinWorker::isBusy() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_bIdle && isRunning() && m_job >= JobSort && m_job <= JobLoadDirSimilars;
+    return !m_bIdle && isRunning() && m_job != job::JobNone && m_job != job::JobChangeDirs;
 }
 
 QString tavelinWorker::query() const
@@ -275,49 +275,46 @@ bool tavelinWorker::abortRequested() const
 
 void tavelinWorker::wakeIdleWaiters()
 {
-    // Under the canvas's wait mutex, so that a waiter between its idle check and its
-    // wait cannot miss the wake.
-    std::lock_guard<std::mutex> lock(m_pWidget->m_waitMutex);
-    m_pWidget->m_workerIdle.notify_all();
+    m_pModel->notifyWorkerIdle();
 }
 
 void tavelinWorker::run()
 {
-    if (!m_pWidget)
+    if (!m_pModel)
         return;
     for (;;) {
-        int job;
+        job j;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bQuit)
                 break;
-            job = m_job;
+            j = m_job;
         }
         bool stopped = false;
-        switch (job) {
-        case JobSort:
+        switch (j) {
+        case job::JobSort:
             _sort();
             break;
-        case JobLoadDirs:
-        case JobLoadDirSimilars:
-            m_bSimilar = job == JobLoadDirSimilars;
+        case job::JobLoadDirs:
+        case job::JobLoadDirSimilars:
+            m_bSimilar = j == job::JobLoadDirSimilars;
             _load_dirs();
             break;
-        case JobLoadInet:
-        case JobLoadInetSimilars:
-            m_bSimilar = job == JobLoadInetSimilars;
+        case job::JobLoadInet:
+        case job::JobLoadInetSimilars:
+            m_bSimilar = j == job::JobLoadInetSimilars;
             _load_from_net();
             break;
-        case JobChangeDirs:
+        case job::JobChangeDirs:
             _change_dirs();
             break;
-        default:
+        case job::JobNone:
             stopped = true;
             break;
         }
         if (stopped)
             break;
-        report(job);
+        report(j);
 
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_bRestart && !m_bQuit) {
@@ -343,7 +340,7 @@ void tavelinWorker::run()
     wakeIdleWaiters();
 }
 
-void tavelinWorker::report(int job)
+void tavelinWorker::report(job j)
 {
     bool aborted, silent, wakeCaller;
     {
@@ -353,47 +350,26 @@ void tavelinWorker::report(int job)
         wakeCaller = m_bWakeCaller;
     }
     if (aborted && silent) {
-        if (wakeCaller && job >= JobLoadDirs)
+        if (wakeCaller && j != job::JobSort)
             wakeIdleWaiters();
         return;
     }
-    if ((job == JobLoadInet || job == JobLoadInetSimilars) && m_bNetError) {
+    if ((j == job::JobLoadInet || j == job::JobLoadInetSimilars) && m_bNetError) {
         const QString error = m_strNetError;
         m_bNetError = false;
         m_strNetError = QString();
-        emit inetLoadFailed(error);
+        emit jobFinished(j, outcome::Failed, error);
         return;
     }
-    switch (job) {
-    case JobSort:
-        aborted ? emit sortAborted() : emit sortCompleted();
-        break;
-    case JobLoadDirs:
-        aborted ? emit loadAborted() : emit loadCompleted();
-        break;
-    case JobLoadInet:
-        aborted ? emit inetLoadAborted() : emit inetLoadCompleted();
-        break;
-    case JobLoadInetSimilars:
-        aborted ? emit inetLoadSimilarAborted() : emit inetLoadSimilarCompleted();
-        break;
-    case JobLoadDirSimilars:
-        aborted ? emit loadSimilarAborted() : emit loadSimilarCompleted();
-        break;
-    case JobChangeDirs:
-        aborted ? emit dirsChangeAborted() : emit dirsChanged();
-        break;
-    default:
-        break;
-    }
+    emit jobFinished(j, aborted ? outcome::Aborted : outcome::Completed, QString());
 }
 
 void tavelinWorker::_sort()
 {
     emit sortingStarted();
-    // The canvas handed its list of all images to the sorter before it queued the
+    // The model handed its list of all images to the sorter before it queued the
     // sort, on its own thread, where the view controller reads that pointer.
-    m_pWidget->m_sorter.sort(true);
+    m_pModel->sorter().sort(true);
     emit newSort();
 }
 
@@ -407,7 +383,7 @@ void tavelinWorker::_change_dirs()
         toAdd = m_setDirsToAdd;
         recursive = m_bRecursive;
     }
-    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    TLMutex& canvasLock = m_pModel->canvasMutex();
     // The GUI thread reads the folder set under the canvas lock while a job runs, so
     // the set is changed on a copy and swapped in under the lock.
     tavelinDirs changed;
@@ -436,7 +412,7 @@ void tavelinWorker::_change_dirs()
 
 void tavelinWorker::_load_dirs()
 {
-    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    TLMutex& canvasLock = m_pModel->canvasMutex();
     if (m_bSimilar) {
         m_uDirsDone = 0;
         m_uFilesDone = 0;
@@ -452,13 +428,12 @@ void tavelinWorker::_load_dirs()
         return;
 
     if (m_bSimilar) {
-        m_pWidget->m_uNumExpected = numFiles;
+        m_pModel->setNumExpected(numFiles);
         // Both searcher calls take the canvas lock themselves.
-        m_pWidget->m_searcher.clearResults();
-        m_pWidget->m_searcher.setResultSize(qMin<unsigned int>(m_uNumSimilarShown, numFiles));
+        m_pModel->searcher().clearResults();
+        m_pModel->searcher().setResultSize(qMin<unsigned int>(m_uNumSimilarShown, numFiles));
     } else {
-        std::lock_guard<TLMutex> guard(canvasLock);
-        m_pWidget->allocate(numFiles, false);
+        m_pModel->allocateLocked(numFiles);
     }
     emit loadingStarted();
 
@@ -487,12 +462,12 @@ void tavelinWorker::_load_dirs()
 
 bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files, bool first)
 {
-    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    TLMutex& canvasLock = m_pModel->canvasMutex();
     const unsigned int batch = m_uNumSimilarShown / 10;
     const bool filterActive = m_bFilterActive;
     const fileFilter filter = searchFilter();
 
-    m_pLoader->setThumbnailSize(m_pWidget->m_uThumbSize);
+    m_pLoader->setThumbnailSize(m_pModel->thumbSize());
     m_pLoader->setSimilar(m_bSimilar);
     m_pLoader->setFilter(filterActive ? &filter : nullptr, searchNamePattern());
     m_pLoader->setAbortFlag(&m_abort);
@@ -511,7 +486,7 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
         lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
         ++counted;
         if (m_bSimilar) {
-            m_pWidget->m_searcher.dynamicSearch(copy);
+            m_pModel->searcher().dynamicSearch(copy);
             ++m_uFilesDone;
             if (batch == 0 || counted % batch == 0) {
                 emit repaintWidget();
@@ -519,15 +494,10 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
             }
             return;
         }
-        std::size_t listSize;
-        {
-            std::lock_guard<TLMutex> guard(canvasLock);
-            m_pWidget->m_images.push_back(std::move(copy));
-            listSize = m_pWidget->m_images.size();
-        }
+        const std::size_t listSize = m_pModel->appendImage(std::move(copy));
         if (listSize % m_RepaintInterval == 0) {
             if (filterActive)
-                m_pWidget->m_uNumExpected = counted;
+                m_pModel->setNumExpected(counted);
             emit repaintWidget();
             emit updateStatusBar();
         }
@@ -547,7 +517,7 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
     if (result.aborted)
         return false;
     if (filterActive)
-        m_pWidget->m_uNumExpected = counted;
+        m_pModel->setNumExpected(counted);
     emit repaintWidget();
     return true;
 }
@@ -555,10 +525,10 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
 void tavelinWorker::_load_from_net()
 {
     // The job itself (first page, paging, downloads) is internetLoad, the code that
-    // tavelin-cli web runs; this connects it to the canvas.
+    // tavelin-cli web runs; this connects it to the model.
     m_bNetError = false;
     const bool similar = m_bSimilar;
-    TLMutex& canvasLock = m_pWidget->m_canvasMutex;
+    TLMutex& canvasLock = m_pModel->canvasMutex();
     internetLoadRequest request;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -568,24 +538,23 @@ void tavelinWorker::_load_from_net()
     request.options = searchFilter();
     request.wanted = similar ? m_uNumInetSimilarResults : m_uNumInetResults;
     request.ranked = similar;
-    request.thumbSize = m_pWidget->m_uThumbSize;
+    request.thumbSize = m_pModel->thumbSize();
     request.endpoints = internetEndpoints::fromSettings();
     const unsigned int resultSize = similar ? m_uNumSimilarShown : m_uNumInetResults;
 
     internetLoad job(m_yahooResults, m_flickrResults);
     job.setAbortCheck([this] { return abortRequested(); });
     job.setStartedHook([this](unsigned int wanted) {
-        m_pWidget->m_uNumExpected = wanted;
+        m_pModel->setNumExpected(wanted);
         emit loadingStarted();
     });
     job.setBeforeDownloadHook([&](unsigned int count) {
         if (similar) {
             // Both searcher calls take the canvas lock themselves.
-            m_pWidget->m_searcher.clearResults();
-            m_pWidget->m_searcher.setResultSize(resultSize);
+            m_pModel->searcher().clearResults();
+            m_pModel->searcher().setResultSize(resultSize);
         } else {
-            std::lock_guard<TLMutex> guard(canvasLock);
-            m_pWidget->allocate(count, false);
+            m_pModel->allocateLocked(count);
         }
     });
     job.setDelivery([&](const lumetra::refPtr<thumbnail>& record) {
@@ -593,11 +562,10 @@ void tavelinWorker::_load_from_net()
         // lock, and the counter of a refPtr is not atomic.
         lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
         if (similar) {
-            m_pWidget->m_searcher.dynamicSearch(copy);
+            m_pModel->searcher().dynamicSearch(copy);
             return;
         }
-        std::lock_guard<TLMutex> guard(canvasLock);
-        m_pWidget->m_images.push_back(std::move(copy));
+        m_pModel->appendImage(std::move(copy));
     });
     connect(&job, &internetLoad::loaded, this, &tavelinWorker::repaintWidget, Qt::DirectConnection);
     connect(&job, &internetLoad::updateStatusBar, this, &tavelinWorker::updateStatusBar, Qt::DirectConnection);

@@ -21,19 +21,21 @@
 #include <memory>
 #include <mutex>
 
-class tavelinWidget;
+class canvasModel;
 
-// The one background thread of the canvas. It runs the canvas's long jobs one at a
-// time (a folder change, a folder load onto the canvas or into the similarity search,
-// an internet load, the similarity-map sort) and sleeps between them.
+// The one background thread of the canvas model. It runs the model's long jobs one at
+// a time (a folder change, a folder load onto the canvas or into the similarity
+// search, an internet load, the similarity-map sort) and sleeps between them. It
+// works on the model's lists and engine objects through the model's public interface.
 //
 // Contract:
 // - Requests (load, search, sort, changeDirs, loadFromNet, abort, abortSilently,
-//   stop) are called on the GUI thread. A request queues its job and wakes or starts
-//   the thread; the canvas queues a new load only after it has aborted the running
-//   job silently and waited on its idle condition.
-// - Every signal reaches the canvas through a queued connection; none is emitted
-//   while the canvas lock or the worker mutex is held.
+//   stop) are called on the model's thread. A request queues its job and wakes or
+//   starts the thread; the model queues a new load only after it has aborted the
+//   running job silently and waited on its idle condition.
+// - Every signal reaches the model through a queued connection; none is emitted
+//   while the canvas lock or the worker mutex is held. The end of every job is one
+//   signal, jobFinished(job, outcome, error text).
 // - The folder load runs through folderLoader, the code tavelin-cli runs: decoding on
 //   a pool, delivery in list order on this thread. The canvas lock is taken only for
 //   single list operations, never while a file is decoded, never together with the
@@ -44,7 +46,7 @@ class tavelinWorker : public QThread {
     Q_OBJECT
 
 public:
-    enum job {
+    enum class job {
         JobNone = 0,
         JobSort = 1,
         JobLoadDirs = 2,
@@ -53,6 +55,12 @@ public:
         JobLoadDirSimilars = 5,
         JobChangeDirs = 6,
     };
+    Q_ENUM(job)
+
+    // How a job ended: Failed only for an internet load whose search failed (the
+    // error text says why).
+    enum class outcome { Completed, Aborted, Failed };
+    Q_ENUM(outcome)
 
     // The cache folder's name next to the program (or in the per-user cache location).
     static constexpr const char* m_CacheFolderName = "thumbscache";
@@ -68,10 +76,10 @@ public:
     static void setCacheFolderOverride(const QString& path);
     static QString cacheFolderOverride();
 
-    void init(tavelinWidget* widget);
+    void init(canvasModel* model);
     void load(bool similar);
     void search(bool similar);
-    void sort(unsigned int mode);
+    void sort();
     void changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd, bool recursive);
     void loadFromNet(bool similar, bool useYahoo);
     void abort();
@@ -83,7 +91,7 @@ public:
 
     // The state of the thread, read under the worker mutex.
     bool isIdle() const;
-    int currentJob() const;
+    job currentJob() const;
     // Idle, or not started yet: no job runs.
     bool isQuiet() const;
     // Not idle and running a sort or a load (jobs 1 to 5).
@@ -114,29 +122,17 @@ public:
     void setSearchFilter(const fileFilter& filter, const QString& namePattern);
 
 signals:
+    // The end of a job (not after a silent abort).
+    void jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText);
+    // Progress within a job.
     void repaintWidget();
     void updateStatusBar();
     void updateStatusBar2(unsigned int dirs, unsigned int files);
     void loadingStarted();
     void loadingThumbsDBStarted();
     void loadingThumbsDBCompleted();
-    void loadAborted();
-    void loadCompleted();
-    void inetLoadFailed(const QString& errStr);
-    void inetLoadAborted();
-    void inetLoadCompleted();
-    void loadSimilarAborted();
-    void loadSimilarCompleted();
-    void inetLoadSimilarAborted();
-    void inetLoadSimilarCompleted();
     void sortingStarted();
     void newSort();
-    void sortAborted();
-    void sortCompleted();
-    void dirCreated(const QString& dir);
-    void dirsChanged();
-    void dirsChangeAborted();
-    void inserted(unsigned int nums);
 
 protected:
     void run() override;
@@ -144,10 +140,10 @@ protected:
 private:
     static void repaintRequestedStaticCB(void* user);
 
-    void queueJob(int job);
+    void queueJob(job j);
     bool abortRequested() const;
     void wakeIdleWaiters();
-    void report(int job);
+    void report(job j);
     void _sort();
     void _change_dirs();
     void _load_dirs();
@@ -155,12 +151,12 @@ private:
     // The internet loads (jobs 3 and 4).
     void _load_from_net();
 
-    tavelinWidget* m_pWidget = nullptr;
+    canvasModel* m_pModel = nullptr;
 
     // Guards m_job, the control flags and the pending folder change.
     mutable std::mutex m_mutex;
     std::condition_variable m_condition;
-    int m_job = JobNone;
+    job m_job = job::JobNone;
     bool m_bAbortSilently = false;
     bool m_bRestart = false;
     bool m_bQuit = false;

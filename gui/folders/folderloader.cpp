@@ -1,6 +1,7 @@
 #include "folders/folderloader.h"
 
 #include "core/heapmemory.h"
+#include "core/logcategories.h"
 #include "core/threadhandoff.h"
 #include "thumbs/thumbnailcalculator.h"
 #include "thumbs/thumbnailloader.h"
@@ -50,6 +51,15 @@ void tuneAllocator()
 #endif
 }
 
+// A cached record whose feature vector is of another format, or whose copy descriptor
+// is missing or of another version, gets both computed again from its picture.
+bool needsRecompute(const thumbnail& record)
+{
+    // Records keep only their stored bytes; the picture is decoded for the recompute.
+    return (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) ||
+           (!record.m_CopyDescriptor.valid() && (!record.m_Thumb.isNull() || !record.m_JpegData.isEmpty()));
+}
+
 } // namespace
 
 folderLoader::folderLoader(tavelinCache<tavelinItems>* cache)
@@ -91,12 +101,15 @@ void folderLoader::process(fileJob& job) const
 {
     thumbnail& record = job.record;
     if (job.fromCache) {
-        if (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) {
-            // The vector comes from the full picture, decoded for it alone.
+        if (needsRecompute(record)) {
+            // Both come from the full picture, decoded for them alone. Bytes that do
+            // not decode leave a valid vector as it is.
             record.decodeJpegData();
-            thumbnailCalculator::calculateFeatureData(&record);
-            record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
-            job.recomputed = true;
+            if (!record.m_Thumb.isNull() || (record.m_uFlags & thumbnail::m_IsOutVersionedFlag)) {
+                thumbnailCalculator::calculateFeatureData(&record);
+                record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
+                job.recomputed = true;
+            }
             if (m_bKeepPictures)
                 record.keepSmall();
             else
@@ -109,6 +122,8 @@ void folderLoader::process(fileJob& job) const
             record.m_Thumb = picture;
         } else {
             job.failed = true;
+            qCWarning(lcLoad).noquote() << "cannot decode" << job.target.filePath() << "-"
+                                        << thumbnailLoader::failureReason(job.target.filePath());
             if (m_bSimilar) {
                 job.skip = true;
                 return;
@@ -116,6 +131,8 @@ void folderLoader::process(fileJob& job) const
             // A copy shares the placeholder's pixels.
             record = m_PlaceholderRecord;
             record.m_uFlags |= thumbnail::m_NotLoadedFlag;
+            // Placeholders are no copies of one another.
+            record.m_CopyDescriptor.clear();
         }
     }
 
@@ -182,7 +199,7 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
 
 void folderLoader::start(fileJob* job)
 {
-    const bool slow = !job->fromCache || (job->record.m_uFlags & thumbnail::m_IsOutVersionedFlag);
+    const bool slow = !job->fromCache || needsRecompute(job->record);
     if (slow && m_pPool->maxThreadCount() > 1) {
         handoffRelease(job);
         job->done = QtConcurrent::run(m_pPool.get(), [this, job]() {

@@ -157,7 +157,7 @@ void tavelinMainWindow::createMainArea()
 
     m_fileSystemModel.setReadOnly(true);
     m_fileSystemModel.setResolveSymlinks(true);
-    m_fileSystemModel.setNameFilters(m_pSortWidget->dirs().m_lstNameFilters);
+    m_fileSystemModel.setNameFilters(m_pSortWidget->model().dirs().m_lstNameFilters);
     m_fileSystemModel.setRootPath(m_fileSystemModel.myComputer().toString());
     m_fileSystemModel.setFilter(explorerFilter(false));
 
@@ -203,17 +203,16 @@ void tavelinMainWindow::createMainArea()
     connect(m_pSortWidget, &tavelinWidget::imageHovered, this,
             qOverload<const thumbnail*>(&tavelinMainWindow::openInPreview));
     connect(m_pCanvasView, &PreviewCanvas::showImageInfo, m_pInfoView, &TLInfoWidget::showImageInfo);
-    connect(m_pSortWidget, &tavelinWidget::setStatusWidget, m_pStatusView, &TLStatusWidget::setStatusWidget);
+    canvasModel* model = &m_pSortWidget->model();
+    connect(model, &canvasModel::setStatusWidget, m_pStatusView, &TLStatusWidget::setStatusWidget);
     connect(m_pSortWidget, &tavelinWidget::setNumSelected, m_pStatusView, &TLStatusWidget::setNumSelected);
-    connect(m_pSortWidget, &tavelinWidget::stateChanged, this, &tavelinMainWindow::sortWidgetStateChanged);
-    connect(m_pSortWidget, &tavelinWidget::sortModeChanged, this, &tavelinMainWindow::sortWidgetSortModeChanged);
-    connect(m_pSortWidget, &tavelinWidget::refreshFileSystem, this, &tavelinMainWindow::refreshFileSystem);
+    connect(model, &canvasModel::stateChanged, this, &tavelinMainWindow::sortWidgetStateChanged);
+    connect(model, &canvasModel::sortModeChanged, this, &tavelinMainWindow::sortWidgetSortModeChanged);
     connect(m_pSortWidget, &tavelinWidget::refreshFileSystemPath, this, &tavelinMainWindow::refreshFileSystemPath);
     connect(m_pSortWidget, &tavelinWidget::startWorking, this, &tavelinMainWindow::showWaitCursor);
     connect(m_pSortWidget, &tavelinWidget::stoppedWorking, this, &tavelinMainWindow::hideWaitCursor);
-    connect(m_pSortWidget, &tavelinWidget::dirCreated, this, &tavelinMainWindow::scrollExplorerTo);
-    connect(m_pSortWidget, &tavelinWidget::lastLoadedDirs, this, &tavelinMainWindow::selectDirs);
-    connect(m_pSortWidget, &tavelinWidget::deSelectDirs, this, &tavelinMainWindow::deSelectDirs);
+    connect(model, &canvasModel::lastLoadedDirs, this, &tavelinMainWindow::selectDirs);
+    connect(model, &canvasModel::deSelectDirs, this, &tavelinMainWindow::deSelectDirs);
     connect(m_pSortWidget, &tavelinWidget::startDrag, m_pSearchView, &TLSearchWidget::openExampleImages);
 
     // Tab goes from the explorer to the canvas, then through the search panel.
@@ -276,10 +275,11 @@ void tavelinMainWindow::createActions()
                                           nullptr, true);
     connect(m_pPreviewOnMouseOverAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enablePreviewOnMouseOver);
     m_pLoadRecursiveAct = makeAction(tr("Load Subdirectories"), tr("Load Subdirectories"), QString(), nullptr, true);
-    connect(m_pLoadRecursiveAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enableRecursiveLoad);
+    connect(m_pLoadRecursiveAct, &QAction::toggled, &m_pSortWidget->model(), &canvasModel::enableRecursiveLoad);
     m_pResortOnMoveDeleteAct = makeAction(tr("Resort on Move or Delete"), tr("Resort on Move or Delete"), QString(),
                                           nullptr, true);
-    connect(m_pResortOnMoveDeleteAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enableResortOnMoveDelete);
+    connect(m_pResortOnMoveDeleteAct, &QAction::toggled, &m_pSortWidget->model(),
+            &canvasModel::enableResortOnMoveDelete);
     m_pSearchOptionsAct = makeAction(tr("Search Options"), tr("Search Options"), QString(), nullptr, false);
     connect(m_pSearchOptionsAct, &QAction::triggered, this, &tavelinMainWindow::setSearchOptions);
     m_pSortOptionsAct = makeAction(tr("Sort Options"), tr("Sort Options"), QString(), nullptr, false);
@@ -391,7 +391,13 @@ void tavelinMainWindow::handOverSelection()
     m_selectionRest.stop();
     if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
         return;
-    m_pSortWidget->changeDirs(dirsToRemove, dirsToAdd);
+    // Folders the user chooses outside a disk search are browsed again. (While the
+    // canvas scans, loads or sorts, the explorer is locked: changes then are the
+    // canvas's own, such as clearing the searched folder at the end of a search.)
+    const tavelinWidget::state state = m_pSortWidget->model().currentState();
+    if (state == tavelinWidget::Idle || state == tavelinWidget::DirsChanged)
+        m_bKeepBrowsingFolders = false;
+    m_pSortWidget->model().changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
     dirsToAdd.clear();
 }
@@ -412,11 +418,7 @@ void tavelinMainWindow::selectDirs(const QStringList& dirs)
     }
     keepInView(dirs.first());
     // A last folder that no longer exists selects nothing; hand over what was collected.
-    if (!dirsToRemove.isEmpty() || !dirsToAdd.isEmpty()) {
-        m_pSortWidget->changeDirs(dirsToRemove, dirsToAdd);
-        dirsToRemove.clear();
-        dirsToAdd.clear();
-    }
+    handOverSelection();
 }
 
 void tavelinMainWindow::openFolder()
@@ -517,11 +519,14 @@ void tavelinMainWindow::scrollExplorerTo(const QString& absPath)
 void tavelinMainWindow::search(searchOptions& options)
 {
     if (options.source != searchOptions::m_SourceDisk) {
-        m_pSortWidget->download(options);
+        m_pSortWidget->model().download(options);
     } else {
         // The disk search waits for the folders that the user selects next.
+        if (!m_bKeepBrowsingFolders)
+            m_lstBrowsingFolders = rememberedFolders();
         m_pSelectionModel->clearSelection();
-        m_pSortWidget->searchDisk(options);
+        m_bKeepBrowsingFolders = true;
+        m_pSortWidget->model().searchDisk(options);
         hideWaitCursor();
     }
     m_pCanvasView->clearCanvas();
@@ -543,7 +548,7 @@ void tavelinMainWindow::openInPreview(const QFileInfo& info)
 void tavelinMainWindow::sortWidgetStateChanged()
 {
     restrictGui();
-    const tavelinWidget::state state = m_pSortWidget->currentState();
+    const tavelinWidget::state state = m_pSortWidget->model().currentState();
     if (state == tavelinWidget::Idle || state == tavelinWidget::DirsChanged || state == tavelinWidget::AwaitingSearchDir)
         hideWaitCursor();
     else
@@ -552,7 +557,7 @@ void tavelinMainWindow::sortWidgetStateChanged()
 
 void tavelinMainWindow::sortWidgetSortModeChanged()
 {
-    switch (m_pSortWidget->currentSortMode()) {
+    switch (m_pSortWidget->model().currentSortMode()) {
     case tavelinWidget::SortByDate:
         m_pSortByDateAct->setChecked(true);
         break;
@@ -574,18 +579,18 @@ void tavelinMainWindow::sortWidgetSortModeChanged()
 void tavelinMainWindow::sortByActionTriggered()
 {
     if (m_pSortByColorAct->isChecked() && m_pSortByColorAct->isEnabled()) {
-        if (m_pSortWidget->currentState() == tavelinWidget::DirsChanged)
-            m_pSortWidget->load(false);
+        if (m_pSortWidget->model().currentState() == tavelinWidget::DirsChanged)
+            m_pSortWidget->model().load(false);
         else
-            m_pSortWidget->setSortMode(tavelinWidget::SortByColor, true);
+            m_pSortWidget->model().setSortMode(tavelinWidget::SortByColor, true);
     } else if (m_pSortByNameAct->isChecked() && m_pSortByNameAct->isEnabled()) {
-        m_pSortWidget->setSortMode(tavelinWidget::SortByName, true);
+        m_pSortWidget->model().setSortMode(tavelinWidget::SortByName, true);
     } else if (m_pSortByDateAct->isChecked()) {
-        m_pSortWidget->setSortMode(tavelinWidget::SortByDate, true);
+        m_pSortWidget->model().setSortMode(tavelinWidget::SortByDate, true);
     } else if (m_pSortBySizeAct->isChecked()) {
-        m_pSortWidget->setSortMode(tavelinWidget::SortBySize, true);
+        m_pSortWidget->model().setSortMode(tavelinWidget::SortBySize, true);
     } else if (m_pSortBySimilarityAct->isChecked()) {
-        m_pSortWidget->setSortMode(tavelinWidget::SortBySimilarity, true);
+        m_pSortWidget->model().setSortMode(tavelinWidget::SortBySimilarity, true);
     }
 }
 
@@ -609,22 +614,22 @@ void tavelinMainWindow::showHiddenFiles(bool b)
 void tavelinMainWindow::setSearchOptions()
 {
     InternetSetDialog dialog(this);
-    tavelinWorker& worker = m_pSortWidget->worker();
+    tavelinWorker& worker = m_pSortWidget->model().worker();
     dialog.imgSlider()->setValue(int(worker.numInetResults()));
     dialog.simSlider()->setValue(int(worker.numInetSimilarResults()));
     dialog.resSlider()->setValue(int(worker.numSimilarShown()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_pSortWidget->setSearchOptions(QString(), unsigned(dialog.imgSlider()->value()),
+    m_pSortWidget->model().setSearchOptions(QString(), unsigned(dialog.imgSlider()->value()),
                                     unsigned(dialog.simSlider()->value()), unsigned(dialog.resSlider()->value()));
 }
 
 void tavelinMainWindow::setSortOptions()
 {
     sortOptionsDialog dialog(this);
-    dialog.setDimFactor(m_pSortWidget->dimFactor());
+    dialog.setDimFactor(m_pSortWidget->model().dimFactor());
     if (dialog.exec() == QDialog::Accepted)
-        m_pSortWidget->setDimFactor(dialog.dimFactor());
+        m_pSortWidget->model().setDimFactor(dialog.dimFactor());
 }
 
 void tavelinMainWindow::about()
@@ -687,11 +692,11 @@ void tavelinMainWindow::checkSilently(QAction* action, bool enableAgain)
 
 void tavelinMainWindow::restrictGui()
 {
-    const tavelinWidget::state state = m_pSortWidget->currentState();
-    const bool inet = m_pSortWidget->inetResults();
-    const bool nameRule = !(inet && m_pSortWidget->inetSearchService() != 0);
+    const tavelinWidget::state state = m_pSortWidget->model().currentState();
+    const bool inet = m_pSortWidget->model().inetResults();
+    const bool nameRule = !(inet && m_pSortWidget->model().inetSearchService() != 0);
     const bool dateRule = !inet;
-    const bool similarityRule = m_pSortWidget->similarResults();
+    const bool similarityRule = m_pSortWidget->model().similarResults();
     const QList<QAction*> viewActions = {m_pResetZoomAct, m_pFullscreenAct, m_pZoomInAct, m_pZoomOutAct,
                                          m_pBackgroundColorAct};
     QWidget* searchPanel = m_pImageSearchDock->widget();
@@ -779,7 +784,7 @@ void tavelinMainWindow::init()
 
 void tavelinMainWindow::reset()
 {
-    m_pSortWidget->reset();
+    m_pSortWidget->model().reset();
     restrictGui();
 }
 
@@ -787,7 +792,7 @@ void tavelinMainWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        m_pSortWidget->escPressed();
+        m_pSortWidget->model().escPressed();
         break;
     case Qt::Key_F11:
         showMainArea();
@@ -823,9 +828,9 @@ void tavelinMainWindow::loadSettings()
     m_pPreviewOnMouseOverAct->setChecked(readBool(settings, "previewOnMouseOver", false));
     m_pSortWidget->enablePreviewOnMouseOver(m_pPreviewOnMouseOverAct->isChecked());
     m_pResortOnMoveDeleteAct->setChecked(readBool(settings, "resortOnHideMoveDelete", false));
-    m_pSortWidget->enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
+    m_pSortWidget->model().enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
     m_pLoadRecursiveAct->setChecked(readBool(settings, "loadRecursive", false));
-    m_pSortWidget->enableRecursiveLoad(m_pLoadRecursiveAct->isChecked());
+    m_pSortWidget->model().enableRecursiveLoad(m_pLoadRecursiveAct->isChecked());
     m_pDisableWarningsAct->setChecked(readBool(settings, "Disable Warnings", false));
     m_pSortWidget->disableWarnings(m_pDisableWarningsAct->isChecked());
     m_pShowHiddenFilesAct->setChecked(readBool(settings, "Show Hidden Files", false));
@@ -849,12 +854,12 @@ void tavelinMainWindow::loadSettings()
                                                     InternetSetDialog::m_MinCount, InternetSetDialog::m_MaxCount);
     const unsigned int numSimilarShown = readUInt(settings, "number of similar shown", defaultNumSimilarShown,
                                                   InternetSetDialog::m_MinCount, InternetSetDialog::m_MaxCount);
-    m_pSortWidget->setSearchOptions(QString(), numQueries, numSimilarQueries, numSimilarShown);
-    m_pSortWidget->setInetSearchService(readInt(settings, "inet search service", 0, 0, 1));
+    m_pSortWidget->model().setSearchOptions(QString(), numQueries, numSimilarQueries, numSimilarShown);
+    m_pSortWidget->model().setInetSearchService(readInt(settings, "inet search service", 0, 0, 1));
     settings.endGroup();
 
     settings.beginGroup("Sort Options");
-    m_pSortWidget->setDimFactor(readDouble(settings, "image spacing", defaultImageSpacing,
+    m_pSortWidget->model().setDimFactor(readDouble(settings, "image spacing", defaultImageSpacing,
                                            sortOptionsDialog::m_MinDimFactor, sortOptionsDialog::m_MaxDimFactor));
     // Not in the dialog: a key for machines with little or much memory (README).
     largePictureCache::shared().setCapacity(
@@ -898,7 +903,7 @@ void tavelinMainWindow::restoreFolders(const QStringList& folders)
         }
         if (--remaining == 0) {
             m_bCollectSelection = false;
-            m_pSortWidget->enableAutoLoad(true);
+            m_pSortWidget->model().enableAutoLoad(true);
         }
         m_pSelectionModel->select(index, QItemSelectionModel::Select);
     }
@@ -915,16 +920,7 @@ void tavelinMainWindow::restoreFolders(const QStringList& folders)
 
 QStringList tavelinMainWindow::rememberedFolders()
 {
-    // The window may close while the worker loads and fills the folder set, which it
-    // changes under the canvas lock.
-    std::lock_guard<TLMutex> guard(m_pSortWidget->canvasMutex());
-    const tavelinDirs& dirs = m_pSortWidget->dirs();
-    const QSet<QString>& remembered = m_pSortWidget->recursiveLoadEnabled() ? dirs.m_setRecursiveRoots
-                                                                             : dirs.m_setLoaded;
-    QStringList folders;
-    for (const QString& folder : remembered)
-        folders.append(dirs.symLinkName(folder));
-    return folders;
+    return m_pSortWidget->model().rememberedFolders();
 }
 
 void tavelinMainWindow::saveSettings()
@@ -941,25 +937,25 @@ void tavelinMainWindow::saveSettings()
     settings.setValue("bgColor", m_pSortWidget->backgroundColor());
     settings.setValue("previewOnMouseOver", m_pPreviewOnMouseOverAct->isChecked());
     settings.setValue("resortOnHideMoveDelete", m_pResortOnMoveDeleteAct->isChecked());
-    settings.setValue("loadRecursive", m_pSortWidget->recursiveLoadEnabled());
+    settings.setValue("loadRecursive", m_pSortWidget->model().recursiveLoadEnabled());
     settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());
     settings.setValue("Show Hidden Files", m_pShowHiddenFilesAct->isChecked());
-    const QStringList remembered = rememberedFolders();
+    const QStringList remembered = m_bKeepBrowsingFolders ? m_lstBrowsingFolders : rememberedFolders();
     settings.setValue("numFolders", unsigned(remembered.size()));
     for (qsizetype i = 0; i < remembered.size(); ++i)
         settings.setValue("folder" + QString::number(i), remembered[i]);
     settings.endGroup();
 
     settings.beginGroup("Search Options");
-    const tavelinWorker& worker = m_pSortWidget->worker();
+    const tavelinWorker& worker = m_pSortWidget->model().worker();
     settings.setValue("number of queries", worker.numInetResults());
     settings.setValue("number of similar queries", worker.numInetSimilarResults());
     settings.setValue("number of similar shown", worker.numSimilarShown());
-    settings.setValue("inet search service", m_pSortWidget->inetSearchService());
+    settings.setValue("inet search service", m_pSortWidget->model().inetSearchService());
     settings.endGroup();
 
     settings.beginGroup("Sort Options");
-    settings.setValue("image spacing", m_pSortWidget->dimFactor());
+    settings.setValue("image spacing", m_pSortWidget->model().dimFactor());
     settings.setValue("large picture cache MB", largePictureCache::shared().capacity() >> 20);
     settings.endGroup();
 }

@@ -1,6 +1,8 @@
 tavelin_sources(TAVELIN_CLI_SOURCES
     cliimages.cpp
+    cliprintable.cpp
     clitargets.cpp
+    cmd_duplicates.cpp
     cmd_exif.cpp
     cmd_features.cpp
     cmd_load.cpp
@@ -8,5 +10,6 @@ tavelin_sources(TAVELIN_CLI_SOURCES
     cmd_sort.cpp
     cmd_thumb.cpp
     cmd_web.cpp
+    copiessearch.cpp
     main.cpp
 )

@@ -77,27 +77,27 @@ protected:
 
     bool waitForState(tavelinWidget::state s, int ms = m_WaitMs)
     {
-        return QTest::qWaitFor([&] { return m_pCanvas->currentState() == s; }, ms);
+        return QTest::qWaitFor([&] { return m_pCanvas->model().currentState() == s; }, ms);
     }
 
     // Selects the folders as the explorer would and waits for the folder count.
     bool choose(const QStringList& dirs, const QStringList& removed = {})
     {
-        m_pCanvas->changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
+        m_pCanvas->model().changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
         return QTest::qWaitFor([&] {
-            return m_pCanvas->currentState() == tavelinWidget::DirsChanged ||
-                   (m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet());
+            return m_pCanvas->model().currentState() == canvasModel::DirsChanged ||
+                   (m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet());
         }, m_WaitMs);
     }
 
     // Loads and sorts the chosen folders and waits until the map is done.
     bool loadAndSort()
     {
-        if (!m_pCanvas->load(false))
+        if (!m_pCanvas->model().load(false))
             return false;
         return QTest::qWaitFor([&] {
-            return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
-                   m_pCanvas->currentSortMode() == tavelinWidget::SortByColor;
+            return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
+                   m_pCanvas->model().currentSortMode() == canvasModel::SortByColor;
         }, m_WaitMs);
     }
 
@@ -110,7 +110,7 @@ protected:
     QSize shownSize() const
     {
         QSize largest;
-        for (const auto& p : m_pCanvas->images()) {
+        for (const auto& p : m_pCanvas->model().images()) {
             if (p->visible() && p->m_iRight - p->m_iLeft > largest.width())
                 largest = QSize(p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop);
         }

@@ -42,12 +42,12 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     const QString dir = folder("pictures");
     writePictures(dir, 30);
     std::vector<int> seen;
-    QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged,
-                     [&] { seen.push_back(m_pCanvas->currentState()); });
-    QSignalSpy status(m_pCanvas.get(), &tavelinWidget::setStatusWidget);
+    QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged,
+                     [&] { seen.push_back(m_pCanvas->model().currentState()); });
+    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
 
     ASSERT_TRUE(choose({dir}));
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::DirsChanged);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::DirsChanged);
     m_pCanvas->repaint();
     ASSERT_TRUE(m_pCanvas->msgStart()->isVisible());
     EXPECT_EQ(m_pCanvas->msgStart()->text(),
@@ -58,12 +58,12 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     EXPECT_EQ(m_pCanvas->msgStart()->buttons()[0]->text(), "Load and sort images");
     m_pCanvas->msgStart()->buttons()[0]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->currentSortMode() == tavelinWidget::SortByColor &&
-               m_pCanvas->worker().isQuiet();
+        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().currentSortMode() == canvasModel::SortByColor &&
+               m_pCanvas->model().worker().isQuiet();
     }, m_WaitMs));
 
-    const std::vector<int> expected = {tavelinWidget::ScanningDirs, tavelinWidget::Idle, tavelinWidget::DirsChanged,
-                                       tavelinWidget::Loading, tavelinWidget::Sorting, tavelinWidget::Idle};
+    const std::vector<int> expected = {canvasModel::ScanningDirs, canvasModel::Idle, canvasModel::DirsChanged,
+                                       canvasModel::Loading, canvasModel::Sorting, canvasModel::Idle};
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(m_pCanvas->msgStart()->isVisible());
     ASSERT_FALSE(status.isEmpty());
@@ -71,7 +71,7 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     EXPECT_EQ(status.last().at(1).toString(), "30");
 
     // Every image has a cell of its own on the map and a place on the canvas.
-    const tavelinWidget::imageList images = m_pCanvas->images();
+    const tavelinWidget::imageList images = m_pCanvas->model().images();
     ASSERT_EQ(images.size(), 30u);
     std::set<std::pair<unsigned, unsigned>> cells;
     for (const auto& p : images) {
@@ -87,8 +87,8 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     EXPECT_NE(frame.pixelColor(first.center()), m_pCanvas->backgroundColor());
 
     // Nothing changed: loading again keeps the canvas.
-    EXPECT_FALSE(m_pCanvas->load(false));
-    EXPECT_EQ(m_pCanvas->images().size(), 30u);
+    EXPECT_FALSE(m_pCanvas->model().load(false));
+    EXPECT_EQ(m_pCanvas->model().images().size(), 30u);
 }
 
 TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
@@ -120,7 +120,7 @@ TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
         ASSERT_TRUE(choose(dirs, current));
         current = dirs;
         SCOPED_TRACE(r.text.toStdString());
-        ASSERT_EQ(m_pCanvas->currentState(), tavelinWidget::DirsChanged);
+        ASSERT_EQ(m_pCanvas->model().currentState(), canvasModel::DirsChanged);
         m_pCanvas->repaint();
         TLMsgWidget* shown = r.onStartPanel ? m_pCanvas->msgStart() : m_pCanvas->msgWidget();
         TLMsgWidget* hidden = r.onStartPanel ? m_pCanvas->msgWidget() : m_pCanvas->msgStart();
@@ -133,7 +133,7 @@ TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
     ASSERT_TRUE(choose({folder("one")}, current));
     ASSERT_TRUE(loadAndSort());
     ASSERT_TRUE(choose({}, {folder("one")}));
-    ASSERT_EQ(m_pCanvas->currentState(), tavelinWidget::DirsChanged);
+    ASSERT_EQ(m_pCanvas->model().currentState(), canvasModel::DirsChanged);
     m_pCanvas->repaint();
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_FALSE(m_pCanvas->msgStart()->isVisible());
@@ -164,28 +164,28 @@ TEST_F(canvasTest, SortModesShowNamesDatesAndSizesInOrder)
         tavelinWidget::sortMode mode;
         QStringList order;
     } cases[] = {
-        {tavelinWidget::SortByName, {"b.png", "C.png", "d.png"}},
-        {tavelinWidget::SortByDate, {"d.png", "b.png", "C.png"}},
-        {tavelinWidget::SortBySize, {"C.png", "b.png", "d.png"}},
+        {canvasModel::SortByName, {"b.png", "C.png", "d.png"}},
+        {canvasModel::SortByDate, {"d.png", "b.png", "C.png"}},
+        {canvasModel::SortBySize, {"C.png", "b.png", "d.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        QSignalSpy modeChanged(m_pCanvas.get(), &tavelinWidget::sortModeChanged);
-        m_pCanvas->setSortMode(c.mode, true);
+        QSignalSpy modeChanged(&m_pCanvas->model(), &canvasModel::sortModeChanged);
+        m_pCanvas->model().setSortMode(c.mode, true);
         EXPECT_EQ(modeChanged.count(), 1);
-        EXPECT_EQ(m_pCanvas->currentSortMode(), c.mode);
-        const tavelinWidget::imageList list = c.mode == tavelinWidget::SortByName   ? m_pCanvas->imagesByName()
-                                              : c.mode == tavelinWidget::SortByDate ? m_pCanvas->imagesByDate()
-                                                                                    : m_pCanvas->imagesBySize();
+        EXPECT_EQ(m_pCanvas->model().currentSortMode(), c.mode);
+        const tavelinWidget::imageList list = c.mode == canvasModel::SortByName   ? m_pCanvas->model().imagesByName()
+                                              : c.mode == canvasModel::SortByDate ? m_pCanvas->model().imagesByDate()
+                                                                                    : m_pCanvas->model().imagesBySize();
         EXPECT_EQ(namesOf(list), c.order);
-        EXPECT_EQ(shownOrder(m_pCanvas->images()), c.order);
+        EXPECT_EQ(shownOrder(m_pCanvas->model().images()), c.order);
     }
     // Back on the map without a pending re-sort nothing is sorted again.
-    QSignalSpy states(m_pCanvas.get(), &tavelinWidget::stateChanged);
-    m_pCanvas->setSortMode(tavelinWidget::SortByColor, true);
+    QSignalSpy states(&m_pCanvas->model(), &canvasModel::stateChanged);
+    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
     QTest::qWait(50);
     EXPECT_EQ(states.count(), 0);
-    EXPECT_EQ(m_pCanvas->currentSortMode(), tavelinWidget::SortByColor);
+    EXPECT_EQ(m_pCanvas->model().currentSortMode(), canvasModel::SortByColor);
 }
 
 TEST_F(canvasTest, ZoomInOutAndResetMoveTheImages)
@@ -230,28 +230,31 @@ TEST_F(canvasTest, EscapeDuringALoadShowsTheFolderCountAgainAndTheNextLoadReadsE
 
     // Counted on the GUI thread: the worker emits them on its own.
     int aborted = 0, completed = 0;
-    QObject::connect(&m_pCanvas->worker(), &tavelinWorker::loadAborted, m_pCanvas.get(), [&] { ++aborted; });
-    QObject::connect(&m_pCanvas->worker(), &tavelinWorker::loadCompleted, m_pCanvas.get(), [&] { ++completed; });
+    QObject::connect(&m_pCanvas->model().worker(), &tavelinWorker::jobFinished, m_pCanvas.get(),
+                     [&](tavelinWorker::job job, tavelinWorker::outcome outcome) {
+                         if (job == tavelinWorker::job::JobLoadDirs)
+                             ++(outcome == tavelinWorker::outcome::Aborted ? aborted : completed);
+                     });
     // Escape as soon as the load has started, long before 600 pictures are decoded.
-    QMetaObject::Connection escape = QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, [&] {
-        if (m_pCanvas->currentState() == tavelinWidget::Loading) {
+    QMetaObject::Connection escape = QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] {
+        if (m_pCanvas->model().currentState() == canvasModel::Loading) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(m_pCanvas.get(), &key);
         }
     });
-    ASSERT_TRUE(m_pCanvas->load(false));
+    ASSERT_TRUE(m_pCanvas->model().load(false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return aborted == 1; }, m_WaitMs));
     QObject::disconnect(escape);
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     EXPECT_EQ(completed, 0);
-    EXPECT_TRUE(m_pCanvas->dirs().m_setLoaded.isEmpty());
-    EXPECT_TRUE(m_pCanvas->dirs().dirty());
-    EXPECT_TRUE(m_pCanvas->images().empty());
+    EXPECT_TRUE(m_pCanvas->model().dirs().m_setLoaded.isEmpty());
+    EXPECT_TRUE(m_pCanvas->model().dirs().dirty());
+    EXPECT_TRUE(m_pCanvas->model().images().empty());
     m_pCanvas->repaint();
     EXPECT_TRUE(m_pCanvas->msgStart()->isVisible());
 
     ASSERT_TRUE(loadAndSort());
-    EXPECT_EQ(m_pCanvas->images().size(), size_t(count));
+    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(count));
     EXPECT_EQ(completed, 1);
 }
 
@@ -271,7 +274,7 @@ TEST_F(canvasTest, UndecodableFilesGetThePlaceholderAndAVanishedFolderLoadsNothi
     ASSERT_TRUE(QDir(gone).removeRecursively());
 
     ASSERT_TRUE(loadAndSort());
-    const auto images = m_pCanvas->images();
+    const auto images = m_pCanvas->model().images();
     int failed = 0;
     for (const auto& p : images)
         failed += (record(p)->m_uFlags & thumbnail::m_NotLoadedFlag) ? 1 : 0;
@@ -290,14 +293,14 @@ TEST_F(canvasTest, AbortedFolderChangeRestoresTheFolderSet)
         writePictures(QString("%1/sub%2").arg(b).arg(i), 10, "s", 16);
     ASSERT_TRUE(choose({a}));
     ASSERT_TRUE(loadAndSort());
-    m_pCanvas->enableRecursiveLoad(true);
+    m_pCanvas->model().enableRecursiveLoad(true);
 
-    QSignalSpy lastDirs(m_pCanvas.get(), &tavelinWidget::lastLoadedDirs);
-    m_pCanvas->changeDirs({a}, {b});
-    m_pCanvas->escPressed(); // state 1: aborts the scan
+    QSignalSpy lastDirs(&m_pCanvas->model(), &canvasModel::lastLoadedDirs);
+    m_pCanvas->model().changeDirs({a}, {b});
+    m_pCanvas->model().escPressed(); // state 1: aborts the scan
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastDirs.count() == 1; }, m_WaitMs));
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
-    const tavelinDirs& d = m_pCanvas->dirs();
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+    const tavelinDirs& d = m_pCanvas->model().dirs();
     EXPECT_TRUE(d.m_mapDirs.contains(QFileInfo(a).canonicalFilePath()) || d.m_mapDirs.contains(a));
     EXPECT_EQ(d.m_mapDirs.size(), 1);
     EXPECT_EQ(d.numFiles(), 2u);
@@ -314,10 +317,10 @@ TEST(canvasLifetime, DestroyingTheCanvasInTheMiddleOfALoadStopsTheWorker)
         auto canvas = std::make_unique<tavelinWidget>();
         canvas->resize(400, 300);
         canvas->show();
-        canvas->changeDirs({}, {dir});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->currentState() == tavelinWidget::DirsChanged; }, 20000));
-        canvas->load(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->currentState() == tavelinWidget::Loading; }, 20000));
+        canvas->model().changeDirs({}, {dir});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::DirsChanged; }, 20000));
+        canvas->model().load(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::Loading; }, 20000));
         QTest::qWait(5);
         canvas.reset();
     }
@@ -325,14 +328,14 @@ TEST(canvasLifetime, DestroyingTheCanvasInTheMiddleOfALoadStopsTheWorker)
     tavelinWidget again;
     again.resize(400, 300);
     again.show();
-    again.changeDirs({}, {dir});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.currentState() == tavelinWidget::DirsChanged; }, 20000));
-    ASSERT_TRUE(again.load(false));
+    again.model().changeDirs({}, {dir});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.model().currentState() == canvasModel::DirsChanged; }, 20000));
+    ASSERT_TRUE(again.model().load(false));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return again.currentState() == tavelinWidget::Idle && again.worker().isQuiet() &&
-               again.currentSortMode() == tavelinWidget::SortByColor;
+        return again.model().currentState() == canvasModel::Idle && again.model().worker().isQuiet() &&
+               again.model().currentSortMode() == canvasModel::SortByColor;
     }, 20000));
-    EXPECT_EQ(again.images().size(), size_t(count));
+    EXPECT_EQ(again.model().images().size(), size_t(count));
     tavelinWorker::setCacheFolderOverride(QString());
 }
 
@@ -348,14 +351,14 @@ TEST(canvasLifetime, DestroyingTheCanvasDuringTheSimilaritySortStopsTheSort)
     bool sorting = false;
     // Destroyed from the event loop as soon as the sort has started, not inside the
     // canvas's own signal.
-    QObject::connect(canvas.get(), &tavelinWidget::stateChanged, canvas.get(), [&] {
-        if (canvas && canvas->currentState() == tavelinWidget::Sorting && !sorting) {
+    QObject::connect(&canvas->model(), &canvasModel::stateChanged, canvas.get(), [&] {
+        if (canvas && canvas->model().currentState() == canvasModel::Sorting && !sorting) {
             sorting = true;
             QTimer::singleShot(0, [&] { canvas.reset(); });
         }
     });
-    canvas->enableAutoLoad(true);
-    canvas->changeDirs({}, {dir});
+    canvas->model().enableAutoLoad(true);
+    canvas->model().changeDirs({}, {dir});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas; }, 20000));
     EXPECT_TRUE(sorting);
     tavelinWorker::setCacheFolderOverride(QString());
@@ -367,12 +370,12 @@ TEST_F(canvasTest, AFolderRemovedWhileItLoadsEndsTheLoadWithPlaceholders)
     constexpr int count = 400;
     writePictures(dir, count, "img", 64);
     ASSERT_TRUE(choose({dir}));
-    QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, m_pCanvas.get(), [&] {
-        if (m_pCanvas->currentState() == tavelinWidget::Loading)
+    QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, m_pCanvas.get(), [&] {
+        if (m_pCanvas->model().currentState() == canvasModel::Loading)
             QDir(dir).removeRecursively();
     });
     ASSERT_TRUE(loadAndSort());
-    const auto images = m_pCanvas->images();
+    const auto images = m_pCanvas->model().images();
     EXPECT_EQ(images.size(), size_t(count));
     int failed = 0;
     for (const auto& p : images)

@@ -83,8 +83,8 @@ protected:
     bool waitForResults(tavelinWidget::sortMode mode)
     {
         return QTest::qWaitFor([&] {
-            return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
-                   m_pCanvas->currentSortMode() == mode;
+            return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
+                   m_pCanvas->model().currentSortMode() == mode;
         }, m_WaitMs);
     }
 };
@@ -97,19 +97,19 @@ TEST_F(canvasInternetTest, KeywordSearchShowsTheResultsAndSortsThem)
     s.available = 40;
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->setSearchOptions(QString(), 30, 40, 20);
+    m_pCanvas->model().setSearchOptions(QString(), 30, 40, 20);
     searchOptions options = keyword(searchOptions::m_SourceYahoo, "red car");
-    m_pCanvas->download(options);
-    ASSERT_TRUE(waitForResults(tavelinWidget::SortByColor));
+    m_pCanvas->model().download(options);
+    ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
 
     EXPECT_TRUE(server.server.targets().front().contains("&query=red+car&results=50&start=1"));
-    ASSERT_EQ(m_pCanvas->images().size(), 30u);
-    for (const auto& p : m_pCanvas->images()) {
+    ASSERT_EQ(m_pCanvas->model().images().size(), 30u);
+    for (const auto& p : m_pCanvas->model().images()) {
         EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_INetFlag);
         EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_IsFromYahooFlag);
     }
-    EXPECT_TRUE(m_pCanvas->inetResults());
-    EXPECT_TRUE(m_pCanvas->worker().dirs().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
+    EXPECT_TRUE(m_pCanvas->model().inetResults());
+    EXPECT_TRUE(m_pCanvas->model().worker().dirs().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
     EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-yahoo-keyword.png")));
 }
 
@@ -117,17 +117,17 @@ TEST_F(canvasInternetTest, SimilarSearchKeepsTheBestMatchesOfTheColours)
 {
     fakeServiceServer server;
     pointServicesAt(server.base());
-    m_pCanvas->setSearchOptions(QString(), 30, 40, 10);
+    m_pCanvas->model().setSearchOptions(QString(), 30, 40, 10);
     searchOptions options = keyword(searchOptions::m_SourceFlickr, "sea");
     options.visualFilter = lumetra::colorTarget;
     options.examples = {targetImage::record(targetImage::colorPattern({qRgb(220, 30, 30)}))};
-    m_pCanvas->download(options);
-    ASSERT_TRUE(waitForResults(tavelinWidget::SortBySimilarity));
+    m_pCanvas->model().download(options);
+    ASSERT_TRUE(waitForResults(canvasModel::SortBySimilarity));
 
     // 40 wanted, 10 shown: all of them the red pictures (even numbers).
     EXPECT_EQ(server.server.countTargets("_m.jpg"), 40);
-    ASSERT_EQ(m_pCanvas->images().size(), 10u);
-    for (const auto& p : m_pCanvas->images())
+    ASSERT_EQ(m_pCanvas->model().images().size(), 10u);
+    for (const auto& p : m_pCanvas->model().images())
         EXPECT_TRUE(fakeImageServices::isEven(record(p)->m_FlickrResult.id.toUInt())) << qPrintable(record(p)->m_FlickrResult.id);
     EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-flickr-similar.png")));
 }
@@ -149,13 +149,13 @@ TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
     });
     closer.start(10);
     searchOptions options = keyword(searchOptions::m_SourceYahoo, "cat");
-    m_pCanvas->download(options);
+    m_pCanvas->model().download(options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, m_WaitMs));
     EXPECT_EQ(title, "Internet search failed");
     EXPECT_TRUE(text.contains("Internal Server Error")) << qPrintable(text);
     EXPECT_FALSE(text.contains("SECRETID")) << qPrintable(text);
-    EXPECT_TRUE(waitForState(tavelinWidget::Idle));
-    EXPECT_TRUE(m_pCanvas->images().empty());
+    EXPECT_TRUE(waitForState(canvasModel::Idle));
+    EXPECT_TRUE(m_pCanvas->model().images().empty());
 }
 
 TEST_F(canvasInternetTest, NoResultsLeaveAnEmptyCanvasAtRest)
@@ -164,14 +164,14 @@ TEST_F(canvasInternetTest, NoResultsLeaveAnEmptyCanvasAtRest)
     s.available = 0;
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->setSearchOptions(QString(), 150, 450, 100);
+    m_pCanvas->model().setSearchOptions(QString(), 150, 450, 100);
     searchOptions options = keyword(searchOptions::m_SourceFlickr, "nothing");
-    m_pCanvas->download(options);
+    m_pCanvas->model().download(options);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
+        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
                server.server.targets().size() == 1;
     }, m_WaitMs));
-    EXPECT_TRUE(m_pCanvas->images().empty());
+    EXPECT_TRUE(m_pCanvas->model().images().empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no failure is reported";
     EXPECT_EQ(server.server.countTargets("_m.jpg"), 0);
 }
@@ -182,14 +182,14 @@ TEST_F(canvasInternetTest, EscapeKeepsWhatArrived)
     s.fault = fakeImageServices::late(40, true);
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->setSearchOptions(QString(), 150, 150, 20);
+    m_pCanvas->model().setSearchOptions(QString(), 150, 150, 20);
     searchOptions options = keyword(searchOptions::m_SourceYahoo, "slow");
-    m_pCanvas->download(options);
+    m_pCanvas->model().download(options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.server.countTargets("/pic/") >= 10; }, m_WaitMs));
-    m_pCanvas->escPressed();
-    ASSERT_TRUE(waitForResults(tavelinWidget::SortByColor));
-    EXPECT_GT(m_pCanvas->images().size(), 0u);
-    EXPECT_LT(m_pCanvas->images().size(), 150u);
+    m_pCanvas->model().escPressed();
+    ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
+    EXPECT_GT(m_pCanvas->model().images().size(), 0u);
+    EXPECT_LT(m_pCanvas->model().images().size(), 150u);
 }
 
 TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)
@@ -208,14 +208,14 @@ TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)
     };
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->setSearchOptions(QString(), 150, 450, 100);
+    m_pCanvas->model().setSearchOptions(QString(), 150, 450, 100);
     searchOptions options = keyword(searchOptions::m_SourceYahoo, "x");
-    m_pCanvas->download(options);
-    ASSERT_TRUE(waitForResults(tavelinWidget::SortByColor));
-    ASSERT_EQ(m_pCanvas->images().size(), 3u);
+    m_pCanvas->model().download(options);
+    ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
+    ASSERT_EQ(m_pCanvas->model().images().size(), 3u);
 
     openedAddresses opened;
-    for (const auto& p : m_pCanvas->images()) {
+    for (const auto& p : m_pCanvas->model().images()) {
         const QPoint centre = rectOf(p).center();
         QTest::mouseDClick(m_pCanvas.get(), Qt::LeftButton, Qt::NoModifier, centre);
     }

@@ -1,22 +1,10 @@
 #include "canvasfixture.h"
+#include "urlcatcher.h"
 
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QUrl>
-
-namespace {
-
-// Receives what the canvas hands to the desktop service.
-class urlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-} // namespace
 
 class canvasPointerTest : public canvasTest {
 protected:
@@ -28,8 +16,8 @@ protected:
         ASSERT_TRUE(choose({dir}));
         ASSERT_TRUE(loadAndSort());
         // A list keeps the images apart and in a known order.
-        m_pCanvas->setSortMode(tavelinWidget::SortByName, true);
-        m_images = m_pCanvas->imagesByName();
+        m_pCanvas->model().setSortMode(canvasModel::SortByName, true);
+        m_images = m_pCanvas->model().imagesByName();
     }
 
     void send(QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -65,7 +53,7 @@ TEST_F(canvasPointerTest, ClickTogglesTheImageAndReportsIt)
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
 
     click(centre(1));
-    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked[0][0].value<const thumbnail*>(), record(m_images[1]));
     EXPECT_TRUE(record(m_images[1])->m_uFlags & thumbnail::m_SelectFlag);
@@ -73,18 +61,18 @@ TEST_F(canvasPointerTest, ClickTogglesTheImageAndReportsIt)
 
     // A click on another image adds it; the first stays selected.
     click(centre(3));
-    EXPECT_EQ(m_pCanvas->numSelected(), 2u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 2u);
 
     // A second click deselects and reports no image.
     click(centre(1));
-    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
     EXPECT_EQ(clicked.last()[0].value<const thumbnail*>(), nullptr);
     EXPECT_FALSE(record(m_images[1])->m_uFlags & thumbnail::m_SelectFlag);
     EXPECT_EQ(selection.count(), 3);
 
     // The background selects nothing.
     click(QPoint(1, m_pCanvas->height() - 2));
-    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
     EXPECT_EQ(selection.count(), 3);
 
     // A selected image is framed.
@@ -101,30 +89,30 @@ TEST_F(canvasPointerTest, RubberBandSelectsAndWithAltDeselects)
     const QPoint from = rectOf(m_images[0]).topLeft() - QPoint(2, 2);
     const QPoint to = centre(2);
     drag(from, to, Qt::ShiftModifier);
-    EXPECT_EQ(m_pCanvas->numSelected(), 3u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 3u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(bool(record(m_images[i])->m_uFlags & thumbnail::m_SelectFlag), i < 3) << i;
 
     drag(centre(1), centre(2), Qt::ShiftModifier | Qt::AltModifier);
-    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
 
     // Shift-click without moving toggles the image under the pointer.
     QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
     click(centre(4), Qt::ShiftModifier);
-    EXPECT_EQ(m_pCanvas->numSelected(), 2u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 2u);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked[0][0].value<const thumbnail*>(), record(m_images[4]));
 }
 
 TEST_F(canvasPointerTest, PressNearTheEdgeAndMovePansInsteadOfSelecting)
 {
-    m_pCanvas->setSortMode(tavelinWidget::SortByColor, true);
+    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
     for (int i = 0; i < 4; ++i)
         m_pCanvas->zoomIn();
     // The image in the middle of the canvas, away from the borders where the map wraps.
     const QPoint middle(m_pCanvas->width() / 2, m_pCanvas->height() / 2);
     lumetra::refPtr<lumetra::controllerImage> image;
-    for (const auto& p : m_pCanvas->images())
+    for (const auto& p : m_pCanvas->model().images())
         if (p->visible() && rectOf(p).adjusted(-60, -60, 60, 60).contains(middle))
             image = p;
     ASSERT_TRUE(image);
@@ -137,7 +125,7 @@ TEST_F(canvasPointerTest, PressNearTheEdgeAndMovePansInsteadOfSelecting)
     const QPoint moved = rectOf(image).topLeft() - before.topLeft();
     EXPECT_NEAR(moved.x(), 40, 1);
     EXPECT_NEAR(moved.y(), 20, 1);
-    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
 }
 
 TEST_F(canvasPointerTest, HoverReportsTheImageWhenPreviewOnMouseOverIsOn)
@@ -158,13 +146,13 @@ TEST_F(canvasPointerTest, HoverReportsTheImageWhenPreviewOnMouseOverIsOn)
 
 TEST_F(canvasPointerTest, DoubleClickOpensTheFileThroughTheDesktop)
 {
-    urlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    urlCatcher& catcher = urlCatcher::instance();
+    catcher.catchFiles();
     send(QEvent::MouseButtonDblClick, centre(5), Qt::LeftButton, Qt::LeftButton);
-    const bool opened = QTest::qWaitFor([&] { return !catcher.urls.isEmpty(); }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return !catcher.urls().isEmpty(); }, 5000);
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_TRUE(opened);
-    EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(record(m_images[5])->m_FileInfo.absoluteFilePath()));
+    EXPECT_EQ(catcher.urls()[0], QUrl::fromLocalFile(record(m_images[5])->m_FileInfo.absoluteFilePath()));
 }
 
 TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnce)
@@ -174,8 +162,8 @@ TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnc
     writePictures(dir, 6, "big", 400);
     ASSERT_TRUE(choose({dir}, {folder("pointer")}));
     ASSERT_TRUE(loadAndSort());
-    m_pCanvas->setSortMode(tavelinWidget::SortByName, true);
-    const auto images = m_pCanvas->imagesByName();
+    m_pCanvas->model().setSortMode(canvasModel::SortByName, true);
+    const auto images = m_pCanvas->model().imagesByName();
     m_pCanvas->resetZoom();
     m_pCanvas->grab();
     EXPECT_TRUE(record(images[0])->m_FullImage.isNull());
@@ -199,10 +187,9 @@ TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnc
 
 TEST_F(canvasPointerTest, EscapeWhenIdleAsksToClearTheFolderSelection)
 {
-    QSignalSpy deselect(m_pCanvas.get(), &tavelinWidget::deSelectDirs);
+    QSignalSpy deselect(&m_pCanvas->model(), &canvasModel::deSelectDirs);
     QTest::keyClick(m_pCanvas.get(), Qt::Key_Escape);
     EXPECT_EQ(deselect.count(), 1);
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
 }
 
-#include "test_tavelinwidget_pointer.moc"

@@ -61,21 +61,21 @@ protected:
     {
         canvasTest::SetUp();
         // The main window's defaults: up to 50 similar images are shown.
-        m_pCanvas->setSearchOptions(QString(), 150, 450, 50);
+        m_pCanvas->model().setSearchOptions(QString(), 150, 450, 50);
     }
 
     // The folder chosen in the explorer while the search waits for one.
     bool chooseSearchFolder(const QStringList& dirs, const QStringList& removed = {})
     {
-        m_pCanvas->changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
+        m_pCanvas->model().changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
         return QTest::qWaitFor([&] {
-            return m_pCanvas->currentState() == tavelinWidget::AwaitingSearchDir && m_pCanvas->worker().isQuiet();
+            return m_pCanvas->model().currentState() == canvasModel::AwaitingSearchDir && m_pCanvas->model().worker().isQuiet();
         }, m_WaitMs);
     }
     QStringList shownNames()
     {
         QStringList names;
-        for (const auto& p : m_pCanvas->images())
+        for (const auto& p : m_pCanvas->model().images())
             names << record(p)->m_FileInfo.fileName();
         return names;
     }
@@ -85,10 +85,10 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
 {
     const QString dir = folder("photos");
     writeFamilies(dir, 8);
-    QSignalSpy states(m_pCanvas.get(), &tavelinWidget::stateChanged);
+    QSignalSpy states(&m_pCanvas->model(), &canvasModel::stateChanged);
 
-    m_pCanvas->searchDisk(colourSearch(g_Blue));
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Please select a search folder from the explorer!");
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
@@ -99,16 +99,16 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
     EXPECT_GE(button(m_pCanvas->msgWidget(), "Search images")->minimumWidth(), 150);
 
     std::vector<int> seen;
-    QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, [&] { seen.push_back(m_pCanvas->currentState()); });
+    QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] { seen.push_back(m_pCanvas->model().currentState()); });
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Search images"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
-               m_pCanvas->similarResults();
+        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
+               m_pCanvas->model().similarResults();
     }, m_WaitMs));
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), tavelinWidget::Searching);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), int(tavelinWidget::Loading)), seen.end());
-    EXPECT_EQ(m_pCanvas->currentSortMode(), tavelinWidget::SortBySimilarity);
+    EXPECT_EQ(seen.front(), canvasModel::Searching);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), int(canvasModel::Loading)), seen.end());
+    EXPECT_EQ(m_pCanvas->model().currentSortMode(), canvasModel::SortBySimilarity);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 
     // Best first: the blues, each nearer than the next.
@@ -116,7 +116,7 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
     ASSERT_EQ(names.size(), 16);
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(names[i].startsWith("blue_")) << i << " " << qPrintable(names[i]);
-    const lumetra::resultMap<lumetra::controllerImage>* results = m_pCanvas->searcher().dynamicSearchResults();
+    const lumetra::resultMap<lumetra::controllerImage>* results = m_pCanvas->model().searcher().dynamicSearchResults();
     ASSERT_EQ(results->size(), 16u);
     float last = -1.0f;
     for (const auto& entry : *results) {
@@ -124,8 +124,8 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
         last = entry.first;
     }
     // The results are on screen, in the list order of the similarity mode.
-    const QRect first = rectOf(m_pCanvas->images()[0]);
-    const QRect second = rectOf(m_pCanvas->images()[1]);
+    const QRect first = rectOf(m_pCanvas->model().images()[0]);
+    const QRect second = rectOf(m_pCanvas->model().images()[1]);
     EXPECT_TRUE(QRect(0, 0, 800, 600).contains(first));
     EXPECT_LT(first.left(), second.left());
 }
@@ -161,13 +161,13 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
             options.visualFilter = lumetra::colorTarget;
             options.examples.append(targetImage::record(targetImage::colorPattern({})));
         }
-        m_pCanvas->searchDisk(options);
+        m_pCanvas->model().searchDisk(options);
         ASSERT_TRUE(chooseSearchFolder({dir}, current));
         current = {dir};
-        m_pCanvas->searchFolder();
+        m_pCanvas->model().searchFolder();
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet() &&
-                   (m_pCanvas->msgWidget()->isVisible() || m_pCanvas->currentSortMode() == tavelinWidget::SortByColor);
+            return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
+                   (m_pCanvas->msgWidget()->isVisible() || m_pCanvas->model().currentSortMode() == canvasModel::SortByColor);
         }, m_WaitMs));
         QStringList names = shownNames();
         names.sort();
@@ -178,12 +178,12 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
             ASSERT_NE(button(m_pCanvas->msgWidget(), "OK"), nullptr);
             QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
             EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
-            EXPECT_FALSE(m_pCanvas->worker().filterActive());
+            EXPECT_FALSE(m_pCanvas->model().worker().filterActive());
         } else {
-            EXPECT_FALSE(m_pCanvas->similarResults());
-            EXPECT_EQ(m_pCanvas->imagesByName().size(), size_t(c.expected.size()));
+            EXPECT_FALSE(m_pCanvas->model().similarResults());
+            EXPECT_EQ(m_pCanvas->model().imagesByName().size(), size_t(c.expected.size()));
         }
-        EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+        EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
     }
 }
 
@@ -193,29 +193,29 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
     writeFamilies(small, 2);
     ASSERT_TRUE(choose({small}));
     ASSERT_TRUE(loadAndSort());
-    QSignalSpy lastLoaded(m_pCanvas.get(), &tavelinWidget::lastLoadedDirs);
+    QSignalSpy lastLoaded(&m_pCanvas->model(), &canvasModel::lastLoadedDirs);
 
     // Waiting for the folder: Escape does nothing; "Stop" ends the search and asks
     // the explorer to select the folders loaded before.
-    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(m_pCanvas.get(), &escape);
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
     ASSERT_EQ(lastLoaded.count(), 1);
     EXPECT_EQ(lastLoaded.last().at(0).toStringList(), QStringList{QDir(small).absolutePath()});
 
     // A folder chosen: Escape still does nothing, "Stop" still ends it.
     const QString large = folder("large");
     writePictures(large, 600, "img", 64);
-    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
     ASSERT_TRUE(chooseSearchFolder({large}, {small}));
     QApplication::sendEvent(m_pCanvas.get(), &escape);
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
     EXPECT_EQ(lastLoaded.count(), 2);
 
     // Scanning the chosen folders: Escape ends the search; the folders of before are
@@ -223,41 +223,48 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
     const QString tree = folder("tree");
     for (int i = 0; i < 20; ++i)
         writePictures(QString("%1/sub%2").arg(tree).arg(i), 10, "s", 16);
-    m_pCanvas->enableRecursiveLoad(true);
-    m_pCanvas->searchDisk(colourSearch(g_Blue));
-    m_pCanvas->changeDirs({large}, {tree});
-    m_pCanvas->escPressed();
+    m_pCanvas->model().enableRecursiveLoad(true);
+    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
+    m_pCanvas->model().changeDirs({large}, {tree});
+    m_pCanvas->model().escPressed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded.count() == 3; }, m_WaitMs));
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
     ASSERT_TRUE(choose({small}, {large}));
-    EXPECT_NE(m_pCanvas->currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_NE(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
-    m_pCanvas->enableRecursiveLoad(false);
+    m_pCanvas->model().enableRecursiveLoad(false);
     ASSERT_TRUE(choose({large}, {small}));
 
     // Searching: Escape stops the load; what was ranked so far is shown.
-    m_pCanvas->searchDisk(colourSearch(g_Blue));
+    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
     ASSERT_TRUE(chooseSearchFolder({large}, {large}));
-    QSignalSpy aborted(&m_pCanvas->worker(), &tavelinWorker::loadSimilarAborted);
-    QMetaObject::Connection onLoad = QObject::connect(m_pCanvas.get(), &tavelinWidget::stateChanged, [&] {
-        if (m_pCanvas->currentState() == tavelinWidget::Loading) {
+    // Counted on the GUI thread: a spy on the worker would be written by its thread
+    // while the test reads it.
+    int aborted = 0;
+    QObject::connect(&m_pCanvas->model().worker(), &tavelinWorker::jobFinished, m_pCanvas.get(),
+                     [&](tavelinWorker::job job, tavelinWorker::outcome outcome) {
+                         if (job == tavelinWorker::job::JobLoadDirSimilars && outcome == tavelinWorker::outcome::Aborted)
+                             ++aborted;
+                     });
+    QMetaObject::Connection onLoad = QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] {
+        if (m_pCanvas->model().currentState() == canvasModel::Loading) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(m_pCanvas.get(), &key);
         }
     });
-    m_pCanvas->searchFolder();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted.count() == 1; }, m_WaitMs));
+    m_pCanvas->model().searchFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return aborted == 1; }, m_WaitMs));
     QObject::disconnect(onLoad);
-    ASSERT_TRUE(waitForState(tavelinWidget::Idle));
-    EXPECT_LT(m_pCanvas->images().size(), 600u);
-    EXPECT_EQ(m_pCanvas->images().size(), m_pCanvas->searcher().dynamicSearchResults()->size())
+    ASSERT_TRUE(waitForState(canvasModel::Idle));
+    EXPECT_LT(m_pCanvas->model().images().size(), 600u);
+    EXPECT_EQ(m_pCanvas->model().images().size(), m_pCanvas->model().searcher().dynamicSearchResults()->size())
         << "every result ranked before the stop is shown";
-    if (m_pCanvas->images().empty()) {
+    if (m_pCanvas->model().images().empty()) {
         EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No images found !");
         QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
     }
-    EXPECT_FALSE(m_pCanvas->worker().filterActive());
+    EXPECT_FALSE(m_pCanvas->model().worker().filterActive());
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 }
 
@@ -265,11 +272,11 @@ TEST_F(canvasSearchTest, InternetSearchWithoutKeywordAsksForOne)
 {
     searchOptions options = colourSearch(g_Blue);
     options.source = searchOptions::m_SourceFlickr;
-    m_pCanvas->download(options);
+    m_pCanvas->model().download(options);
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Please enter a keyword !");
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 }

@@ -1,4 +1,5 @@
 #include "canvasfixture.h"
+#include "urlcatcher.h"
 
 #include "common/trashhome.h"
 #include "panels/tlmimedata.h"
@@ -53,14 +54,6 @@ private:
     QTimer m_poll;
 };
 
-class urlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 QByteArray hashOf(const QString& path)
 {
     QFile f(path);
@@ -87,14 +80,14 @@ protected:
             m_hashes[name] = hashOf(m_dir + "/" + name);
         ASSERT_TRUE(choose({m_dir}));
         ASSERT_TRUE(loadAndSort());
-        m_pCanvas->setSortMode(tavelinWidget::SortByName, true);
+        m_pCanvas->model().setSortMode(canvasModel::SortByName, true);
     }
 
     // Selects the images of the given name order positions.
     void select(std::initializer_list<int> positions)
     {
-        m_pCanvas->undoSelection();
-        const tavelinWidget::imageList byName = m_pCanvas->imagesByName();
+        m_pCanvas->model().undoSelection();
+        const tavelinWidget::imageList byName = m_pCanvas->model().imagesByName();
         for (const int i : positions) {
             const QPoint c = rectOf(byName[i]).center();
             QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), m_pCanvas->mapToGlobal(QPointF(c)), Qt::LeftButton,
@@ -104,26 +97,26 @@ protected:
             QApplication::sendEvent(m_pCanvas.get(), &press);
             QApplication::sendEvent(m_pCanvas.get(), &release);
         }
-        ASSERT_EQ(m_pCanvas->numSelected(), unsigned(positions.size()));
+        ASSERT_EQ(m_pCanvas->model().numSelected(), unsigned(positions.size()));
     }
 
     // Selects the first n records of the list of all images (visible or not); two
     // inversions count the selection again.
     void selectFirst(int n)
     {
-        m_pCanvas->selectAll();
-        m_pCanvas->undoSelection();
-        const tavelinWidget::imageList all = m_pCanvas->images();
+        m_pCanvas->model().selectAll();
+        m_pCanvas->model().undoSelection();
+        const tavelinWidget::imageList all = m_pCanvas->model().images();
         for (int i = 0; i < n; ++i)
             all[i]->m_uFlags |= thumbnail::m_SelectFlag;
-        m_pCanvas->invertSelection();
-        m_pCanvas->invertSelection();
+        m_pCanvas->model().invertSelection();
+        m_pCanvas->model().invertSelection();
     }
 
     QStringList selectedNames()
     {
         QStringList names;
-        for (const auto& p : m_pCanvas->images())
+        for (const auto& p : m_pCanvas->model().images())
             if (p->m_uFlags & thumbnail::m_SelectFlag)
                 names << record(p)->m_FileInfo.fileName();
         names.sort();
@@ -157,22 +150,22 @@ TEST_F(canvasSelectionTest, SelectAllClearAndInvert)
 {
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
     select({0, 3});
-    m_pCanvas->invertSelection();
-    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count - 2));
+    m_pCanvas->model().invertSelection();
+    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count - 2));
     EXPECT_EQ(selectedNames().size(), m_Count - 2);
     EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
-    m_pCanvas->selectAll();
-    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count));
+    m_pCanvas->model().selectAll();
+    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count));
     EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count));
-    m_pCanvas->undoSelection();
-    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+    m_pCanvas->model().undoSelection();
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
     EXPECT_TRUE(selectedNames().isEmpty());
     EXPECT_EQ(count.last().at(0).toString(), "0");
     const int sent = int(count.count());
-    m_pCanvas->undoSelection();
+    m_pCanvas->model().undoSelection();
     EXPECT_EQ(count.count(), sent) << "clearing nothing sends nothing";
-    m_pCanvas->invertSelection();
-    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count));
+    m_pCanvas->model().invertSelection();
+    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count));
 }
 
 TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
@@ -198,14 +191,14 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selected << " selected, internet " << c.inet);
-        if (c.inet && !m_pCanvas->inetResults()) {
+        if (c.inet && !m_pCanvas->model().inetResults()) {
             // The same records shown as the results of an internet search.
-            m_pCanvas->inetLoadCompleted();
-            ASSERT_TRUE(waitForState(tavelinWidget::Idle));
-            ASSERT_TRUE(m_pCanvas->inetResults());
+            m_pCanvas->model().inetLoadCompleted();
+            ASSERT_TRUE(waitForState(canvasModel::Idle));
+            ASSERT_TRUE(m_pCanvas->model().inetResults());
         }
         selectFirst(c.selected);
-        ASSERT_EQ(m_pCanvas->numSelected(), unsigned(c.selected));
+        ASSERT_EQ(m_pCanvas->model().numSelected(), unsigned(c.selected));
         m_pCanvas->updateContextMenu();
         for (const char* name : {"Copy selected images", "Move selected images", "Delete selected images"})
             EXPECT_EQ(action(name)->isEnabled(), c.files) << name;
@@ -234,7 +227,7 @@ TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
 {
     const QString dst = folder("copies");
     QDir().mkpath(dst);
-    const QString first = record(m_pCanvas->imagesByName()[0])->m_FileInfo.fileName();
+    const QString first = record(m_pCanvas->model().imagesByName()[0])->m_FileInfo.fileName();
     QFile::copy(m_dir + "/" + first, dst + "/" + first); // already there: the copy gets _2
     QSignalSpy refreshed(m_pCanvas.get(), &tavelinWidget::refreshFileSystemPath);
     select({0, 1});
@@ -251,8 +244,8 @@ TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
     EXPECT_EQ(hashOf(dst + "/" + QFileInfo(first).baseName() + "_2.png"), m_hashes[first]);
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(refreshed.last().at(0).toString(), dst);
-    EXPECT_EQ(m_pCanvas->numSelected(), 2u);
-    EXPECT_EQ(m_pCanvas->images().size(), size_t(m_Count));
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 2u);
+    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(m_Count));
     expectEveryFileOnce({m_dir});
 }
 
@@ -273,40 +266,40 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     EXPECT_EQ(boxes.texts, QStringList{"Cannot move to directories currently loaded"});
     m_pCanvas->moveSelectedTo(dst);
     EXPECT_EQ(boxes.titles.value(1), "Moving failed");
-    EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\nPossible reason: destination files exist...");
+    EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\n\n1 file: the file is no longer there");
     EXPECT_EQ(namesIn(dst), chosen.mid(0, 2));
     expectEveryFileOnce({m_dir, dst});
 
     EXPECT_EQ(selectedNames(), QStringList{chosen[2]}) << "the failed file keeps its selection";
-    EXPECT_EQ(m_pCanvas->numSelected(), 1u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
     QStringList paths;
     for (const QList<QVariant>& args : refreshed)
         paths << args.at(0).toString();
     EXPECT_EQ(paths, (QStringList{m_dir, dst}));
     ASSERT_FALSE(clicked.isEmpty());
     EXPECT_EQ(clicked.last().at(0).value<const thumbnail*>(), nullptr);
-    EXPECT_EQ(m_pCanvas->dirs().m_mapDirs.value(m_dir).size(), m_Count - 3);
-    EXPECT_EQ(m_pCanvas->currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(m_pCanvas->model().dirs().m_mapDirs.value(m_dir).size(), m_Count - 3);
+    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
 
     // Until the re-sort the moved records stay in the lists, hidden.
-    EXPECT_EQ(m_pCanvas->images().size(), size_t(m_Count));
+    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(m_Count));
     int hidden = 0;
-    for (const auto& p : m_pCanvas->images())
+    for (const auto& p : m_pCanvas->model().images())
         hidden += (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? 1 : 0;
     EXPECT_EQ(hidden, 2);
-    m_pCanvas->selectAll();
-    EXPECT_EQ(m_pCanvas->numSelected(), unsigned(m_Count)) << "select all counts the hidden ones too";
+    m_pCanvas->model().selectAll();
+    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count)) << "select all counts the hidden ones too";
 
-    m_pCanvas->setSortMode(tavelinWidget::SortByColor, true);
-    ASSERT_TRUE(waitForState(tavelinWidget::Idle));
-    m_pCanvas->resort();
+    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
+    ASSERT_TRUE(waitForState(canvasModel::Idle));
+    m_pCanvas->model().resort();
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->currentState() == tavelinWidget::Idle && m_pCanvas->worker().isQuiet();
+        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet();
     }, m_WaitMs));
     for (const tavelinWidget::imageList& list :
-         {m_pCanvas->images(), m_pCanvas->imagesByName(), m_pCanvas->imagesByDate(), m_pCanvas->imagesBySize()})
+         {m_pCanvas->model().images(), m_pCanvas->model().imagesByName(), m_pCanvas->model().imagesByDate(), m_pCanvas->model().imagesBySize()})
         EXPECT_EQ(list.size(), size_t(m_Count - 2));
-    for (const auto& p : m_pCanvas->images())
+    for (const auto& p : m_pCanvas->model().images())
         EXPECT_FALSE(p->m_uFlags & thumbnail::m_MovedOrDeletedFlag);
 }
 
@@ -329,13 +322,13 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     EXPECT_EQ(namesIn(m_dir).size(), m_Count - 2);
     EXPECT_EQ(namesIn(home.trashFiles()), chosen);
     expectEveryFileOnce({m_dir, home.trashFiles()});
-    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
 
     // With warnings off and re-sort on delete: no question, and the canvas is cleaned
     // up; the name list closes the gap at once.
     m_pCanvas->disableWarnings(true);
-    m_pCanvas->enableResortOnMoveDelete(true);
-    const tavelinWidget::imageList before = m_pCanvas->imagesByName();
+    m_pCanvas->model().enableResortOnMoveDelete(true);
+    const tavelinWidget::imageList before = m_pCanvas->model().imagesByName();
     const QRect firstCell = rectOf(before[0]);
     // A click on the gap of a deleted image selects nothing.
     select({});
@@ -345,41 +338,41 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
                         m_pCanvas->mapToGlobal(QPointF(firstCell.center())), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m_pCanvas.get(), &press);
     QApplication::sendEvent(m_pCanvas.get(), &release);
-    EXPECT_EQ(m_pCanvas->numSelected(), 0u);
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
     select({1});
     m_pCanvas->deleteSelected();
     EXPECT_EQ(boxes.titles.size(), 2);
     EXPECT_EQ(namesIn(home.trashFiles()).size(), 3);
-    EXPECT_EQ(m_pCanvas->images().size(), size_t(m_Count - 3));
-    ASSERT_EQ(m_pCanvas->imagesByName()[0].get(), before[2].get());
-    EXPECT_EQ(rectOf(m_pCanvas->imagesByName()[0]).topLeft(), firstCell.topLeft()) << "the next image takes the first place";
+    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(m_Count - 3));
+    ASSERT_EQ(m_pCanvas->model().imagesByName()[0].get(), before[2].get());
+    EXPECT_EQ(rectOf(m_pCanvas->model().imagesByName()[0]).topLeft(), firstCell.topLeft()) << "the next image takes the first place";
 }
 
 TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
 {
-    urlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    urlCatcher& catcher = urlCatcher::instance();
+    catcher.catchFiles();
     boxAnswerer boxes(QMessageBox::No);
     selectFirst(11);
-    ASSERT_EQ(m_pCanvas->numSelected(), 11u);
+    ASSERT_EQ(m_pCanvas->model().numSelected(), 11u);
     m_pCanvas->openSelected();
     EXPECT_EQ(boxes.titles, QStringList{"Confirm open"});
     EXPECT_EQ(boxes.texts, QStringList{"Do you really want to open 11 images?"});
 
     selectFirst(10);
     m_pCanvas->openSelected();
-    const bool opened = QTest::qWaitFor([&] { return catcher.urls.size() == 10; }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return catcher.urls().size() == 10; }, 5000);
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(opened);
     EXPECT_EQ(boxes.titles.size(), 1);
-    EXPECT_TRUE(catcher.urls.contains(QUrl::fromLocalFile(record(m_pCanvas->images()[9])->m_FileInfo.absoluteFilePath())));
-    EXPECT_FALSE(catcher.urls.contains(QUrl::fromLocalFile(record(m_pCanvas->images()[10])->m_FileInfo.absoluteFilePath())));
+    EXPECT_TRUE(catcher.urls().contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[9])->m_FileInfo.absoluteFilePath())));
+    EXPECT_FALSE(catcher.urls().contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[10])->m_FileInfo.absoluteFilePath())));
 }
 
 TEST_F(canvasSelectionTest, ClipboardTakesTheOneSelectedPicture)
 {
     select({2});
-    const QString path = record(m_pCanvas->imagesByName()[2])->m_FileInfo.absoluteFilePath();
+    const QString path = record(m_pCanvas->model().imagesByName()[2])->m_FileInfo.absoluteFilePath();
     m_pCanvas->copySelectedToClipboard();
     EXPECT_EQ(QApplication::clipboard()->image().size(), QImage(path).size());
 
@@ -395,7 +388,7 @@ TEST_F(canvasSelectionTest, ClipboardTakesTheOneSelectedPicture)
 
 TEST_F(canvasSelectionTest, DragCarriesTheRecordAndTheFileAddress)
 {
-    const tavelinWidget::imageList byName = m_pCanvas->imagesByName();
+    const tavelinWidget::imageList byName = m_pCanvas->model().imagesByName();
     const QPoint c = rectOf(byName[3]).center();
     QSignalSpy started(m_pCanvas.get(), &tavelinWidget::startDrag);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), m_pCanvas->mapToGlobal(QPointF(c)), Qt::LeftButton,

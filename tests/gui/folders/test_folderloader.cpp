@@ -1,5 +1,6 @@
 #include "folders/folderloader.h"
 
+#include "common/logcapture.h"
 #include "core/qimagefeatures.h"
 #include "thumbs/thumbnailcalculator.h"
 #include "thumbs/thumbnailloader.h"
@@ -173,6 +174,8 @@ TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
             EXPECT_EQ(r->largePicture().size(), thumbnailLoader::limitedSize(r->thumbSize()));
             ASSERT_TRUE(readerDecoder()(r->m_FileInfo.filePath(), 128, &decoded));
         }
+        // Placeholders are no copies of one another; every picture has its descriptor.
+        EXPECT_EQ(r->m_CopyDescriptor.valid(), !broken);
         // The same vector the application computes for any picture.
         lumetra::image reference;
         ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(decoded), reference));
@@ -397,6 +400,70 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
     ASSERT_TRUE(cache.get(folder.path(), &again));
     for (const thumbnail& t : again.m_table)
         EXPECT_EQ(t.m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
+}
+
+// A table whose records lack their copy descriptors (written before descriptors were
+// stored, or with another version of them) gets them computed and written back.
+TEST(folderLoader, missingCopyDescriptorsAreComputedAgain)
+{
+    photoFolder folder;
+    folder.add("a.png", pattern(120, 90, 1));
+    folder.add("b.png", pattern(120, 90, 2));
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    folderLoader loader(&cache);
+    loader.setDecoder(readerDecoder());
+    delivered first;
+    loader.loadFolder(folder.path(), folder.files(), first.sink());
+    tavelinItems table;
+    ASSERT_TRUE(cache.get(folder.path(), &table));
+    for (thumbnail& t : table.m_table)
+        t.m_CopyDescriptor.clear();
+    cache.insert(folder.path(), table);
+
+    delivered second;
+    const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), second.sink());
+    EXPECT_EQ(r.recomputed, 2u);
+    EXPECT_TRUE(r.written);
+    tavelinItems again;
+    ASSERT_TRUE(cache.get(folder.path(), &again));
+    for (const thumbnail& t : again.m_table)
+        EXPECT_TRUE(t.m_CopyDescriptor.valid());
+    // A third load finds nothing to do.
+    delivered third;
+    EXPECT_EQ(loader.loadFolder(folder.path(), folder.files(), third.sink()).recomputed, 0u);
+}
+
+// Each file that no decoder reads is warned of once, with its path and why; the real
+// chain, so that the reason is that of the application's own load.
+TEST(folderLoader, undecodableFilesAreLoggedWithPathAndReason)
+{
+    photoFolder folder;
+    folder.add("good.png", pattern(60, 40, 1));
+    folder.addBytes("random.png", QByteArray(300, '\x5a'));
+    folder.addBytes("empty.jpg", QByteArray());
+    folder.addBytes("gone.png", QByteArray("x"));
+    const QList<QFileInfo> files = folder.files();
+    ASSERT_TRUE(QFile::remove(folder.path("gone.png"))); // listed, then removed
+
+    folderLoader loader(nullptr);
+    loader.setDecoder(&folderLoader::decodeWithChain);
+    loader.setPlaceholder(placeholder());
+    const logCapture log("tavelin.load");
+    delivered out;
+    EXPECT_EQ(loader.loadFolder(folder.path(), files, out.sink()).failed, 3u);
+    QStringList warnings = log.warnings();
+    warnings.sort();
+    ASSERT_EQ(warnings.size(), 3) << qPrintable(warnings.join('\n'));
+    const struct {
+        const char* name;
+        const char* reason;
+    } expected[] = {{"empty.jpg", "empty"}, {"gone.png", "No such file"}, {"random.png", "Unsupported image format"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(warnings[i].contains(folder.path(expected[i].name))) << qPrintable(warnings[i]);
+        EXPECT_TRUE(warnings[i].contains(expected[i].reason)) << qPrintable(warnings[i]);
+    }
 }
 
 TEST(folderLoader, searchFilters)

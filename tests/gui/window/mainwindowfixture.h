@@ -106,15 +106,15 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                return canvas().currentState() == tavelinWidget::Idle && canvas().worker().isQuiet() &&
-                       canvas().currentSortMode() == tavelinWidget::SortByColor && !canvas().images().empty();
+                return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
+                       canvas().model().currentSortMode() == tavelinWidget::SortByColor && !canvas().model().images().empty();
             },
             m_WaitMs);
     }
 
     bool waitForState(tavelinWidget::state s) const
     {
-        return QTest::qWaitFor([&] { return canvas().currentState() == s; }, m_WaitMs);
+        return QTest::qWaitFor([&] { return canvas().model().currentState() == s; }, m_WaitMs);
     }
 
     QAction* action(const QString& text) const

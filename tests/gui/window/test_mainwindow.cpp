@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 
+#include "internet/desktopserviceopenurlthread.h"
 #include "panels/internetsetdialog.h"
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -73,9 +75,9 @@ protected:
     void recordStates()
     {
         // Connected after the window's own slot, so restrictGui has run.
-        QObject::connect(&canvas(), &tavelinWidget::stateChanged, m_pWindow.get(), [this] {
+        QObject::connect(&canvas().model(), &canvasModel::stateChanged, m_pWindow.get(), [this] {
             guiSnapshot s;
-            s.state = canvas().currentState();
+            s.state = canvas().model().currentState();
             s.canvas = canvas().isEnabled();
             s.explorer = m_pWindow->folderView()->isEnabled();
             s.preview = m_pWindow->canvasView()->isEnabled();
@@ -172,7 +174,7 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
     // "Sort By Color" is the one enabled sort action now, and it loads.
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_EQ(canvas().images().size(), 30u);
+    EXPECT_EQ(canvas().model().images().size(), 30u);
     EXPECT_TRUE(action("Sort By Color")->isChecked());
     EXPECT_EQ(m_pWindow->statusView()->numDirs(), "1");
     EXPECT_EQ(m_pWindow->statusView()->numFiles(), "30");
@@ -199,7 +201,7 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
                  {"Sort By Color", tavelinWidget::SortByColor}};
     for (const auto& m : modes) {
         action(m.action)->trigger();
-        EXPECT_EQ(canvas().currentSortMode(), m.mode) << m.action;
+        EXPECT_EQ(canvas().model().currentSortMode(), m.mode) << m.action;
         EXPECT_TRUE(action(m.action)->isChecked()) << m.action;
     }
 
@@ -214,13 +216,13 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
 
     // A disk search waits for its folder with the explorer usable and the rest locked;
     // Escape changes nothing then, the prompt's Stop button ends the wait.
-    canvas().searchDisk(searchOptions());
-    ASSERT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    canvas().model().searchDisk(searchOptions());
+    ASSERT_EQ(canvas().model().currentState(), tavelinWidget::AwaitingSearchDir);
     QTest::keyClick(m_pWindow.get(), Qt::Key_Escape);
-    EXPECT_EQ(canvas().currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_EQ(canvas().model().currentState(), tavelinWidget::AwaitingSearchDir);
     ASSERT_EQ(canvas().msgWidget()->buttons().size(), 1);
     canvas().msgWidget()->buttons().first()->click();
-    EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(canvas().model().currentState(), tavelinWidget::Idle);
     expectTable();
     EXPECT_EQ(m_snapshots.back().state, tavelinWidget::Idle);
 }
@@ -242,18 +244,18 @@ TEST_F(mainWindowFlow, ADiskSearchFromThePanelWaitsForItsFolderAndLocksTheContro
     clickInExplorer(photos);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().currentState() == tavelinWidget::AwaitingSearchDir && canvas().worker().isQuiet() &&
+            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
                    canvas().msgWidget()->buttons().size() == 2;
         },
         m_WaitMs));
     canvas().msgWidget()->buttons().first()->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().currentState() == tavelinWidget::Idle && canvas().worker().isQuiet() &&
-                   !canvas().images().empty();
+            return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
+                   !canvas().model().images().empty();
         },
         m_WaitMs));
-    EXPECT_EQ(canvas().images().size(), 12u);
+    EXPECT_EQ(canvas().model().images().size(), 12u);
     const std::vector<int> seen = states();
     EXPECT_NE(std::find(seen.begin(), seen.end(), int(tavelinWidget::Searching)), seen.end());
     expectTable();
@@ -275,7 +277,7 @@ TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
     const auto scans = std::count_if(m_snapshots.begin(), m_snapshots.end(),
                                      [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
     EXPECT_EQ(scans, 1);
-    EXPECT_EQ(canvas().dirs().numFiles(), 7u);
+    EXPECT_EQ(canvas().model().dirs().numFiles(), 7u);
     EXPECT_EQ(selectedFolders(), QStringList({a, b}));
 }
 
@@ -303,7 +305,7 @@ TEST_F(mainWindowFlow, NewEntriesBesideTheChosenFolderDoNotChangeTheCanvasFolder
     const auto scans = std::count_if(m_snapshots.begin(), m_snapshots.end(),
                                      [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
     EXPECT_EQ(scans, 0);
-    EXPECT_EQ(canvas().images().size(), 40u);
+    EXPECT_EQ(canvas().model().images().size(), 40u);
     EXPECT_EQ(selectedFolders(), QStringList{photos});
 }
 
@@ -350,7 +352,7 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
         qobject_cast<QDialog*>(w)->reject();
     });
     action("Sort Options")->trigger();
-    EXPECT_DOUBLE_EQ(canvas().dimFactor(), 1.5);
+    EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.5);
 
     action("Preview on Mouse Over")->trigger();
     action("Disable all warnings")->trigger();
@@ -368,7 +370,7 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     openWindow();
     recordStates();
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_EQ(canvas().images().size(), 12u);
+    EXPECT_EQ(canvas().model().images().size(), 12u);
     EXPECT_EQ(selectedFolders(), QStringList{photos});
     // Loaded at once: the folder-count screen never came.
     for (const guiSnapshot& s : m_snapshots)
@@ -381,10 +383,10 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_TRUE(canvas().warningsDisabled());
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
     EXPECT_FALSE(action("Load Subdirectories")->isChecked());
-    EXPECT_EQ(canvas().worker().numInetResults(), 200u);
-    EXPECT_EQ(canvas().worker().numInetSimilarResults(), 600u);
-    EXPECT_EQ(canvas().worker().numSimilarShown(), 70u);
-    EXPECT_DOUBLE_EQ(canvas().dimFactor(), 1.5);
+    EXPECT_EQ(canvas().model().worker().numInetResults(), 200u);
+    EXPECT_EQ(canvas().model().worker().numInetSimilarResults(), 600u);
+    EXPECT_EQ(canvas().model().worker().numSimilarShown(), 70u);
+    EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.5);
 }
 
 TEST_F(mainWindowFlow, RestoringAFolderAndItsSubfolderRecursivelyExpandsOnlyTheOuterAncestors)
@@ -399,11 +401,11 @@ TEST_F(mainWindowFlow, RestoringAFolderAndItsSubfolderRecursivelyExpandsOnlyTheO
     EXPECT_TRUE(m_pWindow->folderView()->isExpanded(model.index(QFileInfo(outer).path())));
     EXPECT_FALSE(m_pWindow->folderView()->isExpanded(model.index(outer)));
     EXPECT_TRUE(action("Load Subdirectories")->isChecked());
-    EXPECT_TRUE(canvas().recursiveLoadEnabled());
+    EXPECT_TRUE(canvas().model().recursiveLoadEnabled());
     m_pWindow->show();
 
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_EQ(canvas().images().size(), 9u);
+    EXPECT_EQ(canvas().model().images().size(), 9u);
     EXPECT_EQ(selectedFolders(), QStringList({outer, inner}));
 }
 
@@ -448,15 +450,15 @@ TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
         for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subdirectories",
                                    "Disable all warnings", "Show hidden files"})
             EXPECT_FALSE(action(option)->isChecked()) << c.what << ": " << option;
-        EXPECT_FALSE(canvas().recursiveLoadEnabled()) << c.what;
+        EXPECT_FALSE(canvas().model().recursiveLoadEnabled()) << c.what;
         EXPECT_FALSE(m_pWindow->fileSystemModel().filter() & QDir::Hidden) << c.what;
-        EXPECT_EQ(canvas().worker().numInetResults(), 150u) << c.what;
-        EXPECT_EQ(canvas().worker().numInetSimilarResults(), 450u) << c.what;
-        EXPECT_EQ(canvas().worker().numSimilarShown(), 50u) << c.what;
-        EXPECT_EQ(canvas().inetSearchService(), 0) << c.what;
-        EXPECT_DOUBLE_EQ(canvas().dimFactor(), 1.2) << c.what;
+        EXPECT_EQ(canvas().model().worker().numInetResults(), 150u) << c.what;
+        EXPECT_EQ(canvas().model().worker().numInetSimilarResults(), 450u) << c.what;
+        EXPECT_EQ(canvas().model().worker().numSimilarShown(), 50u) << c.what;
+        EXPECT_EQ(canvas().model().inetSearchService(), 0) << c.what;
+        EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.2) << c.what;
         EXPECT_TRUE(selectedFolders().isEmpty()) << c.what;
-        EXPECT_EQ(canvas().currentState(), tavelinWidget::Idle) << c.what;
+        EXPECT_EQ(canvas().model().currentState(), tavelinWidget::Idle) << c.what;
         // Closing writes sound values over the garbage.
         closeWindow();
         QSettings stored(settingsFile(), QSettings::NativeFormat);
@@ -603,14 +605,14 @@ TEST_F(mainWindowFlow, AFirstStartOpensThePicturesFolderOrHomeInTheExplorerAndSa
             m_WaitMs))
             << c.what;
         EXPECT_EQ(m_pWindow->folderKeptInView(), expected);
-        // Once the user acts in the tree, it no longer scrolls by itself.
-        QTest::keyClick(tree, Qt::Key_Up);
-        EXPECT_TRUE(m_pWindow->folderKeptInView().isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return canvas().msgWidget()->isVisible(); }, m_WaitMs)) << c.what;
         EXPECT_EQ(canvas().msgWidget()->text(),
                   QString::fromUtf8("Choose a folder in the Explorer on the left, or File \u2192 Open Folder..."));
         EXPECT_TRUE(m_snapshots.empty()) << c.what;
         expectFirstStartPlacement();
+        // Once the user acts in the tree, it no longer scrolls by itself.
+        QTest::keyClick(tree, Qt::Key_Up);
+        EXPECT_TRUE(m_pWindow->folderKeptInView().isEmpty());
         closeWindow();
         m_snapshots.clear();
     }
@@ -655,7 +657,7 @@ TEST_F(mainWindowFlow, OpenFolderChoosesWithTheDialogAndSelectsTheFolderInTheExp
     open->trigger();
     EXPECT_EQ(selectedFolders(), QStringList{photos});
     ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
-    EXPECT_EQ(canvas().dirs().numFiles(), 3u);
+    EXPECT_EQ(canvas().model().dirs().numFiles(), 3u);
     TLTreeView* tree = m_pWindow->folderView();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -675,20 +677,28 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     clickInExplorer(a);
     ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
     TLTreeView* tree = m_pWindow->folderView();
+    // The file-system model lists a folder in the background, in pieces under load: until b and c
+    // are rows of the tree, Down from a would walk into a neighbour of the test's folder.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return tree->visualRect(m_pWindow->fileSystemModel().index(b)).isValid() &&
+                   tree->visualRect(m_pWindow->fileSystemModel().index(c)).isValid();
+        },
+        m_WaitMs));
     tree->setFocus();
     recordStates();
     auto scans = [&] {
         return std::count_if(m_snapshots.begin(), m_snapshots.end(),
                              [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
     };
-    auto canvasFolders = [&] { return QStringList(canvas().dirs().m_mapDirs.keys()); };
+    auto canvasFolders = [&] { return QStringList(canvas().model().dirs().m_mapDirs.keys()); };
 
     // Two steps down: nothing is scanned on the way; once the selection rests, c is.
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::keyClick(tree, Qt::Key_Down);
     EXPECT_EQ(scans(), 0);
     EXPECT_EQ(selectedFolders(), QStringList{c});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scans() == 1 && canvas().currentState() == tavelinWidget::DirsChanged; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans() == 1 && canvas().model().currentState() == tavelinWidget::DirsChanged; },
                                 m_WaitMs));
     EXPECT_EQ(canvasFolders(), QStringList{c});
     EXPECT_EQ(QApplication::focusWidget(), tree);
@@ -707,4 +717,96 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     QTest::qWait(3 * tavelinMainWindow::m_SelectionRestMs);
     EXPECT_EQ(scans(), 2);
     EXPECT_EQ(canvasFolders(), QStringList{b});
+}
+
+TEST_F(mainWindowFlow, OpeningWithoutAProgramToOpenTheFilesSaysSoOnce)
+{
+    const QString photos = pictureFolder("photos", 3);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    std::atomic<int> asked{0};
+    desktopServiceOpenUrlThread::setOpener([&asked](const QUrl&) {
+        ++asked;
+        return false;
+    });
+    canvas().model().selectAll();
+    canvas().openSelected();
+    QStringList boxes;
+    // Every box that comes up (in its own event loop) is read and closed.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + ": " + box->text();
+            box->accept();
+        }
+    });
+    closer.start(5);
+    const bool three = QTest::qWaitFor([&] { return asked == 3 && !boxes.isEmpty(); }, m_WaitMs);
+    QTest::qWait(100);
+    closer.stop();
+    desktopServiceOpenUrlThread::setOpener({});
+    ASSERT_TRUE(three);
+    // The three failures come while the first box is up: one box.
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith("Open failed: There is no program to open " + photos + "/pic00"))
+        << boxes.first().toStdString();
+}
+
+TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
+{
+    const QString photos = pictureFolder("photos", 6);
+    const QString other = pictureFolder("other", 4);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+
+    searchOptions options;
+    options.source = searchOptions::m_SourceDisk;
+    m_pWindow->search(options);
+    // The worker holds one pending folder change: the next one waits until it has
+    // taken the removal of the browsed folder.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
+                   canvas().model().dirs().m_mapDirs.isEmpty();
+        },
+        m_WaitMs));
+    clickInExplorer(other);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
+                   canvas().msgWidget()->buttons().size() == 2;
+        },
+        m_WaitMs));
+    canvas().msgWidget()->buttons().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
+                   canvas().model().images().size() == 4;
+        },
+        m_WaitMs));
+    closeWindow();
+    {
+        QSettings stored(settingsFile(), QSettings::NativeFormat);
+        EXPECT_EQ(stored.value("Tavelin/numFolders").toInt(), 1);
+        EXPECT_EQ(stored.value("Tavelin/folder0").toString(), photos);
+    }
+
+    // The next start browses it again; choosing a folder afterwards makes that one remembered.
+    openWindow();
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(canvas().model().images().size(), 6u);
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+    clickInExplorer(other);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    closeWindow();
+    QSettings stored(settingsFile(), QSettings::NativeFormat);
+    EXPECT_EQ(stored.value("Tavelin/folder0").toString(), other);
 }

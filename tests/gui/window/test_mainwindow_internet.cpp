@@ -39,7 +39,7 @@ protected:
 
     void clickFirstResult()
     {
-        const tavelinWidget::imageList shown = canvas().images();
+        const tavelinWidget::imageList shown = canvas().model().images();
         ASSERT_FALSE(shown.empty());
         const auto& p = shown.front();
         QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier,
@@ -58,8 +58,8 @@ TEST_F(mainWindowInternet, YahooAndFlickrResultsReachTheCanvasAndThePanels)
 
     searchFor(searchOptions::m_SourceYahoo, "red car");
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_TRUE(canvas().inetResults());
-    EXPECT_EQ(canvas().images().size(), 24u);
+    EXPECT_TRUE(canvas().model().inetResults());
+    EXPECT_EQ(canvas().model().images().size(), 24u);
     EXPECT_TRUE(server.server.targets().front().contains("&query=red+car&"));
     EXPECT_TRUE(action("Sort By Name")->isEnabled());
     EXPECT_FALSE(action("Sort By Date")->isEnabled()) << "internet results have no dates";
@@ -72,10 +72,10 @@ TEST_F(mainWindowInternet, YahooAndFlickrResultsReachTheCanvasAndThePanels)
 
     searchFor(searchOptions::m_SourceFlickr, "sea");
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return canvas().currentState() == tavelinWidget::Idle && canvas().worker().isQuiet() &&
-               canvas().inetSearchService() == 1 && canvas().currentSortMode() == tavelinWidget::SortByColor;
+        return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
+               canvas().model().inetSearchService() == 1 && canvas().model().currentSortMode() == tavelinWidget::SortByColor;
     }, m_WaitMs));
-    EXPECT_EQ(canvas().images().size(), 24u);
+    EXPECT_EQ(canvas().model().images().size(), 24u);
     EXPECT_FALSE(action("Sort By Name")->isEnabled()) << "Flickr results have no names to sort by";
     clickFirstResult();
     EXPECT_EQ(info->imageSize(), "unknown");

@@ -1,66 +1,43 @@
-// The canvas's part of a search: the disk search's states and prompts, and the start
-// of a search from the search panel (disk or internet).
-#include "canvas/tavelinwidget.h"
+// The model's part of a search: the disk search's states, and the start of a search
+// from the search panel (disk or internet).
+#include "canvas/canvasmodel.h"
 
-#include "panels/tlmsgwidget.h"
 #include "search/searchoptions.h"
-
-#include <QPushButton>
 
 #include <mutex>
 
-void tavelinWidget::searchDisk(const searchOptions& options)
+void canvasModel::searchDisk(const searchOptions& options)
 {
     setState(AwaitingSearchDir);
-    hideMsgWidgets();
+    emit promptRequested(NoPrompt);
     m_bPaintSuspended = true;
-    update();
+    emit updateRequested();
     m_bDiskSearchMode = true;
     m_searchOptions = options;
-    m_pMsgWidget->reset();
-    m_pMsgWidget->setText(tr("Please select a search folder from the explorer!"));
-    connect(m_pMsgWidget->addButton(tr("Stop")), &QPushButton::clicked, this, &tavelinWidget::searchDiskAborted);
-    m_pMsgWidget->show();
+    emit promptRequested(SearchFolderPrompt);
 }
 
-void tavelinWidget::diskSearchDirsChanged()
+void canvasModel::diskSearchDirsChanged()
 {
     setState(AwaitingSearchDir);
-    hideMsgWidgets();
-    const unsigned int files = dirs().numFiles();
-    m_pMsgWidget->reset();
-    if (dirs().m_mapDirs.isEmpty()) {
-        // Every folder deselected: the search waits for one as at its start.
-        m_pMsgWidget->setText(tr("Please select a search folder from the explorer!"));
-    } else if (files > 0) {
-        m_pMsgWidget->setText(tr("Folder contains %1 images.").arg(files) + addFoldersHint());
-        QPushButton* search = m_pMsgWidget->addButton(tr("Search images"));
-        search->setMinimumWidth(m_SearchButtonMinWidth);
-        connect(search, &QPushButton::clicked, this, &tavelinWidget::searchFolder);
-    } else {
-        m_pMsgWidget->setText(tr("Selected folder does not contain any images.\nPlease select another search folder."));
-    }
-    connect(m_pMsgWidget->addButton(tr("Stop")), &QPushButton::clicked, this, &tavelinWidget::searchDiskAborted);
-    m_pMsgWidget->show();
-    update();
+    // Every folder deselected: the search waits for one as at its start.
+    emit promptRequested(dirs().m_mapDirs.isEmpty() ? SearchFolderPrompt : SearchFolderChosen);
+    emit updateRequested();
 }
 
-void tavelinWidget::searchFolder()
+void canvasModel::searchFolder()
 {
     setState(Searching);
-    hideMsgWidgets();
+    emit promptRequested(NoPrompt);
     searchOptions options = m_searchOptions;
     download(options);
 }
 
-void tavelinWidget::download(searchOptions& options)
+void canvasModel::download(searchOptions& options)
 {
     m_bPaintSuspended = false;
     if (options.source != searchOptions::m_SourceDisk && options.query.isEmpty()) {
-        m_pMsgWidget->reset();
-        m_pMsgWidget->setText(tr("Please enter a keyword !"));
-        connect(m_pMsgWidget->addButton(tr("Stop")), &QPushButton::clicked, this, &tavelinWidget::hideMsgWidgets);
-        m_pMsgWidget->show();
+        emit promptRequested(KeywordMissing);
         return;
     }
     // A new search must not overlap a job that still feeds the searcher.
@@ -87,7 +64,7 @@ void tavelinWidget::download(searchOptions& options)
     m_searchOptions = options;
     m_worker.setSearchFilter(options.filter, options.query);
     m_worker.setQuery(options.query);
-    hideMsgWidgets();
+    emit promptRequested(NoPrompt);
 
     // reset() switches the filters off, so they are switched on after it.
     if (options.source != searchOptions::m_SourceDisk) {
