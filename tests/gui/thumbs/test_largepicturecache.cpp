@@ -1,6 +1,11 @@
 #include "thumbs/largepicturecache.h"
+#include "thumbs/thumbnail.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -67,4 +72,37 @@ TEST(largePictureCache, aKeyHoldsItsLargestPicture)
     EXPECT_EQ(cache.count(), 1);
     cache.remove(7);
     EXPECT_EQ(cache.bytes(), 0);
+}
+
+// Any thread may ask a record for its large picture (the canvas's pool stores, the
+// panels ask): records decoded and dropped again by four threads at once, in a cache
+// too small to keep them all, always come back whole.
+TEST(largePictureCache, recordsAskedFromSeveralThreadsComeBackWhole)
+{
+    largePictureCache& cache = largePictureCache::shared();
+    const qint64 capacity = cache.capacity();
+    cache.clear();
+    std::vector<thumbnail> records(8);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].m_Thumb = picture(160, 120);
+        records[i].m_Thumb.fill(qRgb(int(i) * 30, 0, 0));
+        records[i].keepSmall();
+    }
+    cache.setCapacity(3 * 160 * 120 * 4);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                const thumbnail& r = records[std::size_t(round * 3 + t) % records.size()];
+                if (r.largePicture().size() != QSize(160, 120))
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(cache.bytes(), cache.capacity());
+    cache.setCapacity(capacity);
+    cache.clear();
 }
