@@ -260,8 +260,12 @@ void tavelinWidget::showFullView()
         if (t == target)
             index = int(entries.size());
         const bool file = !(t->m_uFlags & thumbnail::m_INetFlag);
+        // The stand-in until the file is read: the opened picture's thumbnail, the
+        // small copies for the others (decoding every record's would take as long as
+        // a warm load).
+        const QImage standIn = t == target || !t->m_Thumb.isNull() ? t->largePicture() : t->m_Small;
         entries.push_back({file ? t->m_FileInfo.absoluteFilePath() : QString(), shownName(*t),
-                           file ? t->m_FileInfo.size() : -1, t->m_Thumb});
+                           file ? t->m_FileInfo.size() : -1, standIn});
     }
     m_fullViewRecords = std::move(records);
     m_pFullView->open(std::move(entries), index);
