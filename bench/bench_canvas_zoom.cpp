@@ -82,7 +82,7 @@ protected:
 int visibleCount(tavelinWidget& canvas)
 {
     int n = 0;
-    for (const auto& p : canvas.images())
+    for (const auto& p : canvas.model().images())
         n += p->visible();
     return n;
 }
@@ -129,7 +129,7 @@ zoomTimes zoomInto(countingCanvas& canvas, const QPoint& at, const QString& shot
     // Every round starts from what a load leaves: the small pictures of the whole map,
     // no copies of an earlier zoom.
     canvas.resetZoom(false);
-    canvas.controller().calculate(false);
+    canvas.model().controller().calculate(false);
     canvas.pixmapCache().clear();
     dropLargePictures();
     canvas.repaint();
@@ -216,24 +216,24 @@ int main(int argc, char** argv)
         qFatal("the canvas was never shown");
     canvas.splashWindowShown();
     const long rssStart = residentKiB();
-    canvas.enableAutoLoad(true);
-    canvas.changeDirs({}, {QDir(corpus).absolutePath()});
+    canvas.model().enableAutoLoad(true);
+    canvas.model().changeDirs({}, {QDir(corpus).absolutePath()});
     if (!QTest::qWaitFor(
             [&] {
-                return canvas.currentState() == tavelinWidget::Idle && canvas.worker().isQuiet() &&
-                       canvas.currentSortMode() == tavelinWidget::SortByColor && canvas.numImages() > 0;
+                return canvas.model().currentState() == canvasModel::Idle && canvas.model().worker().isQuiet() &&
+                       canvas.model().currentSortMode() == canvasModel::SortByColor && canvas.model().numImages() > 0;
             },
             m_WaitMs))
         qFatal("the corpus did not load");
     canvas.repaint();
     canvas.pixmapCache().waitForLevels();
     QTest::qWait(200);
-    const std::size_t images = canvas.numImages();
+    const std::size_t images = canvas.model().numImages();
     const long rssLoaded = residentKiB();
     std::printf("images %zu; resident memory after load and sort: %.0f KiB per image (%.1f MiB)\n", images,
                 double(rssLoaded - rssStart) / double(images), double(rssLoaded - rssStart) / 1024.0);
     qint64 held = 0, stored = 0;
-    for (const auto& p : canvas.images()) {
+    for (const auto& p : canvas.model().images()) {
         const auto* t = static_cast<const thumbnail*>(p.get());
 #ifdef TAVELIN_LARGE_PICTURES
         held += t->m_Small.sizeInBytes();
@@ -286,7 +286,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     canvas.resetZoom(false);
-    canvas.controller().calculate(false);
+    canvas.model().controller().calculate(false);
     canvas.repaint();
     // As long as the canvas then rests: it gives freed memory back after a pause (of
     // canvasPixmapCache::m_RestMs, after the frames that refine the whole map).
