@@ -78,8 +78,8 @@ struct plane {
     float at(unsigned int x, unsigned int y) const { return v[std::size_t(y) * w + x]; }
 };
 
-// Rows from the top (dy = 1) or the bottom (dy = -1) that belong to a frame; columns
-// when transposed.
+// How many lines from the start (or the end) of one axis belong to a frame: rows, or
+// columns when `columns` is set.
 unsigned int frameDepth(const plane& p, bool columns, bool fromEnd)
 {
     const unsigned int lines = columns ? p.w : p.h;
