@@ -606,7 +606,7 @@ void tavelinWidget::mouseDoubleClickEvent(QMouseEvent* event)
                               QMessageBox::Ok);
         return;
     }
-    (new desktopServiceOpenUrlThread(addressOf(*t)))->start(QThread::InheritPriority);
+    openAddress(addressOf(*t));
 }
 
 void tavelinWidget::wheelEvent(QWheelEvent* event)

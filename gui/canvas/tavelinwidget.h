@@ -106,6 +106,8 @@ public slots:
     void deleteSelected();
     void copySelected();
     void copySelectedToClipboard();
+    // No program opened an address handed to the desktop: a message box says so.
+    void openAddressFailed(const QUrl& address);
 
 signals:
     void setNumSelected(const QString& strSelected);
@@ -132,6 +134,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Hands the address to the desktop's default program on a thread of its own.
+    void openAddress(const QUrl& address);
     // Repaints, but not sooner than spacingMs after the last frame.
     void requestFrame(qint64 spacingMs);
     void showInternetFailure(const QString& errStr);
@@ -179,6 +183,7 @@ private:
 
     bool m_bSplashPending = true;
     bool m_bPreviewOnMouseOver = false;
+    bool m_bOpenFailureShown = false;
     bool m_bDisableWarnings = false;
 
     QPoint m_pressPos;

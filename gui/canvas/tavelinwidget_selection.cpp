@@ -3,9 +3,11 @@
 // a move or delete are the model's.
 #include "canvas/tavelinwidget.h"
 
+#include "folders/fileoperationjob.h"
 #include "folders/fileoperations.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "internet/synchttp.h"
+#include "panels/tlfileprogress.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
@@ -118,13 +120,14 @@ std::optional<fileOpResult> tavelinWidget::transferSelected(const QString& desti
         return std::nullopt;
     }
     const QList<thumbnail*> selected = m_model.selectedRecords();
-    emit startWorking();
-    fileOperations operations;
-    const fileOpResult r =
-        move ? operations.moveRecords(selected, destination) : operations.copyRecords(selected, destination);
-    emit stoppedWorking();
+    QStringList sources;
+    for (const thumbnail* t : selected)
+        sources.append(t->m_FileInfo.absoluteFilePath());
+    // The files go on a thread of their own; the records are marked here afterwards.
+    fileOperationJob job(move, sources, destination);
+    const fileOpResult r = fileOperations::tally(selected, TLFileProgress::run(this, job), move);
     if (r.failed > 0)
-        showMessage(this, move ? fileOperations::moveFailed(r.failed) : fileOperations::copyFailed(r.failed));
+        showMessage(this, move ? fileOperations::moveFailed(r) : fileOperations::copyFailed(r));
     return r;
 }
 
@@ -180,7 +183,25 @@ void tavelinWidget::openSelected()
         showMessage(this, fileOperations::confirmOpen(n)) != QMessageBox::Yes)
         return;
     for (const thumbnail* t : m_model.selectedRecords())
-        (new desktopServiceOpenUrlThread(addressOf(*t)))->start(QThread::InheritPriority);
+        openAddress(addressOf(*t));
+}
+
+void tavelinWidget::openAddress(const QUrl& address)
+{
+    auto* thread = new desktopServiceOpenUrlThread(address);
+    connect(thread, &desktopServiceOpenUrlThread::openFailed, this, &tavelinWidget::openAddressFailed);
+    thread->start(QThread::InheritPriority);
+}
+
+void tavelinWidget::openAddressFailed(const QUrl& address)
+{
+    // Several files that fail at once (no viewer at all) give one box, not one each.
+    if (m_bOpenFailureShown)
+        return;
+    m_bOpenFailureShown = true;
+    showMessage(this, fileOperations::openFailed(address.isLocalFile() ? address.toLocalFile()
+                                                                       : address.toDisplayString()));
+    m_bOpenFailureShown = false;
 }
 
 void tavelinWidget::copySelectedToClipboard()

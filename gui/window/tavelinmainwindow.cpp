@@ -390,6 +390,12 @@ void tavelinMainWindow::handOverSelection()
     m_selectionRest.stop();
     if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
         return;
+    // Folders the user chooses outside a disk search are browsed again. (While the
+    // canvas scans, loads or sorts, the explorer is locked: changes then are the
+    // canvas's own, such as clearing the searched folder at the end of a search.)
+    const tavelinWidget::state state = m_pSortWidget->model().currentState();
+    if (state == tavelinWidget::Idle || state == tavelinWidget::DirsChanged)
+        m_bKeepBrowsingFolders = false;
     m_pSortWidget->model().changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
     dirsToAdd.clear();
@@ -411,11 +417,7 @@ void tavelinMainWindow::selectDirs(const QStringList& dirs)
     }
     keepInView(dirs.first());
     // A last folder that no longer exists selects nothing; hand over what was collected.
-    if (!dirsToRemove.isEmpty() || !dirsToAdd.isEmpty()) {
-        m_pSortWidget->model().changeDirs(dirsToRemove, dirsToAdd);
-        dirsToRemove.clear();
-        dirsToAdd.clear();
-    }
+    handOverSelection();
 }
 
 void tavelinMainWindow::openFolder()
@@ -519,7 +521,10 @@ void tavelinMainWindow::search(searchOptions& options)
         m_pSortWidget->model().download(options);
     } else {
         // The disk search waits for the folders that the user selects next.
+        if (!m_bKeepBrowsingFolders)
+            m_lstBrowsingFolders = rememberedFolders();
         m_pSelectionModel->clearSelection();
+        m_bKeepBrowsingFolders = true;
         m_pSortWidget->model().searchDisk(options);
         hideWaitCursor();
     }
@@ -929,7 +934,7 @@ void tavelinMainWindow::saveSettings()
     settings.setValue("loadRecursive", m_pSortWidget->model().recursiveLoadEnabled());
     settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());
     settings.setValue("Show Hidden Files", m_pShowHiddenFilesAct->isChecked());
-    const QStringList remembered = rememberedFolders();
+    const QStringList remembered = m_bKeepBrowsingFolders ? m_lstBrowsingFolders : rememberedFolders();
     settings.setValue("numFolders", unsigned(remembered.size()));
     for (qsizetype i = 0; i < remembered.size(); ++i)
         settings.setValue("folder" + QString::number(i), remembered[i]);

@@ -196,6 +196,10 @@ private:
     QStringList m_lstStartFolders;
     QTimer m_selectionRest;
     QString m_strKeepInView;
+    // The folders browsed before a disk search, which replaces the canvas's folders by
+    // the searched ones; they are what is remembered until the user browses again.
+    QStringList m_lstBrowsingFolders;
+    bool m_bKeepBrowsingFolders = false;
     QElapsedTimer m_keptSince;
     bool m_bExplorerHadFocus = false;
 };

@@ -266,7 +266,7 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     EXPECT_EQ(boxes.texts, QStringList{"Cannot move to directories currently loaded"});
     m_pCanvas->moveSelectedTo(dst);
     EXPECT_EQ(boxes.titles.value(1), "Moving failed");
-    EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\nPossible reason: destination files exist...");
+    EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\n\n1 file: the file is no longer there");
     EXPECT_EQ(namesIn(dst), chosen.mid(0, 2));
     expectEveryFileOnce({m_dir, dst});
 
