@@ -172,6 +172,8 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
 {
     const QStringList entries = {"Copy selected images",  "Move selected images",
                                  "Delete selected images", "", "Resort", "",
+                                 "Find Duplicates", "Select all but the largest of each group",
+                                 "Search for copies", "",
                                  "Open selected images",   "Copy selected image to clipboard", "",
                                  "Select all",             "Clear selection", "Invert selection"};
     QStringList texts;
@@ -207,6 +209,11 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
         EXPECT_EQ(action("Clear selection")->isEnabled(), c.clear);
         for (const char* name : {"Resort", "Select all", "Invert selection"})
             EXPECT_TRUE(action(name)->isEnabled()) << name;
+        // Copies are looked for among files; the rows of copies are not shown here, and
+        // the menu was not opened on a picture.
+        EXPECT_EQ(action("Find Duplicates")->isEnabled(), !c.inet);
+        EXPECT_FALSE(action("Select all but the largest of each group")->isEnabled());
+        EXPECT_FALSE(action("Search for copies")->isEnabled());
     }
 }
 
