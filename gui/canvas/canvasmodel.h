@@ -82,6 +82,7 @@ public:
         KeywordMissing,     // an internet search without keyword ("Stop" hides it)
         NoImagesFound,      // a disk search found nothing ("OK": stopSearchDisk)
         NoDuplicatesFound,  // Find Duplicates found no copies ("OK" hides it)
+        SearchStopped,      // Escape ended a disk search; what it found is shown ("OK" hides it)
     };
     Q_ENUM(prompt)
 
@@ -125,6 +126,9 @@ public:
     // The list of all images itself, for the view's painting and hit tests: on the
     // model's thread, and under canvasMutex() while workerBusy().
     const imageList& allImages() const { return m_images; }
+    // The list the view controller lays out now, in its order: the name, date or size
+    // list in those sort modes, else the list of all images. Same rules as allImages().
+    const imageList& shownImages() const;
     // The length of the list of all images, read under the canvas lock.
     std::size_t numImages();
     // Copies of the lists, taken under the canvas lock. The copies hold references
@@ -258,6 +262,8 @@ private:
     void fillSortedLists();
     void startColorSort();
     void sendStatus(const QString& dirs, const QString& files);
+    // The number of images still shown and of the selected ones, to the status panel.
+    void sendCounts();
     void diskSearchDirsChanged();
     void cleanupMovedOrDeleted();
     // Before another list is shown: the map cells that the rows of copies took back

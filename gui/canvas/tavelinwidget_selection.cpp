@@ -49,6 +49,12 @@ QUrl tavelinWidget::addressOf(const thumbnail& t)
 
 void tavelinWidget::createContextMenu()
 {
+    m_contextMenu.setAccessibleName(tr("Image actions"));
+    // The picture the menu was opened at, large; Enter does the same on the canvas.
+    QAction* full = m_contextMenu.addAction(tr("View in full window"), this, &tavelinWidget::showFullView);
+    full->setShortcut(QKeySequence(Qt::Key_Return));
+    full->setShortcutContext(Qt::WidgetShortcut);
+    m_contextMenu.addSeparator();
     m_pCopyAction = m_contextMenu.addAction(tr("Copy selected images"), this, &tavelinWidget::copySelected);
     m_pMoveAction = m_contextMenu.addAction(tr("Move selected images"), this, &tavelinWidget::moveSelected);
     m_pDeleteAction = m_contextMenu.addAction(tr("Delete selected images"), this, &tavelinWidget::deleteSelected);
@@ -87,14 +93,21 @@ void tavelinWidget::updateContextMenu()
 
 void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_model.numImages() == 0 || event->reason() != QContextMenuEvent::Mouse || m_model.currentState() != Idle) {
+    if (m_model.numImages() == 0 || m_model.currentState() != Idle) {
         event->ignore();
         return;
     }
-    const thumbnail* under = m_model.imageAt(event->pos());
-    m_ContextDescriptor = under ? under->m_CopyDescriptor : lumetra::copyDescriptor();
-    updateContextMenu();
-    m_contextMenu.popup(event->globalPos());
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // What the menu shows large is the picture under the pointer.
+        if (thumbnail* t = m_model.imageAt(event->pos())) {
+            m_pAnchor = t;
+            setCurrent(t, false);
+        }
+        openContextMenuAt(event->pos());
+    } else {
+        // The Menu key or Shift+F10, where the platform sends them as a menu event.
+        openContextMenuAt(QPoint(-1, -1));
+    }
     event->accept();
 }
 

@@ -162,6 +162,11 @@ private:
     bool m_bQuit = false;
     bool m_bIdle = false;
     bool m_bWakeCaller = false;
+    // A job is queued that the thread has not taken yet.
+    bool m_bJobWaiting = false;
+    // A folder change was queued before that job: it runs first. Dropping it would
+    // leave the folder set and the explorer disagreeing (and its scanning message up).
+    bool m_bChangeDirsWaiting = false;
     QSet<QString> m_setDirsToRemove;
     QSet<QString> m_setDirsToAdd;
     bool m_bRecursive = false;

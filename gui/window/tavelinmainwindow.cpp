@@ -271,6 +271,13 @@ void tavelinMainWindow::createActions()
     connect(m_pZoomOutAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::zoomOut);
     m_pFullscreenAct = makeAction(tr("Fullscreen"), tr("Fullscreen"), tr("F11"), ":/fullscreen", true);
     connect(m_pFullscreenAct, &QAction::triggered, this, &tavelinMainWindow::showMainArea);
+    // Enter on the canvas does the same; no shortcut here, Enter belongs to the focused widget.
+    m_pFullViewAct = makeAction(tr("Full-Window View"), tr("The current picture over the whole canvas"), QString(),
+                                nullptr, false);
+    connect(m_pFullViewAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::showFullView);
+    m_pShowFileNamesAct = makeAction(tr("Show File Names"), tr("File names under the pictures of the name, date and size lists"),
+                                     QString(), nullptr, true);
+    connect(m_pShowFileNamesAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::showFileNames);
 
     m_pPreviewOnMouseOverAct = makeAction(tr("Preview on Mouse Over"), tr("Preview on Mouse Over"), QString(),
                                           nullptr, true);
@@ -309,6 +316,7 @@ void tavelinMainWindow::createMenuBar()
     m_pViewMenu->addActions(m_pSecondGroup->actions());
     m_pViewMenu->addSeparator();
     m_pViewMenu->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
+    m_pViewMenu->addActions({m_pFullViewAct, m_pShowFileNamesAct});
     m_pViewMenu->addSeparator();
     m_pViewMenu->addAction(m_pBackgroundColorAct);
 
@@ -700,7 +708,7 @@ void tavelinMainWindow::restrictGui()
     const bool dateRule = !inet;
     const bool similarityRule = m_pSortWidget->model().similarResults();
     const QList<QAction*> viewActions = {m_pResetZoomAct, m_pFullscreenAct, m_pZoomInAct, m_pZoomOutAct,
-                                         m_pBackgroundColorAct};
+                                         m_pBackgroundColorAct, m_pFullViewAct};
     m_pFindDuplicatesAct->setEnabled(state == tavelinWidget::Idle && !inet);
     QWidget* searchPanel = m_pImageSearchDock->widget();
 
@@ -830,6 +838,8 @@ void tavelinMainWindow::loadSettings()
     m_pSearchView->setExImgBackgroundColor(background);
     m_pPreviewOnMouseOverAct->setChecked(readBool(settings, "previewOnMouseOver", false));
     m_pSortWidget->enablePreviewOnMouseOver(m_pPreviewOnMouseOverAct->isChecked());
+    m_pShowFileNamesAct->setChecked(readBool(settings, "showFileNames", false));
+    m_pSortWidget->showFileNames(m_pShowFileNamesAct->isChecked());
     m_pResortOnMoveDeleteAct->setChecked(readBool(settings, "resortOnHideMoveDelete", false));
     m_pSortWidget->model().enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
     m_pLoadRecursiveAct->setChecked(readBool(settings, "loadRecursive", false));
@@ -934,6 +944,7 @@ void tavelinMainWindow::saveSettings()
     settings.beginGroup("Tavelin");
     settings.setValue("bgColor", m_pSortWidget->backgroundColor());
     settings.setValue("previewOnMouseOver", m_pPreviewOnMouseOverAct->isChecked());
+    settings.setValue("showFileNames", m_pShowFileNamesAct->isChecked());
     settings.setValue("resortOnHideMoveDelete", m_pResortOnMoveDeleteAct->isChecked());
     settings.setValue("loadRecursive", m_pSortWidget->model().recursiveLoadEnabled());
     settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());

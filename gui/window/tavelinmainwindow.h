@@ -181,6 +181,8 @@ private:
     QAction* m_pZoomInAct = nullptr;
     QAction* m_pZoomOutAct = nullptr;
     QAction* m_pFullscreenAct = nullptr;
+    QAction* m_pFullViewAct = nullptr;
+    QAction* m_pShowFileNamesAct = nullptr;
     QAction* m_pPreviewOnMouseOverAct = nullptr;
     QAction* m_pLoadRecursiveAct = nullptr;
     QAction* m_pResortOnMoveDeleteAct = nullptr;

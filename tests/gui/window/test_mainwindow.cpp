@@ -355,6 +355,8 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.5);
 
     action("Preview on Mouse Over")->trigger();
+    action("Show File Names")->trigger();
+    EXPECT_TRUE(canvas().fileNamesShown());
     action("Disable all warnings")->trigger();
     action("Show hidden files")->trigger();
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
@@ -380,6 +382,8 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), background);
     EXPECT_TRUE(action("Preview on Mouse Over")->isChecked());
     EXPECT_TRUE(canvas().previewOnMouseOver());
+    EXPECT_TRUE(action("Show File Names")->isChecked());
+    EXPECT_TRUE(canvas().fileNamesShown());
     EXPECT_TRUE(canvas().warningsDisabled());
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
     EXPECT_FALSE(action("Load Subdirectories")->isChecked());
