@@ -286,6 +286,12 @@ void tavelinWidget::showPrompt(canvasModel::prompt p)
         connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, &m_model, &canvasModel::stopSearchDisk);
         m_pMsgWidget->show();
         break;
+    case canvasModel::NoDuplicatesFound:
+        m_pMsgWidget->reset();
+        m_pMsgWidget->setText(tr("No duplicates found."));
+        connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, this, &tavelinWidget::hideMsgWidgets);
+        m_pMsgWidget->show();
+        break;
     }
 }
 

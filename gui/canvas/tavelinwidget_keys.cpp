@@ -296,6 +296,8 @@ void tavelinWidget::openContextMenuAt(const QPoint& requested)
         pos = t ? canvasCursor::rectOf(*t).center() : rect().center();
         pos = QPoint(std::clamp(pos.x(), 0, width() - 1), std::clamp(pos.y(), 0, height() - 1));
     }
+    const thumbnail* under = m_model.imageAt(pos);
+    m_ContextDescriptor = under ? under->m_CopyDescriptor : lumetra::copyDescriptor();
     updateContextMenu();
     // The first entry is active, so that the arrow keys and Enter work at once.
     QAction* first = nullptr;

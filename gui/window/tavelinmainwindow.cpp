@@ -258,6 +258,8 @@ void tavelinMainWindow::createActions()
         m_pSortGroup->addAction(action);
         connect(action, &QAction::triggered, this, &tavelinMainWindow::sortByActionTriggered);
     }
+    m_pFindDuplicatesAct = makeAction(tr("Find Duplicates"), tr("Find Duplicates"), QString(), nullptr, false);
+    connect(m_pFindDuplicatesAct, &QAction::triggered, &m_pSortWidget->model(), &canvasModel::findDuplicates);
     m_pSecondGroup = new QActionGroup(this);
     m_pSecondGroup->setExclusive(true);
 
@@ -309,6 +311,7 @@ void tavelinMainWindow::createMenuBar()
 
     m_pViewMenu = menuBar()->addMenu(tr("View"));
     m_pViewMenu->addActions(m_pSortGroup->actions());
+    m_pViewMenu->addAction(m_pFindDuplicatesAct);
     m_pViewMenu->addSeparator();
     m_pViewMenu->addActions(m_pSecondGroup->actions());
     m_pViewMenu->addSeparator();
@@ -706,6 +709,7 @@ void tavelinMainWindow::restrictGui()
     const bool similarityRule = m_pSortWidget->model().similarResults();
     const QList<QAction*> viewActions = {m_pResetZoomAct, m_pFullscreenAct, m_pZoomInAct, m_pZoomOutAct,
                                          m_pBackgroundColorAct, m_pFullViewAct};
+    m_pFindDuplicatesAct->setEnabled(state == tavelinWidget::Idle && !inet);
     QWidget* searchPanel = m_pImageSearchDock->widget();
 
     bool canvas = true;
