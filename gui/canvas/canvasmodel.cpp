@@ -235,6 +235,9 @@ void canvasModel::reset()
         // stopped; records are released under the lock that guards their counters.
         std::lock_guard<TLMutex> guard(m_canvasMutex);
         allocate(0, false);
+        m_imagesCopies.clear();
+        m_duplicateGroups.clear();
+        m_savedCells.clear();
     }
     sendStatus("-", "-");
     sendSelection("-");
@@ -343,6 +346,8 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
         }
         return;
     }
+    if (m_sortMode == Duplicates)
+        leaveDuplicates();
     m_sortMode = mode;
     emit sortModeChanged();
     switch (mode) {
@@ -375,6 +380,10 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
     case ListInet:
         m_sorter.setImages(&m_images);
         m_controller.setMode(lumetra::sorterListMode, false);
+        break;
+    case Duplicates:
+    case CopiesOf:
+        // Made by findDuplicates and showCopiesOf, which set the list themselves.
         break;
     }
 }

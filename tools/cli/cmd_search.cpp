@@ -65,7 +65,7 @@ int runSearch(const QStringList& args)
         return 1;
     }
 
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "search");
+    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "search", false);
     if (records.isEmpty())
         return 0;
     searcher.setResultSize(std::min<unsigned int>(options.top, unsigned(records.size())));

@@ -137,7 +137,7 @@ double sortQuality(const lumetra::refPtrArray<controllerImage>& images, unsigned
 }
 
 // The canvas as the application paints it: dark grey, every visible thumbnail at its
-// drawing rectangle.
+// drawing rectangle, from its small copy where that covers the rectangle.
 QImage renderCanvas(const lumetra::refPtrArray<controllerImage>& images, int width, int height)
 {
     QImage canvas(width, height, QImage::Format_RGB32);
@@ -148,8 +148,9 @@ QImage renderCanvas(const lumetra::refPtrArray<controllerImage>& images, int wid
         if (!p->visible())
             continue;
         const auto* record = static_cast<const thumbnail*>(p.get());
-        painter.drawImage(QRect(p->m_iLeft, p->m_iTop, p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop),
-                          record->m_Thumb);
+        const QRect target(p->m_iLeft, p->m_iTop, p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop);
+        const bool small = record->m_Small.width() >= target.width() && record->m_Small.height() >= target.height();
+        painter.drawImage(target, small ? record->m_Small : record->decodeLarge(target.size()));
     }
     return canvas;
 }
@@ -176,7 +177,7 @@ int runSort(const QStringList& args)
     if (status >= 0)
         return status;
 
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, false, "sort");
+    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, false, "sort", !options.out.isEmpty());
     lumetra::refPtrArray<controllerImage> images(records.begin(), records.end());
     if (images.empty()) {
         std::fprintf(stderr, "tavelin-cli: sort: no image with a feature vector in the folders\n");
