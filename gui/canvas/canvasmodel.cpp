@@ -1,5 +1,7 @@
 #include "canvas/canvasmodel.h"
 
+#include "core/threadhandoff.h"
+
 #include <QCollator>
 #include <QDateTime>
 #include <QThread>
@@ -135,6 +137,17 @@ std::size_t canvasModel::appendImage(refPtr<controllerImage>&& record)
     std::lock_guard<TLMutex> guard(m_canvasMutex);
     m_images.push_back(std::move(record));
     return m_images.size();
+}
+
+void canvasModel::searchImage(refPtr<controllerImage>&& record)
+{
+    // The searcher takes the canvas lock itself. The reference handed in is dropped
+    // under that lock: a kept record shares its counter with the results, which this
+    // thread copies under the lock while the search runs.
+    refPtr<controllerImage> searched(std::move(record));
+    m_searcher.dynamicSearch(searched);
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    searched = refPtr<controllerImage>();
 }
 
 void canvasModel::notifyWorkerIdle()
@@ -478,6 +491,8 @@ void canvasModel::escPressed()
 
 void canvasModel::jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText)
 {
+    // The other end of the worker's report (tavelinWorker::report).
+    handoffAcquire(&m_worker);
     using j = tavelinWorker::job;
     const bool aborted = outcome == tavelinWorker::outcome::Aborted;
     if (outcome == tavelinWorker::outcome::Failed) {

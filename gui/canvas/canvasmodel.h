@@ -159,6 +159,8 @@ public:
     void allocateLocked(unsigned int n);
     // Appends a record to the list of all images under the canvas lock; the new length.
     std::size_t appendImage(lumetra::refPtr<lumetra::controllerImage>&& record);
+    // Ranks a record with the dynamic searcher, which keeps it if it is among the best.
+    void searchImage(lumetra::refPtr<lumetra::controllerImage>&& record);
     void setNumExpected(unsigned int n) { m_uNumExpected = n; }
     // Wakes whoever waits until the worker is idle.
     void notifyWorkerIdle();

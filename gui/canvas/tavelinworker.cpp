@@ -1,6 +1,7 @@
 #include "canvas/tavelinworker.h"
 
 #include "canvas/canvasmodel.h"
+#include "core/threadhandoff.h"
 #include "internet/internetload.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -354,6 +355,9 @@ void tavelinWorker::report(job j)
             wakeIdleWaiters();
         return;
     }
+    // The model's slot reads what the job wrote (the folder set, the lists) after Qt's
+    // event queue has carried the signal over, which the thread sanitizer cannot see.
+    handoffRelease(this);
     if ((j == job::JobLoadInet || j == job::JobLoadInetSimilars) && m_bNetError) {
         const QString error = m_strNetError;
         m_bNetError = false;
@@ -476,17 +480,16 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
         emit loadingThumbsDBStarted();
     bool tableReported = !first;
     unsigned int counted = 0;
-    const folderLoader::delivery deliver = [&](const lumetra::refPtr<thumbnail>& record) {
+    // The loader hands over each record as its only reference: it goes on to the
+    // model as it is.
+    const folderLoader::delivery deliver = [&](lumetra::refPtr<thumbnail> record) {
         if (!tableReported) {
             emit loadingThumbsDBCompleted();
             tableReported = true;
         }
-        // A copy of its own: the loader drops its reference on this thread without the
-        // canvas lock, and the counter of a refPtr is not atomic.
-        lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
         ++counted;
         if (m_bSimilar) {
-            m_pModel->searcher().dynamicSearch(copy);
+            m_pModel->searchImage(std::move(record));
             ++m_uFilesDone;
             if (batch == 0 || counted % batch == 0) {
                 emit repaintWidget();
@@ -494,7 +497,7 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
             }
             return;
         }
-        const std::size_t listSize = m_pModel->appendImage(std::move(copy));
+        const std::size_t listSize = m_pModel->appendImage(std::move(record));
         if (listSize % m_RepaintInterval == 0) {
             if (filterActive)
                 m_pModel->setNumExpected(counted);
@@ -557,15 +560,13 @@ void tavelinWorker::_load_from_net()
             m_pModel->allocateLocked(count);
         }
     });
-    job.setDelivery([&](const lumetra::refPtr<thumbnail>& record) {
-        // A copy of its own: the download thread drops its reference without the canvas
-        // lock, and the counter of a refPtr is not atomic.
-        lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
+    // Each record arrives as its only reference and goes on to the model as it is.
+    job.setDelivery([&](lumetra::refPtr<thumbnail> record) {
         if (similar) {
-            m_pModel->searcher().dynamicSearch(copy);
+            m_pModel->searchImage(std::move(record));
             return;
         }
-        m_pModel->appendImage(std::move(copy));
+        m_pModel->appendImage(std::move(record));
     });
     connect(&job, &internetLoad::loaded, this, &tavelinWorker::repaintWidget, Qt::DirectConnection);
     connect(&job, &internetLoad::updateStatusBar, this, &tavelinWorker::updateStatusBar, Qt::DirectConnection);
