@@ -214,6 +214,24 @@ void tavelinWorker::pasteOnCheckerBoard(QImage& image)
     thumbnailLoader::overCheckerBoard(image);
 }
 
+void tavelinWorker::setThreadCount(int threads)
+{
+    if (m_pLoader)
+        m_pLoader->setThreadCount(threads);
+}
+
+folderLoadResult tavelinWorker::loadTotals() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loadTotals;
+}
+
+lumetra::sortResult tavelinWorker::lastSortResult() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastSortResult;
+}
+
 bool tavelinWorker::isIdle() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -373,7 +391,11 @@ void tavelinWorker::_sort()
     emit sortingStarted();
     // The model handed its list of all images to the sorter before it queued the
     // sort, on its own thread, where the view controller reads that pointer.
-    m_pModel->sorter().sort(true);
+    const lumetra::sortResult result = m_pModel->sorter().sort(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastSortResult = result;
+    }
     emit newSort();
 }
 
@@ -417,6 +439,10 @@ void tavelinWorker::_change_dirs()
 void tavelinWorker::_load_dirs()
 {
     TLMutex& canvasLock = m_pModel->canvasMutex();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loadTotals = folderLoadResult();
+    }
     if (m_bSimilar) {
         m_uDirsDone = 0;
         m_uFilesDone = 0;
@@ -507,6 +533,14 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
     };
     const folderLoadResult result = m_pLoader->loadFolder(path, files, deliver);
     m_pLoader->setFilter(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loadTotals.counted += result.counted;
+        m_loadTotals.cached += result.cached;
+        m_loadTotals.decoded += result.decoded;
+        m_loadTotals.failed += result.failed;
+        m_loadTotals.aborted = m_loadTotals.aborted || result.aborted;
+    }
     if (!tableReported)
         emit loadingThumbsDBCompleted();
 

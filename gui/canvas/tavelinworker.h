@@ -6,6 +6,7 @@
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
 #include "lmabortflag.h"
+#include "lmsorter.h"
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
@@ -89,6 +90,14 @@ public:
     // Composites a picture with an alpha channel over the grey checkerboard in place.
     static void pasteOnCheckerBoard(QImage& image);
 
+    // Decoding threads of the folder loads (1: on this thread; 0: every core). By
+    // default one core stays with the GUI thread, which paints the arriving images.
+    void setThreadCount(int threads);
+    // What the last folder load did, summed over its folders; the result of the last
+    // similarity sort. Read after the job's end was reported.
+    folderLoadResult loadTotals() const;
+    lumetra::sortResult lastSortResult() const;
+
     // The state of the thread, read under the worker mutex.
     bool isIdle() const;
     job currentJob() const;
@@ -162,6 +171,8 @@ private:
     bool m_bQuit = false;
     bool m_bIdle = false;
     bool m_bWakeCaller = false;
+    folderLoadResult m_loadTotals;
+    lumetra::sortResult m_lastSortResult = lumetra::sortResult::sorted;
     QSet<QString> m_setDirsToRemove;
     QSet<QString> m_setDirsToAdd;
     bool m_bRecursive = false;

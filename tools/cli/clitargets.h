@@ -3,6 +3,7 @@
 
 #include "lmimage.h"
 #include "lmsearcher.h"
+#include "search/searchoptions.h"
 
 #include <QList>
 #include <QRgb>
@@ -30,5 +31,10 @@ QString checkTargets(const cliTargets& targets);
 // "the colours") that gave no feature vector, when one fails.
 bool addTargets(const cliTargets& targets, lumetra::dynamicSearcher<lumetra::controllerImage>& searcher,
                 QString& failed);
+
+// The same targets as the search panel hands them over: the visual filter and its
+// records in options. False, with the file (or "the colours") that gave no feature
+// vector, when one fails.
+bool makeTargets(const cliTargets& targets, searchOptions& options, QString& failed);
 
 #endif

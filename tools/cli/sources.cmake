@@ -1,5 +1,6 @@
 tavelin_sources(TAVELIN_CLI_SOURCES
     cliimages.cpp
+    climodel.cpp
     clitargets.cpp
     cmd_exif.cpp
     cmd_features.cpp
