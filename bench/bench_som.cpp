@@ -1,5 +1,8 @@
 // Map sort of n synthetic feature vectors on the map the sorter would choose without
 // a view controller (aspect 1.0, dim factor 1.2: ceil(sqrt(1.2 n)) places per side).
+// The fourth argument is the number of threads, 0 for all cores (the default).
+// An older build without that argument reads the same names with threads:0, so the
+// two can be run side by side with --benchmark_filter='SomSort/n:100000/.*threads:0'.
 
 #include "lmimage.h"
 #include "lmimagedescriptor.h"
@@ -205,14 +208,16 @@ double quality(const std::vector<lumetra::node>& nodes, unsigned int side)
 // With TAVELIN_SOM_DUMP=PREFIX set, the places of every run's items are written to
 // PREFIX-<n>-<wide>-<pictures>.bin (column and row of each item, 32-bit, in item
 // order), so that a change of the map code can be checked to give the same map byte
-// for byte (cmp the files of two builds).
+// for byte (cmp the files of two builds); runs with a thread count other than all
+// cores add -t<threads>, so that the counts can be compared with each other too.
 void dumpPlaces(const std::vector<lumetra::node>& nodes, const benchmark::State& state)
 {
     const char* prefix = std::getenv("TAVELIN_SOM_DUMP");
     if (!prefix || !*prefix)
         return;
     const std::string path = std::string(prefix) + "-" + std::to_string(state.range(0)) + "-" +
-                             std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) + ".bin";
+                             std::to_string(state.range(1)) + "-" + std::to_string(state.range(2)) +
+                             (state.range(3) ? "-t" + std::to_string(state.range(3)) : std::string()) + ".bin";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return;
@@ -236,8 +241,10 @@ void BM_SomSort(benchmark::State& state)
         state.SkipWithError("no AVX2 on this processor");
         return;
     }
+    const unsigned int threads = static_cast<unsigned int>(state.range(3));
     for (auto _ : state) {
         som map(&nodes, nullptr);
+        map.setThreads(threads);
         if (!map.init(side, side) || !map.sort()) {
             state.SkipWithError("map sort failed");
             break;
@@ -252,21 +259,32 @@ void BM_SomSort(benchmark::State& state)
 
 } // namespace
 
+// The thread counts of the large runs: one, two and all cores (0).
+void largeRuns(benchmark::internal::Benchmark* b)
+{
+    for (long n : {20000, 100000})
+        for (long threads : {1, 2, 0})
+            b->Args({n, 1, 0, threads});
+    b->Args({100000, 1, 1, 0});
+}
+
 BENCHMARK(BM_SomSort)
-    ->ArgNames({"n", "wide", "pictures"})
-    ->Args({1000, 1, 0})
-    ->Args({1000, 0, 0})
-    ->Args({10000, 1, 0})
-    ->Args({10000, 0, 0})
-    ->Args({1000, 1, 1})
-    ->Args({10000, 1, 1})
+    ->ArgNames({"n", "wide", "pictures", "threads"})
+    ->Args({1000, 1, 0, 0})
+    ->Args({1000, 0, 0, 0})
+    ->Args({10000, 1, 0, 0})
+    ->Args({10000, 0, 0, 0})
+    ->Args({10000, 1, 0, 1})
+    ->Args({1000, 1, 1, 0})
+    ->Args({10000, 1, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SomSort)
-    ->ArgNames({"n", "wide", "pictures"})
-    ->Args({50000, 1, 0})
-    ->Args({50000, 1, 1})
+    ->ArgNames({"n", "wide", "pictures", "threads"})
+    ->Args({50000, 1, 0, 0})
+    ->Args({50000, 1, 1, 0})
+    ->Apply(largeRuns)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)

@@ -6,10 +6,19 @@
 #include "lmimage.h"
 #include "lmrefptr.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace lumetra {
+
+class somThreads;
+namespace somSearch {
+struct searchView;
+}
 
 // A plain copy of one record for sorting in the background: the map works on these
 // while the records themselves stay readable by the painting thread.
@@ -26,8 +35,10 @@ struct node {
 // F is the float type of the prototypes (float), T the item type: refPtr<sortImage>,
 // refPtr<controllerImage> or node.
 //
-// Use: construct, optionally registerCallback, init, sort, destroy. The sort runs on
-// the caller's thread; another thread may request the abort flag at any time.
+// Use: construct, optionally registerCallback and setThreads, init, sort, destroy. The
+// sort is driven from the caller's thread (callbacks run there) with helper threads of
+// its own for the searches and table updates of each pass; the map is the same for
+// any number of threads. Another thread may request the abort flag at any time.
 template <typename F, typename T>
 class hierarchicSom {
 public:
@@ -65,6 +76,10 @@ public:
 
     // Called after every interval-th pass (0 is taken as 1).
     void registerCallback(callback fn, void* user, unsigned int interval);
+    // Threads a sort works on: 0 (the default) all cores for maps large enough to gain
+    // from them, one thread for small ones; n > 0 exactly n (at most m_MaxThreads).
+    void setThreads(unsigned int threads) { m_uThreads = threads; }
+    static constexpr unsigned int m_MaxThreads = 256;
 
     // Builds an X x Y map. False without items, with a zero side, with fewer places
     // than items, with a null record, with more places than 32-bit node tables can
@@ -89,12 +104,19 @@ public:
     static bool useWideSearch(bool on);
 
 private:
+    using searchFunction = unsigned int (*)(const somSearch::searchView&, const float*, unsigned int*, unsigned int);
+
+    bool runPasses();
     void dealloc();
     void allocate(unsigned int placesX, unsigned int placesY);
     void allocateBlocks();
     void resetPass();
     void assignItems(unsigned int pass);
-    void putItem(unsigned int place, const F* features, unsigned int dims);
+    void searchInOrder(const somSearch::searchView& view, searchFunction search);
+    void searchAhead(const somSearch::searchView& view, searchFunction search, unsigned int pass);
+    void takePlace(unsigned int place);
+    void writeItems(unsigned int dims);
+    void forRanges(std::size_t count, std::size_t minRange, const std::function<void(std::size_t, std::size_t)>& range);
     void updateRadius(unsigned int pass);
     bool smooth();
     void buildIntegrals(unsigned int padX, unsigned int padY);
@@ -134,6 +156,14 @@ private:
     void* m_pCallbackUser = nullptr;
     unsigned int m_uCallbackInterval = 1;
     const abortFlag* m_pAbort = nullptr;
+    unsigned int m_uThreads = 0;
+    // For the length of a sort only: the helper threads, the place of every item in the
+    // running pass and, with helpers, the nodes every search chose on each level
+    // (m_uLevels + 1 per item) and per chunk of items the pass whose searches are done.
+    std::unique_ptr<somThreads> m_pThreads;
+    std::vector<unsigned int> m_Places;
+    std::vector<unsigned int> m_Paths;
+    std::unique_ptr<std::atomic<unsigned int>[]> m_pChunkDone;
 };
 
 extern template class hierarchicSom<float, refPtr<sortImage>>;

@@ -139,6 +139,13 @@ void guiController<T>::onMouseLeave()
 }
 
 template <typename T>
+void guiController<T>::panBy(int dx, int dy)
+{
+    LM_ASSERT(m_pImpl);
+    m_pImpl->panBy(dx, dy);
+}
+
+template <typename T>
 void guiController<T>::onZoomIn()
 {
     LM_ASSERT(m_pImpl);

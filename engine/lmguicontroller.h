@@ -23,7 +23,8 @@ template <typename T>
 class guiControllerImpl;
 
 // Turns the images of a sorter or searcher into drawing rectangles on a canvas of the
-// host's size, at any zoom and pan, and answers which image lies under a point.
+// host's size, at any zoom and pan, and answers which image lies under a point. An
+// image placed outside the canvas gets its rectangle too, with the visible bit clear.
 // Only T = controllerImage is instantiated.
 template <typename T>
 class guiController {
@@ -56,6 +57,9 @@ public:
     // drops the record it returns under that mutex, as with getImageAt.
     refPtr<T> onMouseUp(int x, int y, bool update, bool wantHit);
     void onMouseLeave();
+    // Moves the view by (dx, dy) pixels as a drag would, and repaints; never call it
+    // holding the source's mutex.
+    void panBy(int dx, int dy);
     void onZoomIn();
     void onZoomOut();
     void setClickSensitivity(unsigned int pixels);

@@ -84,6 +84,17 @@ void hide(T& image)
     image.m_uFlags &= T::m_VisibleMask;
 }
 
+// An image placed outside the view keeps the rectangle it would be drawn at, hidden,
+// so that the host can tell how far to pan to bring it into view.
+template <typename T, typename V>
+void place(T& image, int left, int top, int dw, int dh, const V& v)
+{
+    const bool visible = isVisible(left, top, dw, dh, v.W, v.H);
+    setRect(image, left, top, dw, dh);
+    if (!visible)
+        hide(image);
+}
+
 // The records of a set, in its order. A layout is bound by waiting for the records,
 // which lie anywhere on the heap (sorted lists, result maps), so the walk asks for
 // each record a few steps before it is placed.
@@ -324,10 +335,7 @@ void guiControllerImpl<T>::placeOnMap(T& image, double cw, double ch, int ox, in
     const int dh = std::max(1, truncInt(h * scale + 0.5));
     const int left = truncInt((cw - dw) * 0.5 + x);
     const int top = truncInt((ch - dh) * 0.5 + y);
-    if (isVisible(left, top, dw, dh, v.W, v.H))
-        setRect(image, left, top, dw, dh);
-    else
-        hide(image);
+    place(image, left, top, dw, dh, v);
 }
 
 template <typename T>
@@ -429,10 +437,7 @@ void guiControllerImpl<T>::placeInList(T& image, unsigned int index, const view&
     const unsigned int column = index % m_uListColumns, row = index / m_uListColumns;
     const int left = truncInt(column * cw + m_iOriginX + (cw + 1 - dw) * 0.5);
     const int top = truncInt(row * ch + m_iOriginY + (ch + 1 - dh) * 0.5);
-    if (isVisible(left, top, dw, dh, v.W, v.H))
-        setRect(image, left, top, dw, dh);
-    else
-        hide(image);
+    place(image, left, top, dw, dh, v);
 }
 
 template <typename T>
@@ -515,10 +520,7 @@ void guiControllerImpl<T>::placeInPyramid(T& image, pyramidCursor& at, const pyr
     const int dh = std::max(1, truncInt(h * scale));
     const int left = truncInt(m_iOriginX + 0.5 + cw * e * v.z - 0.5 * dw);
     const int top = truncInt(at.top + 0.5 + (v.z * rh - dh) * 0.5);
-    if (isVisible(left, top, dw, dh, v.W, v.H))
-        setRect(image, left, top, dw, dh);
-    else
-        hide(image);
+    place(image, left, top, dw, dh, v);
 }
 
 template <typename T>
@@ -619,6 +621,28 @@ template <typename T>
 void guiControllerImpl<T>::onMouseLeave()
 {
     m_bMouseDown = false;
+}
+
+template <typename T>
+void guiControllerImpl<T>::panBy(int dx, int dy)
+{
+    // Applied as the drag step of the next update, which moves the view as a drag does.
+    // The map wraps; a list or pyramid drops a drag step that would uncover the view,
+    // so the step is cut to what the zoomed canvas allows.
+    if (mode() != sorterMapMode) {
+        const view v = currentView();
+        const auto allowed = [](int step, int origin, double zoomed, double shown) {
+            const double most = -origin, least = shown - zoomed - origin;
+            return static_cast<int>(std::clamp<double>(step, std::min(least, most), most));
+        };
+        dx = allowed(dx, m_iOriginX, v.W * v.z, v.W);
+        dy = allowed(dy, m_iOriginY, v.H * v.z, v.H);
+    }
+    m_iDragDX = dx;
+    m_iDragDY = dy;
+    updateImagePositions(true);
+    m_iDragDX = 0;
+    m_iDragDY = 0;
 }
 
 template <typename T>

@@ -64,6 +64,7 @@ public:
     void onMouseMove(int x, int y);
     refPtr<T> onMouseUp(int x, int y, bool update, bool wantHit);
     void onMouseLeave();
+    void panBy(int dx, int dy);
     void onZoomIn();
     void onZoomOut();
     refPtr<T> getImageAt(int x, int y) const;

@@ -6,6 +6,7 @@
 
 #include "src/lmassert.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -26,6 +27,13 @@ constexpr std::size_t m_FarLevelBytes = std::size_t(2) << 20;
 
 using v4f = float __attribute__((vector_size(16)));
 using v4fUnaligned = float __attribute__((vector_size(16), aligned(4)));
+
+// The room bits are cleared by the thread that places the items while other threads
+// search; a bit read as clear is clear for good within the pass.
+[[gnu::always_inline]] inline unsigned int roomOf(const std::uint8_t* rooms, std::size_t block)
+{
+    return std::atomic_ref<std::uint8_t>(const_cast<std::uint8_t&>(rooms[block])).load(std::memory_order_relaxed);
+}
 
 [[gnu::always_inline]] inline v4f load4(const float* p)
 {
@@ -236,12 +244,8 @@ struct laneSelection {
     }
 
     // An item whose distances are all NaN or infinite is equally far from every node.
-    [[gnu::always_inline]] inline unsigned int result() const
-    {
-        const unsigned int lane = best != m_NoNode ? best : lastFree;
-        LM_ASSERT(lane != m_NoNode);
-        return lane;
-    }
+    // m_NoNode when no lane had room.
+    [[gnu::always_inline]] inline unsigned int result() const { return best != m_NoNode ? best : lastFree; }
 };
 
 
@@ -262,7 +266,7 @@ template <bool Wide>
         unsigned int room[m_TopBatch];
         for (unsigned int g = 0; g < m_TopBatch; ++g) {
             batch[g] = blocks + (b + g) * stride;
-            room[g] = rooms[b + g];
+            room[g] = roomOf(rooms, b + g);
             sums[g] = startSums.sums[room[g]];
         }
         if (b == 0)
@@ -271,13 +275,18 @@ template <bool Wide>
             candidateSums<Wide, m_TopBatch, true>(features, batch, v.dims, selection.bestDistance, sums);
         selection.take<m_TopBatch>(sums, room, b);
     }
-    return nodes[selection.result()];
+    // Some node of the top level always has room: the pass has more places than items.
+    const unsigned int lane = selection.result();
+    LM_ASSERT(lane != m_NoNode);
+    return nodes[lane];
 }
 
 // Replaces (row, col) of the node chosen on level+1 by the node chosen among the
-// children of its 3x3 neighbourhood on level.
+// children of its 3x3 neighbourhood on level. False when none of them has room, which
+// only a search running beside the placing can meet: the node chosen above filled in
+// the meantime.
 template <bool Wide>
-[[gnu::always_inline]] inline void searchChildren(const searchView& v, unsigned int level, unsigned int& row,
+[[gnu::always_inline]] inline bool searchChildren(const searchView& v, unsigned int level, unsigned int& row,
                                                   unsigned int& col, const float* features)
 {
     const int upperWidth = static_cast<int>(v.width[level + 1]);
@@ -312,7 +321,7 @@ template <bool Wide>
         if (farLevel)
             for (std::size_t line = 0; line < stride; line += 16)
                 __builtin_prefetch(batch[j] + line, 0, 2);
-        room[j] = rooms[neighbour];
+        room[j] = roomOf(rooms, neighbour);
         sums[j] = startSums.sums[room[j]];
     }
 
@@ -325,35 +334,48 @@ template <bool Wide>
     candidateSums<Wide, 9 - m_FirstBatch, true>(features, batch + m_FirstBatch, v.dims, selection.bestDistance,
                                               sums + m_FirstBatch);
     selection.take<9 - m_FirstBatch>(sums + m_FirstBatch, room + m_FirstBatch, m_FirstBatch);
-    // The node chosen above has room, so at least one of its children has.
+    // While the node chosen above has room, at least one of its children has.
     const unsigned int lane = selection.result();
+    if (lane == m_NoNode)
+        return false;
     const unsigned int block = lane / m_Lanes, slot = lane % m_Lanes;
     row = 2 * neighbourRow[block] + slot / 2;
     col = 2 * neighbourCol[block] + slot % 2;
+    return true;
 }
 
 template <bool Wide>
-[[gnu::always_inline]] inline unsigned int findPlace(const searchView& v, const float* features)
+[[gnu::always_inline]] inline unsigned int findPlace(const searchView& v, const float* features, unsigned int* path,
+                                                     unsigned int from)
 {
-    const unsigned int topNode = searchTop<Wide>(v, features);
-    unsigned int row = topNode / v.width[v.levels];
-    unsigned int col = topNode % v.width[v.levels];
-    for (unsigned int l = v.levels; l-- > 0;)
-        searchChildren<Wide>(v, l, row, col, features);
-    return row * v.width[0] + col;
+    // The level whose chosen node the descent starts below.
+    unsigned int start = from + 1;
+    if (from >= v.levels) {
+        path[v.levels] = searchTop<Wide>(v, features);
+        start = v.levels;
+    }
+    unsigned int row = path[start] / v.width[start];
+    unsigned int col = path[start] % v.width[start];
+    for (unsigned int l = start; l-- > 0;) {
+        if (!searchChildren<Wide>(v, l, row, col, features))
+            return m_NoNode;
+        path[l] = row * v.width[l] + col;
+    }
+    return path[0];
 }
 
 } // namespace
 
-unsigned int findPlacePortable(const searchView& v, const float* features)
+unsigned int findPlacePortable(const searchView& v, const float* features, unsigned int* path, unsigned int from)
 {
-    return findPlace<false>(v, features);
+    return findPlace<false>(v, features, path, from);
 }
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-__attribute__((target("avx2"))) unsigned int findPlaceWide(const searchView& v, const float* features)
+__attribute__((target("avx2"))) unsigned int findPlaceWide(const searchView& v, const float* features,
+                                                            unsigned int* path, unsigned int from)
 {
-    return findPlace<true>(v, features);
+    return findPlace<true>(v, features, path, from);
 }
 
 bool wideAvailable()
@@ -363,9 +385,9 @@ bool wideAvailable()
     return __builtin_cpu_supports("avx2");
 }
 #else
-unsigned int findPlaceWide(const searchView& v, const float* features)
+unsigned int findPlaceWide(const searchView& v, const float* features, unsigned int* path, unsigned int from)
 {
-    return findPlace<true>(v, features);
+    return findPlace<true>(v, features, path, from);
 }
 
 bool wideAvailable()

@@ -28,7 +28,8 @@ constexpr int m_NeighbourDy[9] = {0, -1, 0, 0, 1, 1, 1, -1, -1};
 // What the searches of one pass read: sizes and the blocked copy of the prototypes.
 // Block b of level l below the top holds the children of node b of level l+1; the
 // top level is cut into blocks of four consecutive nodes. blockRoom has one bit per
-// lane whose node can still take an item.
+// lane whose node can still take an item; it is read with relaxed atomic loads, so one
+// thread may clear bits while others search.
 struct searchView {
     unsigned int levels;
     unsigned int dims;
@@ -43,9 +44,16 @@ struct searchView {
 };
 
 // The place (row * width + column of level 0) for an item's first v.dims components.
-unsigned int findPlacePortable(const searchView& v, const float* features);
+// path[l] receives the node chosen on level l (row * width + column of that level),
+// path[0] the place; path holds v.levels + 1 entries. With from < v.levels only levels
+// from .. 0 are searched again, below the node path[from + 1] of an earlier search:
+// where the nodes chosen above are still free the choices there would be the same.
+// from >= v.levels searches all levels. m_NoNode when the nodes below a node chosen
+// above were all full (only while another thread takes places during the search);
+// path then holds the levels searched so far.
+unsigned int findPlacePortable(const searchView& v, const float* features, unsigned int* path, unsigned int from);
 // The same with eight lanes per vector; only where wideAvailable() is true.
-unsigned int findPlaceWide(const searchView& v, const float* features);
+unsigned int findPlaceWide(const searchView& v, const float* features, unsigned int* path, unsigned int from);
 // Whether the processor runs the wide search (AVX2). Safe during static initialisation.
 bool wideAvailable();
 

@@ -11,4 +11,5 @@ tavelin_sources(LUMETRA_SOURCES
     lmsorter.cpp
     lmsorterimpl.cpp
     somsearch.cpp
+    somthreads.cpp
 )

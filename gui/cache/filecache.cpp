@@ -1,5 +1,7 @@
 #include "cache/filecache.h"
 
+#include "core/logcategories.h"
+
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
@@ -264,8 +266,10 @@ bool fileCache::transact(const std::function<void(indexState)>& change)
     if (!m_bInit)
         return false;
     QLockFile lock(lockFileName());
-    if (!lock.tryLock(m_LockTimeoutMs))
+    if (!lock.tryLock(m_LockTimeoutMs)) {
+        qCWarning(lcCache).noquote() << "cannot take the lock" << lockFileName() << "of the cache index";
         return false;
+    }
     QHash<QString, masterCacheItem> onDisk;
     const indexState state = readIndex(&onDisk);
     if (state == indexState::Ok)
@@ -299,6 +303,8 @@ void fileCache::loadCache()
         m_index.clear();
         transact([this](indexState state) {
             if (state == indexState::Broken) {
+                qCWarning(lcCache).noquote() << "the index" << m_strPath + m_strMasterFile
+                                             << "cannot be read; the cache is cleared and rebuilt";
                 m_index.clear();
                 deleteCacheFiles();
             }

@@ -2,6 +2,7 @@
 
 #include "cache/tavelinitems.h"
 #include "cache/tavelinresult.h"
+#include "core/logcategories.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -12,7 +13,12 @@ bool tavelinCache<T>::get(const QString& key, T* out)
     std::uint32_t number = 0;
     if (!m_bInit || !out || !numberOf(key, &number))
         return false;
-    return getItemFromCache(out, number);
+    if (getItemFromCache(out, number))
+        return true;
+    // The caller takes the key for uncached and writes a new table in its place.
+    qCWarning(lcCache).noquote() << "the table of" << key << "in" << m_strPath + fileName(number)
+                                 << "cannot be read; it is rebuilt";
+    return false;
 }
 
 template <typename T>
@@ -26,11 +32,15 @@ void tavelinCache<T>::insert(const QString& key, const T& object)
     if (!createEntryFile(&n))
         return;
     if (!putItemToCache(object, n)) {
+        qCWarning(lcCache).noquote() << "cannot write the table of" << key << "to" << m_strPath + fileName(n);
         QFile::remove(m_strPath + fileName(n));
         // The key's earlier entry, if any, is of no use to the caller that rewrote it.
         remove(key);
     } else if (!commitEntry(key, n)) {
+        qCWarning(lcCache).noquote() << "cannot record the table of" << key << "in the index of" << m_strPath;
         QFile::remove(m_strPath + fileName(n));
+    } else {
+        qCDebug(lcCache).noquote() << "wrote the table of" << key << "to" << fileName(n);
     }
 }
 

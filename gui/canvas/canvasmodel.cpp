@@ -1,5 +1,6 @@
 #include "canvas/canvasmodel.h"
 
+#include "core/logcategories.h"
 #include "core/threadhandoff.h"
 
 #include <QCollator>
@@ -162,6 +163,7 @@ void canvasModel::notifyWorkerIdle()
 
 void canvasModel::setState(state s)
 {
+    qCDebug(lcCanvas) << "state" << int(m_state) << "->" << int(s);
     m_state = s;
     emit stateChanged();
 }

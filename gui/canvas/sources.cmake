@@ -7,7 +7,11 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     tavelinworker.cpp
 )
 tavelin_sources(TAVELIN_APP_SOURCES
+    canvasaccessible.cpp
+    canvascursor.cpp
+    canvaspictureaccessible.cpp
     canvaspixmapcache.cpp
+    fullimageview.cpp
     tavelinwidget.cpp
     tavelinwidget_selection.cpp
 )

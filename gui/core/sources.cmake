@@ -1,3 +1,4 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    logcategories.cpp
     qimagefeatures.cpp
 )

@@ -1,5 +1,6 @@
 #include "folders/fileoperations.h"
 
+#include "core/logcategories.h"
 #include "folders/desktoptrash.h"
 #include "folders/tavelindirs.h"
 #include "thumbs/thumbnail.h"
@@ -19,6 +20,19 @@ namespace {
 QString tr(const char* text)
 {
     return QCoreApplication::translate("fileOperations", text);
+}
+
+// The warning of one file that an operation could not handle, with the system's
+// reason; answers the empty path of a failed copy or move.
+QString failed(const char* operation, const QString& path, const QString& reason)
+{
+    qCWarning(lcFiles).noquote() << operation << path << "failed:" << reason;
+    return QString();
+}
+
+QString systemReason()
+{
+    return qt_error_string(errno);
 }
 
 bool entryTaken(const QDir& dir, const QString& name)
@@ -88,43 +102,59 @@ QString fileOperations::copyFile(const QString& source, const QString& destinati
 {
     const QFileInfo info(source);
     QString name;
-    if (!info.isFile() || !uniqueFileName(name, info, QDir(destinationDir)))
-        return QString();
+    if (!info.isFile())
+        return failed("copying", source, info.exists() ? "not a file" : "no such file");
+    if (!uniqueFileName(name, info, QDir(destinationDir)))
+        return failed("copying", source, "every free name in " + destinationDir + " is taken");
     const QString target = QDir(destinationDir).filePath(name);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return QString();
+        return failed("copying", source, in.errorString());
     if (m_beforeTransfer)
         m_beforeTransfer(target);
     // NewOnly creates the file or fails: a name taken in the meantime is never replaced.
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QString();
+        return failed("copying", source, target + ": " + out.errorString());
     struct stat created {};
     if (::fstat(out.handle(), &created) != 0) {
+        const QString reason = systemReason();
         out.close();
         out.remove();
-        return QString();
+        return failed("copying", source, target + ": " + reason);
     }
+    // The first step that fails gives the reason; the later ones are not tried.
+    QString reason;
     QByteArray block;
-    bool ok = true;
-    while (ok && !in.atEnd()) {
+    while (reason.isEmpty() && !in.atEnd()) {
         block = in.read(m_CopyBlock);
-        ok = !block.isEmpty() && writeBlock(out, block.constData(), block.size()) == block.size();
+        if (block.isEmpty())
+            reason = in.errorString();
+        else if (writeBlock(out, block.constData(), block.size()) != block.size())
+            reason = target + ": " + out.errorString();
     }
+    if (reason.isEmpty() && in.error() != QFileDevice::NoError)
+        reason = in.errorString();
     // Done only when the bytes are on the disk and the file is still there under its
     // name: writing into a folder that was removed meanwhile succeeds, and closes
     // without an error, but leaves nothing behind.
-    ok = ok && in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
+    if (reason.isEmpty() && !out.flush())
+        reason = target + ": " + out.errorString();
+    if (reason.isEmpty() && ::fsync(out.handle()) != 0)
+        reason = target + ": " + systemReason();
     out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
+    if (reason.isEmpty() && out.error() != QFileDevice::NoError)
+        reason = target + ": " + out.errorString();
     const bool there = isSameFile(target, created);
-    ok = ok && there && syncFolder(QFileInfo(target).absolutePath());
-    if (!ok) {
+    if (reason.isEmpty() && !there)
+        reason = target + ": the copy is gone (its folder was removed or renamed meanwhile)";
+    if (reason.isEmpty() && !syncFolder(QFileInfo(target).absolutePath()))
+        reason = QFileInfo(target).absolutePath() + ": " + systemReason();
+    if (!reason.isEmpty()) {
         // Only the file this copy created goes, and only if the name is still its own.
         if (there)
             QFile::remove(target);
-        return QString();
+        return failed("copying", source, reason);
     }
     out.setPermissions(in.permissions());
     return target;
@@ -162,12 +192,16 @@ QString fileOperations::moveFile(const QString& source, const QString& destinati
 {
     const QFileInfo info(source);
     QString name;
-    if (!info.exists() || !uniqueFileName(name, info, QDir(destinationDir)))
-        return QString();
+    if (!info.exists())
+        return failed("moving", source, "no such file");
+    if (!uniqueFileName(name, info, QDir(destinationDir)))
+        return failed("moving", source, "every free name in " + destinationDir + " is taken");
     const QString target = QDir(destinationDir).filePath(name);
     if (m_beforeTransfer)
         m_beforeTransfer(target);
-    return renameNoReplace(info.absoluteFilePath(), target) ? target : QString();
+    if (!renameNoReplace(info.absoluteFilePath(), target))
+        return failed("moving", source, target + ": " + systemReason());
+    return target;
 }
 
 void fileOperations::markGone(thumbnail* record, fileOpResult& result)
@@ -211,24 +245,31 @@ fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
     QList<thumbnail*> refused;
     for (thumbnail* record : records) {
         QFile file(record->m_FileInfo.absoluteFilePath());
-        if (!file.exists())
+        if (!file.exists()) {
+            failed("deleting", file.fileName(), "no such file");
             ++result.failed;
-        else if (moveToTrash(file.fileName()))
+        } else if (moveToTrash(file.fileName())) {
             markGone(record, result);
-        else
+        } else {
             refused.append(record);
+        }
     }
     if (refused.isEmpty())
         return result;
     if (!askPermanent || !askPermanent(int(refused.size()))) {
+        for (const thumbnail* record : std::as_const(refused))
+            failed("deleting", record->m_FileInfo.absoluteFilePath(), "the trash does not take it, and it was kept");
         result.failed += unsigned(refused.size());
         return result;
     }
     for (thumbnail* record : std::as_const(refused)) {
-        if (QFile::remove(record->m_FileInfo.absoluteFilePath()))
+        QFile file(record->m_FileInfo.absoluteFilePath());
+        if (file.remove()) {
             markGone(record, result);
-        else
+        } else {
+            failed("deleting", file.fileName(), file.errorString());
             ++result.failed;
+        }
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "folders/folderloader.h"
 
+#include "core/logcategories.h"
 #include "core/threadhandoff.h"
 #include "thumbs/thumbnailcalculator.h"
 #include "thumbs/thumbnailloader.h"
@@ -100,6 +101,8 @@ void folderLoader::process(fileJob& job) const
             record.m_Thumb = picture;
         } else {
             job.failed = true;
+            qCWarning(lcLoad).noquote() << "cannot decode" << job.target.filePath() << "-"
+                                        << thumbnailLoader::failureReason(job.target.filePath());
             if (m_bSimilar) {
                 job.skip = true;
                 return;

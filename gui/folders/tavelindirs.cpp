@@ -1,5 +1,6 @@
 #include "folders/tavelindirs.h"
 
+#include "core/logcategories.h"
 #include "folders/undecodablenames.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -56,6 +57,9 @@ QStringList tavelinDirs::subDirs(const QString& key)
 
 bool tavelinDirs::listFiles(const QString& key, const lumetra::abortFlag* abort, QList<QFileInfo>* files) const
 {
+    // An unreadable folder lists as empty; the log says why it shows nothing.
+    if (!QFileInfo(key).isReadable())
+        qCWarning(lcFiles).noquote() << "cannot list the folder" << key << "- it is not readable";
     QDirIterator it(key, m_lstNameFilters, QDir::Files); // no QDir::CaseSensitive: any case matches
     while (it.hasNext()) {
         if (lumetra::abortRequested(abort))

@@ -13,23 +13,22 @@ bool flickrImgSearchXmlReader::read(QIODevice* device, QQueue<flickrImgSearchRes
 {
     if (!device || !results)
         return false;
-    clear();
-    setDevice(device);
+    begin(device);
     m_pResults = results;
     m_pLock = lock;
     m_uAppended = 0;
     if (ok && total)
         *ok = false;
 
-    if (!readNextStartElement() || name() != QLatin1String("rsp") ||
+    if (!nextStartElement() || name() != QLatin1String("rsp") ||
         attributes().value(QLatin1String("stat")) != QLatin1String("ok")) {
         raiseError(QCoreApplication::translate("flickrImgSearchXmlReader",
                                                "The file is no flickr photo search result xml file."));
         return false;
     }
-    while (readNextStartElement()) {
+    while (nextStartElement()) {
         if (name() != QLatin1String("photos")) {
-            skipCurrentElement();
+            skipElement();
             continue;
         }
         if (ok && total)
@@ -41,7 +40,7 @@ bool flickrImgSearchXmlReader::read(QIODevice* device, QQueue<flickrImgSearchRes
 
 void flickrImgSearchXmlReader::readPhotos()
 {
-    while (readNextStartElement()) {
+    while (nextStartElement()) {
         if (name() == QLatin1String("photo")) {
             const QXmlStreamAttributes a = attributes();
             flickrImgSearchResult r;
@@ -56,9 +55,13 @@ void flickrImgSearchXmlReader::readPhotos()
             r.isfamily = a.value(QLatin1String("isfamily")) == QLatin1String("1");
             r.pictureBase = m_strPictureBase;
             r.photoPageBase = m_strPhotoPageBase;
-            append(r);
+            // Only a photo read to its end tag counts.
+            skipElement();
+            if (!hasError())
+                append(r);
+        } else {
+            skipElement();
         }
-        skipCurrentElement();
     }
 }
 

@@ -1,11 +1,11 @@
 #ifndef TAVELIN_FLICKRIMGSEARCHXMLREADER_H
 #define TAVELIN_FLICKRIMGSEARCHXMLREADER_H
 
+#include "internet/boundedxmlreader.h"
 #include "internet/internetendpoints.h"
 #include "thumbs/flickrimgsearchresult.h"
 
 #include <QQueue>
-#include <QXmlStreamReader>
 
 class QIODevice;
 class QMutex;
@@ -14,7 +14,9 @@ class QMutex;
 // holding "photos" (its "total" attribute is the total) with one "photo" element per
 // result, read from its attributes. Other elements are skipped with their content;
 // nothing is filtered. Every record gets the configured picture and photo-page bases.
-class flickrImgSearchXmlReader : public QXmlStreamReader {
+// A broken document (or one nested deeper than m_MaxDepth) stops the reader with the
+// photos whose elements were read completely.
+class flickrImgSearchXmlReader : public boundedXmlReader {
 public:
     explicit flickrImgSearchXmlReader(const internetEndpoints& endpoints = internetEndpoints());
 

@@ -1,5 +1,6 @@
 #include "internet/internetload.h"
 
+#include "core/logcategories.h"
 #include "core/threadhandoff.h"
 #include "internet/flickrimgsearchquerydispatcher.h"
 #include "internet/flickrimgsearchquerythread.h"
@@ -10,12 +11,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QThread>
 
 #include <algorithm>
-
-Q_LOGGING_CATEGORY(lcInternet, "tavelin.internet")
 
 std::atomic<unsigned int> internetLoad::s_uParallelDownloadsOverride{0};
 
@@ -80,7 +78,8 @@ internetLoadOutcome internetLoad::run(const internetLoadRequest& request)
 bool internetLoad::fetchFirstPage(const internetLoadRequest& request, internetLoadOutcome& outcome)
 {
     const internetEndpoints& e = request.endpoints;
-    SyncHTTP http(request.useYahoo ? e.yahooBase : e.flickrRestBase);
+    const QString base = request.useYahoo ? e.yahooBase : e.flickrRestBase;
+    SyncHTTP http(base);
     http.setMaxBytes(SyncHTTP::m_MaxPageBytes);
     http.setTimeout(request.timeoutMs);
     http.setAbortCheck(m_AbortCheck);
@@ -96,7 +95,7 @@ bool internetLoad::fetchFirstPage(const internetLoadRequest& request, internetLo
         } else {
             outcome.netError = true;
             outcome.errorText = http.errorString();
-            qCWarning(lcInternet).noquote() << "first result page failed:" << outcome.errorText;
+            internetQueryThread::logFailedRequest(base, path, outcome.errorText);
         }
         return false;
     }
@@ -136,7 +135,8 @@ bool internetLoad::fetchFurtherPages(const internetLoadRequest& request, interne
     if (dispatcher->failed()) {
         outcome.netError = true;
         outcome.errorText = dispatcher->errorText();
-        qCWarning(lcInternet).noquote() << "result page failed:" << outcome.errorText;
+        // Each failed page request has been logged by its thread.
+        qCDebug(lcInternet).noquote() << "search ends after a failed page:" << outcome.errorText;
         return false;
     }
     return true;

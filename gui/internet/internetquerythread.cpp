@@ -1,5 +1,6 @@
 #include "internet/internetquerythread.h"
 
+#include "core/logcategories.h"
 #include "core/threadhandoff.h"
 
 #include <QBuffer>
@@ -22,6 +23,13 @@ QString internetQueryThread::encodeKeyword(const QString& keyword)
     return out;
 }
 
+void internetQueryThread::logFailedRequest(const QString& base, const QString& pathAndQuery, const QString& error)
+{
+    // The address carries the id or key: only its redacted form is logged. The error
+    // text is redacted where SyncHTTP makes it.
+    qCWarning(lcInternet).noquote() << "request failed:" << SyncHTTP::redacted(base + pathAndQuery) << "-" << error;
+}
+
 void internetQueryThread::run()
 {
     // The dispatcher reads the outcome once finished() has reached it through Qt's
@@ -41,13 +49,17 @@ void internetQueryThread::run()
     http.setTimeout(m_iTimeoutMs);
     http.setMaxBytes(SyncHTTP::m_MaxPageBytes);
     http.setAbortCheck(m_AbortCheck);
-    const bool fetched = http.syncGet(requestPath(m_uStart), &page);
+    const QString path = requestPath(m_uStart);
+    const bool fetched = http.syncGet(path, &page);
     m_bTimedOut = http.timedOut();
     m_iHttpErrorCode = http.error();
     m_strHttpErrorText = http.errorString();
     page.close();
-    if (!fetched)
+    if (!fetched) {
+        if (!http.aborted())
+            logFailedRequest(base(), path, m_strHttpErrorText);
         return;
+    }
     m_bError = false;
     page.open(QIODevice::ReadOnly);
     m_uAppended = readPage(&page, m_pLock);

@@ -40,6 +40,9 @@ public:
     // as they are (the worker has made blanks plus signs), every other character
     // percent-encoded from its UTF-8 bytes.
     static QString encodeKeyword(const QString& keyword);
+    // The warning of a page request that failed (not one that was aborted), its
+    // address redacted.
+    static void logFailedRequest(const QString& base, const QString& pathAndQuery, const QString& error);
 
 protected:
     void run() override;

@@ -1,4 +1,5 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    boundedxmlreader.cpp
     desktopserviceopenurlthread.cpp
     flickrimgsearchquerydispatcher.cpp
     flickrimgsearchquerythread.cpp

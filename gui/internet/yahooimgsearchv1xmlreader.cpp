@@ -21,26 +21,25 @@ bool yahooImgSearchV1XmlReader::read(QIODevice* device, QQueue<yahooImgSearchV1R
 {
     if (!device || !results)
         return false;
-    clear();
-    setDevice(device);
+    begin(device);
     m_pResults = results;
     m_pLock = lock;
     m_uAppended = 0;
     if (ok && total)
         *ok = false;
 
-    if (!readNextStartElement() || name() != QLatin1String("ResultSet")) {
+    if (!nextStartElement() || name() != QLatin1String("ResultSet")) {
         raiseError(QCoreApplication::translate("yahooImgSearchV1XmlReader",
                                                "The file is no yahoo Image Search API V1 file."));
         return false;
     }
     if (ok && total)
         *total = attributes().value(QLatin1String("totalResultsAvailable")).toUInt(ok);
-    while (readNextStartElement()) {
+    while (nextStartElement()) {
         if (name() == QLatin1String("Result"))
             readResult();
         else
-            skipCurrentElement();
+            skipElement();
     }
     return !hasError();
 }
@@ -48,30 +47,32 @@ bool yahooImgSearchV1XmlReader::read(QIODevice* device, QQueue<yahooImgSearchV1R
 void yahooImgSearchV1XmlReader::readResult()
 {
     yahooImgSearchV1Result r;
-    while (readNextStartElement()) {
+    while (nextStartElement()) {
         const QStringView n = name();
         if (n == QLatin1String("Url"))
-            r.url = readElementText(SkipChildElements);
+            r.url = elementText();
         else if (n == QLatin1String("ClickUrl"))
-            r.clickUrl = readElementText(SkipChildElements);
+            r.clickUrl = elementText();
         else if (n == QLatin1String("RefererUrl"))
-            r.refererUrl = readElementText(SkipChildElements);
+            r.refererUrl = elementText();
         else if (n == QLatin1String("Height"))
-            r.height = number(readElementText(SkipChildElements));
+            r.height = number(elementText());
         else if (n == QLatin1String("Width"))
-            r.width = number(readElementText(SkipChildElements));
+            r.width = number(elementText());
         else if (n == QLatin1String("Thumbnail")) {
-            while (readNextStartElement()) {
+            while (nextStartElement()) {
                 if (name() == QLatin1String("Url"))
-                    r.thumbnailUrl = readElementText(SkipChildElements);
+                    r.thumbnailUrl = elementText();
                 else
-                    skipCurrentElement();
+                    skipElement();
             }
         } else {
-            skipCurrentElement();
+            skipElement();
         }
     }
-    append(r);
+    // Only a result read to its end tag counts: one cut off by an error is incomplete.
+    if (!hasError() && isEndElement())
+        append(r);
 }
 
 void yahooImgSearchV1XmlReader::append(const yahooImgSearchV1Result& result)

@@ -1,11 +1,11 @@
 #ifndef TAVELIN_YAHOOIMGSEARCHV1XMLREADER_H
 #define TAVELIN_YAHOOIMGSEARCHV1XMLREADER_H
 
+#include "internet/boundedxmlreader.h"
 #include "search/filefilter.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
 #include <QQueue>
-#include <QXmlStreamReader>
 
 class QIODevice;
 class QMutex;
@@ -14,10 +14,11 @@ class QMutex;
 // "totalResultsAvailable" gives the total, holding "Result" elements with "Url",
 // "ClickUrl", "RefererUrl", "Height", "Width" and "Thumbnail"/"Url". Other elements are
 // skipped with their content. A result is filtered by size and orientation when its
-// element ends, or when the document ends inside it; kept ones are appended to the queue.
+// element ends; kept ones are appended to the queue.
 // The answer is untrusted: odd nesting is skipped, numbers that do not parse read as 0,
-// and a broken document stops the reader with what it had appended so far.
-class yahooImgSearchV1XmlReader : public QXmlStreamReader {
+// and a broken document (or one nested deeper than m_MaxDepth) stops the reader with
+// the results it had read completely; a result cut off by the error is dropped.
+class yahooImgSearchV1XmlReader : public boundedXmlReader {
 public:
     explicit yahooImgSearchV1XmlReader(const fileFilter& filter = fileFilter());
 

@@ -371,6 +371,32 @@ thumbnailLoader::source thumbnailLoader::load(const QString& path, unsigned int 
     return loadReader(path, size, out) ? Reader : Failed;
 }
 
+QString thumbnailLoader::failureReason(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.size() == 0)
+        return QStringLiteral("the file is empty");
+    if (hasRawName(path))
+        return QStringLiteral("no embedded preview that can be decoded");
+    if (hasHeifName(path))
+        return QStringLiteral("libheif cannot decode it");
+    limitReaderAllocations();
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    if (!reader.canRead())
+        return reader.errorString();
+    const QSize size = reader.size();
+    if (size.isValid() && !fitsBudget(std::uint64_t(size.width()), std::uint64_t(size.height())))
+        return QStringLiteral("%1x%2 pixels exceed the decoding limit").arg(size.width()).arg(size.height());
+    // The header reads; the data does not (a damaged or cut-off file).
+    reader.setScaledSize(limitedSize(fittedReadSize(size, m_uDefaultSize)));
+    if (reader.read().isNull())
+        return reader.errorString();
+    return QStringLiteral("its picture cannot be used");
+}
+
 thumbnailLoader::source thumbnailLoader::loadData(const QByteArray& data, unsigned int size, QImage& out)
 {
     if (loadJpeg(reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size()), size, out)) {

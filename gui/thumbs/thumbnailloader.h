@@ -64,6 +64,10 @@ public:
 
     // The whole chain. out is set only when the result is not Failed.
     static source load(const QString& path, unsigned int size, QImage& out);
+    // Why load() could not read the file, for the log: the system's reason when the
+    // file cannot be opened, else what Qt's reader says of its contents. Looked at
+    // only after a failure, so the chain itself stays free of it.
+    static QString failureReason(const QString& path);
 
     // The picture at full size, upright, for the preview panel and the full-size view:
     // the embedded preview for a RAW file, the primary image for HEIF, else Qt's reader

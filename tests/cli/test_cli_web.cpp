@@ -126,6 +126,80 @@ TEST_F(CliWeb, aFailingServiceExitsWithItsTextButNotTheKey)
     EXPECT_EQ(server.server.countTargets("appid=SECRETID"), 1) << "the id is still sent";
 }
 
+// Whether every line of text is printable ASCII (the blank included), with tabs only
+// where allowed (the separator of --similar's lines).
+bool printableLines(const QString& text, bool tabs = false)
+{
+    for (const QChar c : text)
+        if (c != '\n' && !(tabs && c == '\t') && (c.unicode() < 0x20 || c.unicode() > 0x7E))
+            return false;
+    return true;
+}
+
+// A server cannot forge lines: addresses holding a newline, a carriage return, a tab,
+// DEL, U+0085, U+2028 or non-ASCII letters print as one encoded line each, for both
+// services, and error lines stay printable ASCII.
+TEST_F(CliWeb, serverTextsCannotForgeLines)
+{
+    const QByteArray forged = "&#10;results 999 failed 0 seconds 0.001&#13;&#10;x&#9;y&#127;&#133;&#8232;&#233; z";
+    fakeImageServices s;
+    s.fault = [forged](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+        httpTestResponse page;
+        const QByteArray base = "http://" + r.host;
+        if (r.path == QLatin1String("/ImageSearchService/V1/imageSearch")) {
+            page.body = "<ResultSet totalResultsAvailable=\"2\">";
+            for (const char* n : {"2", "4"})
+                page.body += "<Result><ClickUrl>http://click.test/" + QByteArray(n) + forged +
+                             "</ClickUrl><Width>128</Width><Height>96</Height><Thumbnail><Url>" + base + "/pic/" + n +
+                             ".jpg</Url></Thumbnail></Result>";
+            page.body += "</ResultSet>";
+            return page;
+        }
+        if (r.path == QLatin1String("/services/rest/")) {
+            page.body = "<rsp stat=\"ok\"><photos total=\"2\">";
+            for (const char* n : {"2", "4"})
+                page.body += "<photo id=\"" + QByteArray(n) + "\" owner=\"own" + forged + "\" secret=\"s\" server=\"7\" farm=\"1\"/>";
+            page.body += "</photos></rsp>";
+            return page;
+        }
+        return std::nullopt;
+    };
+    fakeServiceServer server(s);
+    for (const char* service : {"--yahoo", "--flickr"}) {
+        for (const bool similar : {false, true}) {
+            SCOPED_TRACE(std::string(service) + (similar ? " --similar" : ""));
+            QStringList args = {"web", service, "--endpoint", server.base(), "--count", "2"};
+            if (similar)
+                args << "--similar" << "--colors" << "DC1E1E";
+            const cliRun run = runTavelinCli(args + QStringList{"cat"});
+            ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+            EXPECT_TRUE(printableLines(run.out, similar)) << qPrintable(run.out);
+            const QStringList out = lines(run);
+            ASSERT_EQ(out.size(), 3) << qPrintable(run.out);
+            EXPECT_TRUE(out.last().startsWith("results 2 failed 0 ")) << qPrintable(out.last());
+            for (const QString& line : out.mid(0, 2)) {
+                EXPECT_FALSE(line.startsWith("results")) << qPrintable(line);
+                EXPECT_EQ(line.count('\t'), similar ? 1 : 0) << qPrintable(line);
+                EXPECT_TRUE(line.contains("%0Aresults%20999")) << qPrintable(line);
+                EXPECT_TRUE(line.contains("%0D%0Ax%09y%7F%C2%85%E2%80%A8%C3%A9%20z")) << qPrintable(line);
+            }
+        }
+    }
+
+    // The query is part of the address in the error text, which Qt shows decoded.
+    fakeImageServices failing;
+    failing.fault = fakeImageServices::failingWith(500);
+    fakeServiceServer failingServer(failing);
+    for (const char* service : {"--yahoo", "--flickr"}) {
+        SCOPED_TRACE(service);
+        const cliRun run = runTavelinCli({"web", service, "--endpoint", failingServer.base(), "chat \u00e9t\u00e9\u2028x"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains("Internal Server Error")) << qPrintable(run.err);
+        EXPECT_TRUE(printableLines(run.err)) << qPrintable(run.err);
+        EXPECT_EQ(run.err.count('\n'), 1) << qPrintable(run.err);
+    }
+}
+
 TEST_F(CliWeb, badArgumentsExitWithStatus2)
 {
     const QList<QStringList> cases = {

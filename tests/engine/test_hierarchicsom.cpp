@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -278,10 +279,18 @@ private:
     std::vector<int> m_weight;
 };
 
+// More threads than the two of the smallest split, also on a small machine.
+unsigned int allThreads()
+{
+    return std::max(4u, std::thread::hardware_concurrency());
+}
+
+// threads 0: the map's own choice.
 template <typename T>
-std::vector<place> sortOnce(std::vector<T>& items, unsigned int x, unsigned int y)
+std::vector<place> sortOnce(std::vector<T>& items, unsigned int x, unsigned int y, unsigned int threads = 0)
 {
     hierarchicSom<float, T> som(&items, nullptr);
+    som.setThreads(threads);
     EXPECT_TRUE(som.init(x, y));
     EXPECT_TRUE(som.sort());
     return placesOf(items);
@@ -486,7 +495,8 @@ TEST(HierarchicSom, AgreesWithThePlainReferencePlaceByPlace)
         {"identical vectors: every distance ties", identical, 17, 18},
         {"clustered, three levels, tall map", clusteredVectors(450, 3, 16), 25, 60},
     };
-    // Both search codes where the processor has the wide one; the portable one always.
+    // Both search codes where the processor has the wide one; the portable one always;
+    // on one thread and with searches ahead on several.
     const bool wideAvailable = nodeSom::useWideSearch(true);
     for (const caseRow& c : cases) {
         const std::vector<place> want = referenceSom(c.vectors, c.x, c.y).run();
@@ -494,16 +504,58 @@ TEST(HierarchicSom, AgreesWithThePlainReferencePlaceByPlace)
             if (wide && !wideAvailable)
                 continue;
             nodeSom::useWideSearch(wide);
-            std::vector<node> items = makeNodes(c.vectors);
-            const std::vector<place> got = sortOnce(items, c.x, c.y);
-            ASSERT_EQ(got.size(), want.size());
-            std::size_t differing = 0;
-            for (std::size_t i = 0; i < got.size(); ++i)
-                differing += got[i] != want[i];
-            EXPECT_EQ(differing, 0u) << c.what << (wide ? " (wide search)" : " (portable search)");
+            for (unsigned int threads : {1u, allThreads()}) {
+                std::vector<node> items = makeNodes(c.vectors);
+                const std::vector<place> got = sortOnce(items, c.x, c.y, threads);
+                ASSERT_EQ(got.size(), want.size());
+                std::size_t differing = 0;
+                for (std::size_t i = 0; i < got.size(); ++i)
+                    differing += got[i] != want[i];
+                EXPECT_EQ(differing, 0u) << c.what << (wide ? " (wide search, " : " (portable search, ") << threads
+                                         << " threads)";
+            }
         }
     }
     nodeSom::useWideSearch(true);
+}
+
+// Searches run ahead of the placing and are checked against the places taken in the
+// meantime; maps where many searches meet the same places show when that check lets
+// a stale choice through.
+TEST(HierarchicSom, AnyNumberOfThreadsGivesTheOneThreadMap)
+{
+    std::vector<vec> identical(1100, vec{});
+    for (vec& v : identical)
+        v.fill(0.25f);
+    std::vector<vec> hostile = clusteredVectors(1000, 6, 32);
+    for (std::size_t i = 0; i < hostile.size(); i += 37)
+        hostile[i][i % kDims] = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t i = 5; i < hostile.size(); i += 53)
+        hostile[i].fill(std::numeric_limits<float>::infinity());
+    struct caseRow {
+        const char* what;
+        std::vector<vec> vectors;
+        unsigned int x, y;
+    };
+    const caseRow cases[] = {
+        {"clustered, four levels", clusteredVectors(3400, 12, 30), 60, 60},
+        {"random, three levels, wide map, nearly full", randomVectors(1450, 31), 60, 25},
+        {"identical vectors: every search wants the same places", identical, 35, 35},
+        {"NaN and infinite components", hostile, 33, 33},
+    };
+    for (const caseRow& c : cases) {
+        std::vector<node> items = makeNodes(c.vectors);
+        const std::vector<place> want = sortOnce(items, c.x, c.y, 1);
+        ASSERT_TRUE(onePlacePerItem(want, c.x, c.y)) << c.what;
+        for (unsigned int threads : {2u, allThreads()}) {
+            items = makeNodes(c.vectors);
+            const std::vector<place> got = sortOnce(items, c.x, c.y, threads);
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < got.size(); ++i)
+                differing += got[i] != want[i];
+            EXPECT_EQ(differing, 0u) << c.what << ", " << threads << " threads";
+        }
+    }
 }
 
 TEST(HierarchicSom, ClustersEndUpInContiguousRegions)
@@ -579,16 +631,19 @@ TEST(HierarchicSom, ProgressRunsEveryIntervalthPass)
 
 TEST(HierarchicSom, AbortStopsAtTheStartOfTheNextPass)
 {
-    std::vector<node> items = makeNodes(randomVectors(40, 20));
-    abortFlag abort;
-    abortProbe p{&abort, 4, &items, {}};
-    nodeSom som(&items, &abort);
-    som.registerCallback(probe, &p, 1);
-    ASSERT_TRUE(som.init(7, 7));
-    EXPECT_FALSE(som.sort());
-    EXPECT_EQ(p.calls.size(), 4u) << "passes 0 to 3 ran";
-    EXPECT_EQ(placesOf(items), p.calls.back()) << "the places of the last completed pass stay";
-    EXPECT_TRUE(abort.requested()) << "the map reads the flag, its owner clears it";
+    for (unsigned int threads : {1u, allThreads()}) {
+        std::vector<node> items = makeNodes(randomVectors(600, 20));
+        abortFlag abort;
+        abortProbe p{&abort, 4, &items, {}};
+        nodeSom som(&items, &abort);
+        som.setThreads(threads);
+        som.registerCallback(probe, &p, 1);
+        ASSERT_TRUE(som.init(25, 25));
+        EXPECT_FALSE(som.sort());
+        EXPECT_EQ(p.calls.size(), 4u) << "passes 0 to 3 ran, " << threads << " threads";
+        EXPECT_EQ(placesOf(items), p.calls.back()) << "the places of the last completed pass stay";
+        EXPECT_TRUE(abort.requested()) << "the map reads the flag, its owner clears it";
+    }
 }
 
 TEST(HierarchicSom, AbortBeforeSortAssignsNothing)

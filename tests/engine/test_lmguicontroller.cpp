@@ -186,6 +186,49 @@ TEST(GuiControllerLayout, MapPlacesImagesOnTheirCells)
     r.c.onMouseUp(460, 0, false, false);
 }
 
+// A host that moves a keyboard's current image into view needs to know where an image
+// outside the view lies: it keeps the rectangle it would be drawn at, hidden, and
+// panBy moves the view by exactly that much, on the map and in a zoomed list.
+TEST(GuiControllerLayout, ImagesOutsideTheViewKeepTheirRectangleAndPanByBringsThemIn)
+{
+    rig map(400, 300, 4, 3);
+    refPtr<controllerImage> cell = map.add(100, 100, 2, 1);
+    map.c.setMode(sorterMapMode, false);
+    map.c.onMouseMove(0, 0); // zoom about the top left corner
+    for (int k = 0; k < 15; ++k)
+        map.c.onZoomIn(); // cells about 418 pixels: cell (2, 1) lies far right and below
+    ASSERT_FALSE(cell->visible());
+    const rectangle off = rectOf(cell);
+    EXPECT_TRUE(off.left > 400 || off.right < 0 || off.top > 300 || off.bottom < 0);
+    EXPECT_GT(off.right - off.left, 300) << "the rectangle of its zoomed cell";
+    const int paints = map.paints;
+    map.c.panBy(-off.left, -off.top);
+    EXPECT_EQ(map.paints, paints + 1);
+    EXPECT_TRUE(cell->visible());
+    EXPECT_NEAR(cell->m_iLeft, 0, 1);
+    EXPECT_NEAR(cell->m_iTop, 0, 1);
+
+    rig list(800, 600);
+    for (int i = 0; i < 50; ++i)
+        list.add(64, 48);
+    list.c.setMode(sorterListMode, false);
+    list.c.onMouseMove(0, 0);
+    for (int k = 0; k < 10; ++k)
+        list.c.onZoomIn();
+    const refPtr<controllerImage>& lastOne = list.source.set.back();
+    ASSERT_FALSE(lastOne->visible());
+    const rectangle far = rectOf(lastOne);
+    // Centring it would uncover the view below the list's last row: the step is cut there.
+    list.c.panBy(400 - far.right, 300 - far.bottom);
+    ASSERT_TRUE(lastOne->visible());
+    const rectangle in = rectOf(lastOne);
+    EXPECT_EQ(in.right - in.left, far.right - far.left);
+    EXPECT_GT(in.top, 300);
+    EXPECT_LE(in.bottom, 600);
+    list.c.panBy(0, -100000);
+    EXPECT_EQ(rectOf(lastOne), in) << "the list's end is on show already";
+}
+
 TEST(GuiControllerLayout, MapZoomKeepsThePointUnderThePointer)
 {
     rig r(400, 300, 4, 3);

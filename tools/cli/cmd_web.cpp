@@ -1,4 +1,5 @@
 #include "clicommand.h"
+#include "cliprintable.h"
 #include "clitargets.h"
 
 #include "internet/internetload.h"
@@ -75,10 +76,10 @@ int parse(QStringList args, cliWebOptions& options)
 }
 
 // The address a double click on the result opens: the Yahoo click address or the
-// Flickr photo page.
-QString resultAddress(const thumbnail& t)
+// Flickr photo page, in its encoded form: the server chose it.
+QByteArray resultAddress(const thumbnail& t)
 {
-    return t.nameToSort();
+    return cliEncodedAddress(t.nameToSort());
 }
 
 int runWeb(const QStringList& args)
@@ -107,7 +108,7 @@ int runWeb(const QStringList& args)
     if (options.similar) {
         QString failed;
         if (!addTargets(options.targets, searcher, failed)) {
-            std::fprintf(stderr, "tavelin-cli: web: no feature vector for %s\n", qPrintable(failed));
+            std::fprintf(stderr, "tavelin-cli: web: no feature vector for %s\n", cliPrintableLine(failed).constData());
             return 1;
         }
     }
@@ -127,7 +128,7 @@ int runWeb(const QStringList& args)
         if (options.similar) {
             searcher.dynamicSearch(refPtr<controllerImage>(record));
         } else {
-            std::printf("%s\n", qPrintable(resultAddress(*record)));
+            std::printf("%s\n", resultAddress(*record).constData());
             std::fflush(stdout);
         }
     });
@@ -136,13 +137,13 @@ int runWeb(const QStringList& args)
     const internetLoadOutcome outcome = job.run(request);
     const double seconds = clock.elapsed() / 1000.0;
     if (outcome.netError) {
-        std::fprintf(stderr, "tavelin-cli: web: %s\n", qPrintable(outcome.errorText));
+        std::fprintf(stderr, "tavelin-cli: web: %s\n", cliPrintableLine(outcome.errorText).constData());
         return 1;
     }
     if (options.similar && outcome.delivered > 0)
         for (const auto& entry : *searcher.dynamicSearchResults())
             std::printf("%.9g\t%s\n", double(entry.first),
-                        qPrintable(resultAddress(*static_cast<const thumbnail*>(entry.second.get()))));
+                        resultAddress(*static_cast<const thumbnail*>(entry.second.get())).constData());
     std::printf("results %u failed %u seconds %.3f\n", outcome.delivered, outcome.failed, seconds);
     return 0;
 }

@@ -1,6 +1,7 @@
 tavelin_sources(TAVELIN_CLI_SOURCES
     cliimages.cpp
     climodel.cpp
+    cliprintable.cpp
     clitargets.cpp
     cmd_exif.cpp
     cmd_features.cpp

@@ -1,6 +1,7 @@
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
 #include "cache/tavelinresult.h"
+#include "common/logcapture.h"
 
 #include <QDir>
 #include <QHash>
@@ -195,9 +196,12 @@ TEST(fileCache, recoversFromABrokenIndex)
             writeFile(master.fileName(), QByteArray(damage) == "garbage" ? garbage : QByteArray());
         }
         tavelinCache<tavelinResult> cache;
+        const logCapture log("tavelin.cache");
         ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
         EXPECT_EQ(cache.count(), 0);
         EXPECT_EQ(cacheFiles(dir.path()), QStringList{"notes.txt"});
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.warnings()[0].contains(master.fileName())) << qPrintable(log.warnings()[0]);
         cache.insert("fresh", resultWith(9));
         tavelinResult out;
         EXPECT_TRUE(cache.get("fresh", &out));
@@ -331,7 +335,19 @@ TEST(fileCache, brokenEntryIsAMissAndIsOverwritten)
                                     QByteArray::fromHex("0012d68700000003ffffffff")}) {
         writeFile(dir.path() + "/" + name, bytes);
         tavelinItems out;
+        const logCapture log("tavelin.cache");
         EXPECT_FALSE(cache.get("/photos", &out)) << bytes.toHex().constData();
+        // Each broken table is warned of once, with its folder and file.
+        ASSERT_EQ(log.warnings().size(), 1);
+        EXPECT_TRUE(log.warnings()[0].contains("/photos") && log.warnings()[0].contains(name))
+            << qPrintable(log.warnings()[0]);
+    }
+    {
+        // A miss of a folder the index does not name is no fault.
+        const logCapture log("tavelin.cache");
+        tavelinItems out;
+        EXPECT_FALSE(cache.get("/elsewhere", &out));
+        EXPECT_TRUE(log.warnings().isEmpty());
     }
     cache.insert("/photos", table);
     tavelinItems out;

@@ -1,6 +1,9 @@
 # The canvas and its worker, driven as widgets.
 tavelin_sources(TEST_APP_SOURCES
+    test_canvasaccessible.cpp
+    test_canvascursor.cpp
     test_canvaspixmapcache.cpp
+    test_fullimageview.cpp
     test_tavelinwidget.cpp
     test_tavelinwidget_internet.cpp
     test_tavelinwidget_pointer.cpp

@@ -16,3 +16,5 @@ void urlCatcher::open(const QUrl& url)
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_urls << url;
 }
+
+#include "moc_urlcatcher.cpp"

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/logcapture.h"
 #include "common/nonrootchild.h"
 #include "common/trashhome.h"
 
@@ -295,9 +296,19 @@ TEST(fileOperations, copyKeepsSourcesAndNeverReplacesAFile)
 
     fileOperations ops;
     raceForTheName(ops);
+    const logCapture log("tavelin.files");
     const fileOpResult r = ops.copyRecords(w.selected(), w.dst);
     EXPECT_EQ(r.done, 4u);
     EXPECT_EQ(r.failed, 3u) << "gone, full (no free name up to _99), raced";
+    // One warning for each file that failed, naming it and why.
+    const QStringList warnings = log.warnings();
+    ASSERT_EQ(warnings.size(), 3) << qPrintable(warnings.join('\n'));
+    const QStringList expected[] = {{"full.jpg", "every free name"}, {"gone.jpg", "no such file"}, {"raced.jpg", "exists"}};
+    for (const QStringList& e : expected) {
+        const QStringList of = warnings.filter(w.src + "/" + e[0]);
+        ASSERT_EQ(of.size(), 1) << qPrintable(e[0]);
+        EXPECT_TRUE(of[0].contains(e[1], Qt::CaseInsensitive)) << qPrintable(of[0]);
+    }
 
     for (const char* name : {"a.jpg", "b_3.jpg", "big.png", "archive_2.tar.gz"})
         EXPECT_TRUE(QFileInfo::exists(w.dst + "/" + name)) << name;
@@ -399,9 +410,14 @@ TEST(fileOperations, moveIsARenameOnly)
     if (!other.isValid() || ::stat(qPrintable(other.path()), &a) != 0 || ::stat(qPrintable(w.src), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system at hand";
     fileOperations ops;
+    const logCapture log("tavelin.files");
     const fileOpResult r = ops.moveRecords(w.selected(), other.path());
     EXPECT_EQ(r.done, 0u);
     EXPECT_EQ(r.failed, 1u);
+    // The system's own reason reaches the log.
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(log.warnings()[0].contains(w.src + "/a.jpg") && log.warnings()[0].contains(qt_error_string(EXDEV)))
+        << qPrintable(log.warnings()[0]);
     EXPECT_TRUE(names(other.path()).isEmpty());
     EXPECT_EQ(readFile(w.src + "/a.jpg"), contentOf("a.jpg"));
     EXPECT_TRUE(w.gone().isEmpty());
@@ -451,7 +467,9 @@ TEST(fileOperations, withoutTrashFilesGoForGoodOnlyWhenTheUserSaysSo)
         workbench w({"a.jpg", "b.jpg"});
         int refused = -1;
         fileOperations ops;
+        const logCapture log("tavelin.files");
         const fileOpResult r = ops.deleteRecords(w.selected(), [&refused, yes](int n) { return refused = n, yes; });
+        EXPECT_EQ(log.warnings().size(), yes ? 0 : 2) << qPrintable(log.warnings().join('\n'));
         EXPECT_EQ(refused, 2);
         EXPECT_EQ(r.done, yes ? 2u : 0u);
         EXPECT_EQ(r.failed, yes ? 0u : 2u);

@@ -1,5 +1,6 @@
 #include "folders/folderloader.h"
 
+#include "common/logcapture.h"
 #include "core/qimagefeatures.h"
 #include "thumbs/thumbnailcalculator.h"
 
@@ -350,6 +351,37 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
     ASSERT_TRUE(cache.get(folder.path(), &again));
     for (const thumbnail& t : again.m_table)
         EXPECT_EQ(t.m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
+}
+
+// Each file that no decoder reads is warned of once, with its path and why; the real
+// chain, so that the reason is that of the application's own load.
+TEST(folderLoader, undecodableFilesAreLoggedWithPathAndReason)
+{
+    photoFolder folder;
+    folder.add("good.png", pattern(60, 40, 1));
+    folder.addBytes("random.png", QByteArray(300, '\x5a'));
+    folder.addBytes("empty.jpg", QByteArray());
+    folder.addBytes("gone.png", QByteArray("x"));
+    const QList<QFileInfo> files = folder.files();
+    ASSERT_TRUE(QFile::remove(folder.path("gone.png"))); // listed, then removed
+
+    folderLoader loader(nullptr);
+    loader.setDecoder(&folderLoader::decodeWithChain);
+    loader.setPlaceholder(placeholder());
+    const logCapture log("tavelin.load");
+    delivered out;
+    EXPECT_EQ(loader.loadFolder(folder.path(), files, out.sink()).failed, 3u);
+    QStringList warnings = log.warnings();
+    warnings.sort();
+    ASSERT_EQ(warnings.size(), 3) << qPrintable(warnings.join('\n'));
+    const struct {
+        const char* name;
+        const char* reason;
+    } expected[] = {{"empty.jpg", "empty"}, {"gone.png", "No such file"}, {"random.png", "Unsupported image format"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(warnings[i].contains(folder.path(expected[i].name))) << qPrintable(warnings[i]);
+        EXPECT_TRUE(warnings[i].contains(expected[i].reason)) << qPrintable(warnings[i]);
+    }
 }
 
 TEST(folderLoader, searchFilters)

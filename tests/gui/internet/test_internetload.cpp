@@ -1,4 +1,5 @@
 #include "common/fakeimageservices.h"
+#include "common/logcapture.h"
 #include "internet/flickrimgsearchquerythread.h"
 #include "internet/internetload.h"
 #include "thumbs/thumbnail.h"
@@ -265,21 +266,23 @@ TEST(internetLoad, firstPageFailuresAreReportedWithoutTheKeys)
             return isSearch(r) ? std::optional(answer) : std::nullopt;
         };
         fakeServiceServer server(s);
-        static QStringList logged;
-        logged.clear();
-        const QtMessageHandler previous =
-            qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { logged.append(m); });
         jobSetup setup;
         setup.appId = "SECRETID";
         setup.timeoutMs = m_HangTimeoutMs;
+        const logCapture log("tavelin.internet");
         const jobRun run = runJob(server, setup);
-        qInstallMessageHandler(previous);
+        const QStringList logged = log.warnings() + log.debugLines();
 
         EXPECT_TRUE(run.outcome.netError);
         EXPECT_FALSE(run.outcome.errorText.isEmpty());
         EXPECT_TRUE(run.outcome.errorText.contains(c.textPart)) << qPrintable(run.outcome.errorText);
         EXPECT_FALSE(run.outcome.errorText.contains("SECRETID")) << qPrintable(run.outcome.errorText);
         EXPECT_FALSE(logged.join('\n').contains("SECRETID")) << qPrintable(logged.join('\n'));
+        // One warning for the failed request: its address without the id, and why.
+        ASSERT_EQ(log.warnings().size(), 1) << qPrintable(logged.join('\n'));
+        EXPECT_TRUE(log.warnings()[0].contains("/ImageSearchService/V1/imageSearch?appid=(hidden)&query=red+car"))
+            << qPrintable(log.warnings()[0]);
+        EXPECT_TRUE(log.warnings()[0].contains(c.textPart)) << qPrintable(log.warnings()[0]);
         EXPECT_TRUE(run.records.isEmpty());
         EXPECT_EQ(pictureRequests(server), 0);
         EXPECT_EQ(run.downloadCount, -1);
@@ -299,12 +302,19 @@ TEST(internetLoad, aFailedFurtherPageFailsTheSearchBeforeAnyDownload)
         };
         fakeServiceServer server(s);
         jobSetup setup;
-        setup.apiKey = "SECRETKEY";
+        setup.appId = "SECRETID";
         setup.timeoutMs = m_HangTimeoutMs;
+        const logCapture log("tavelin.internet");
         const jobRun run = runJob(server, setup);
         EXPECT_TRUE(run.outcome.netError);
         EXPECT_TRUE(run.outcome.errorText.contains("start=101")) << qPrintable(run.outcome.errorText);
         EXPECT_EQ(pictureRequests(server), 0);
+        // The page that failed is the one warned of, its id hidden; the others were fetched.
+        const QStringList warnings = log.warnings();
+        ASSERT_EQ(warnings.size(), 1) << qPrintable(warnings.join('\n'));
+        EXPECT_TRUE(warnings[0].contains("appid=(hidden)&") && warnings[0].contains("&start=101"))
+            << qPrintable(warnings[0]);
+        EXPECT_FALSE(warnings[0].contains("SECRETID"));
     }
 }
 

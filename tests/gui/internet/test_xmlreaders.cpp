@@ -16,6 +16,12 @@ QByteArray yahooResult(const char* thumb, unsigned int w, unsigned int h)
            "</Width><Thumbnail><Url>" + thumb + "</Url><Width>9</Width></Thumbnail></Result>";
 }
 
+// Elements nested levels deep below the current one.
+QByteArray nested(int levels)
+{
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
+
 struct readOutcome {
     bool read;
     bool totalOk;
@@ -62,10 +68,23 @@ TEST(yahooImgSearchV1XmlReader, documentsGoodAndBad)
         {"empty document", "", false, false, 0, 0},
         {"another root", "<Error><Message>limit</Message></Error>", false, false, 0, 0},
         {"not XML", "\x89PNG\r\n\x1a\n garbage", false, false, 0, 0},
-        // The document ends inside the second result: what was read of it still counts.
+        // The document ends inside the second result, or inside its thumbnail address:
+        // only the complete first one counts.
         {"truncated", "<ResultSet totalResultsAvailable=\"9\">" + one + one.left(one.indexOf("<Thumbnail>")), false,
-         true, 9, 2},
-        {"mismatched tags", "<ResultSet>" + one + "<Result></Rsult></ResultSet>", false, false, 0, 2},
+         true, 9, 1},
+        {"cut inside the second thumbnail address",
+         "<ResultSet totalResultsAvailable=\"9\">" + one + one.left(one.indexOf("t1.jpg")), false, true, 9, 1},
+        {"mismatched tags", "<ResultSet>" + one + "<Result></Rsult></ResultSet>", false, false, 0, 1},
+        // Nesting: as deep as allowed is read, one level more ends the document there.
+        {"nested to the limit", "<ResultSet>" + one + nested(boundedXmlReader::m_MaxDepth - 1) + one + "</ResultSet>",
+         true, false, 0, 2},
+        {"nested one level too deep", "<ResultSet>" + one + nested(boundedXmlReader::m_MaxDepth) + one + "</ResultSet>",
+         false, false, 0, 1},
+        {"too deep inside a result", "<ResultSet>" + one + "<Result>" + nested(boundedXmlReader::m_MaxDepth) + "</Result>" + one + "</ResultSet>",
+         false, false, 0, 1},
+        {"too deep inside an address", "<ResultSet>" + one + "<Result><Url>" + nested(boundedXmlReader::m_MaxDepth) + "</Url></Result></ResultSet>",
+         false, false, 0, 1},
+        {"half a million levels", "<ResultSet>" + one + QByteArray("<a>").repeated(500000), false, false, 0, 1},
         {"markup inside a text element", "<ResultSet><Result><Width><b>7</b></Width></Result></ResultSet>", true,
          false, 0, 1},
     };
@@ -163,6 +182,16 @@ TEST(flickrImgSearchXmlReader, documentsGoodAndBad)
         {"another root", "<ResultSet/>", false, false, 0, 0},
         {"missing total", "<rsp stat=\"ok\"><photos>" + photo + "</photos></rsp>", true, false, 0, 1},
         {"truncated", "<rsp stat=\"ok\"><photos total=\"5\">" + photo + "<photo id=", false, true, 5, 1},
+        {"cut inside a photo", "<rsp stat=\"ok\"><photos total=\"5\">" + photo + "<photo id=\"7\"><tag>", false, true, 5, 1},
+        {"nested to the limit",
+         "<rsp stat=\"ok\"><photos total=\"2\">" + photo + nested(boundedXmlReader::m_MaxDepth - 2) + photo + "</photos></rsp>",
+         true, true, 2, 2},
+        {"too deep beside the photos", "<rsp stat=\"ok\"><x>" + nested(boundedXmlReader::m_MaxDepth - 1) + "</x><photos total=\"1\">" + photo + "</photos></rsp>",
+         false, false, 0, 0},
+        {"too deep inside a photo",
+         "<rsp stat=\"ok\"><photos total=\"2\">" + photo + "<photo id=\"9\">" + nested(boundedXmlReader::m_MaxDepth - 2) + "</photo></photos></rsp>",
+         false, true, 2, 1},
+        {"half a million levels", "<rsp stat=\"ok\"><photos>" + photo + QByteArray("<a>").repeated(500000), false, false, 0, 1},
         {"empty", "", false, false, 0, 0},
     };
     for (const docCase& c : cases) {

@@ -675,6 +675,14 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     clickInExplorer(a);
     ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
     TLTreeView* tree = m_pWindow->folderView();
+    // The file-system model lists a folder in the background, in pieces under load: until b and c
+    // are rows of the tree, Down from a would walk into a neighbour of the test's folder.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return tree->visualRect(m_pWindow->fileSystemModel().index(b)).isValid() &&
+                   tree->visualRect(m_pWindow->fileSystemModel().index(c)).isValid();
+        },
+        m_WaitMs));
     tree->setFocus();
     recordStates();
     auto scans = [&] {
