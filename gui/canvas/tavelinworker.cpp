@@ -220,6 +220,30 @@ void tavelinWorker::setThreadCount(int threads)
         m_pLoader->setThreadCount(threads);
 }
 
+void tavelinWorker::setEndpointBase(const QString& base)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strEndpointBase = base;
+}
+
+QString tavelinWorker::endpointBase() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strEndpointBase;
+}
+
+unsigned int tavelinWorker::inetDelivered() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_uInetDelivered;
+}
+
+unsigned int tavelinWorker::inetFailed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_uInetFailed;
+}
+
 folderLoadResult tavelinWorker::loadTotals() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -577,6 +601,9 @@ void tavelinWorker::_load_from_net()
     request.ranked = similar;
     request.thumbSize = m_pModel->thumbSize();
     request.endpoints = internetEndpoints::fromSettings();
+    const QString base = endpointBase();
+    if (!base.isEmpty())
+        request.endpoints.redirectAllTo(base);
     const unsigned int resultSize = similar ? m_uNumSimilarShown : m_uNumInetResults;
 
     internetLoad job(m_yahooResults, m_flickrResults);
@@ -607,6 +634,11 @@ void tavelinWorker::_load_from_net()
     connect(&job, &internetLoad::updateStatusBar2, this, &tavelinWorker::updateStatusBar2, Qt::DirectConnection);
 
     const internetLoadOutcome outcome = job.run(request);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_uInetDelivered = outcome.delivered;
+        m_uInetFailed = outcome.failed;
+    }
     if (outcome.netError) {
         m_bNetError = true;
         m_strNetError = outcome.errorText;

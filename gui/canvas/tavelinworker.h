@@ -97,6 +97,13 @@ public:
     // similarity sort. Read after the job's end was reported.
     folderLoadResult loadTotals() const;
     lumetra::sortResult lastSortResult() const;
+    // An address (scheme://host:port) that replaces the configured hosts of the
+    // internet loads; empty: the configured ones (tavelin-cli web --endpoint).
+    void setEndpointBase(const QString& base);
+    QString endpointBase() const;
+    // Of the last internet load: pictures delivered and downloads that failed.
+    unsigned int inetDelivered() const;
+    unsigned int inetFailed() const;
 
     // The state of the thread, read under the worker mutex.
     bool isIdle() const;
@@ -172,6 +179,9 @@ private:
     bool m_bIdle = false;
     bool m_bWakeCaller = false;
     folderLoadResult m_loadTotals;
+    QString m_strEndpointBase;
+    unsigned int m_uInetDelivered = 0;
+    unsigned int m_uInetFailed = 0;
     lumetra::sortResult m_lastSortResult = lumetra::sortResult::sorted;
     QSet<QString> m_setDirsToRemove;
     QSet<QString> m_setDirsToAdd;

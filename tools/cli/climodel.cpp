@@ -29,21 +29,26 @@ void cliModel::choose(const cliFolderOptions& folders)
     });
 }
 
-void cliModel::runJob(tavelinWorker::job j, const std::function<bool()>& start)
+cliModel::jobEnd cliModel::runJob(tavelinWorker::job j, const std::function<bool()>& start)
 {
     QEventLoop loop;
     bool ended = false;
+    jobEnd end;
     // Queued to this thread after the model's own slot, which reacts first.
-    QObject::connect(&m_pModel->worker(), &tavelinWorker::jobFinished, &loop, [&](tavelinWorker::job finished) {
-        if (finished == j) {
-            ended = true;
-            loop.quit();
-        }
-    });
+    QObject::connect(&m_pModel->worker(), &tavelinWorker::jobFinished, &loop,
+                     [&](tavelinWorker::job finished, tavelinWorker::outcome outcome, const QString& errorText) {
+                         if (finished != j)
+                             return;
+                         ended = true;
+                         end.outcome = outcome;
+                         end.errorText = errorText;
+                         loop.quit();
+                     });
     if (!start())
-        return;
+        return end;
     if (!ended)
         loop.exec();
+    return end;
 }
 
 void cliModel::waitQuiet()

@@ -27,9 +27,14 @@ public:
 
     // Chooses the folders as the explorer does and returns once they are scanned.
     void choose(const cliFolderOptions& folders);
+    // How a job ended, as the worker reported it.
+    struct jobEnd {
+        tavelinWorker::outcome outcome = tavelinWorker::outcome::Completed;
+        QString errorText;
+    };
     // Starts a job with start() and returns when the worker has reported the end of
     // a job of kind j (at once when start() returns false: nothing was started).
-    void runJob(tavelinWorker::job j, const std::function<bool()>& start);
+    jobEnd runJob(tavelinWorker::job j, const std::function<bool()>& start);
     // Waits until no job runs any more (a sort that a load started, say).
     void waitQuiet();
 

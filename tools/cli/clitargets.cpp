@@ -9,7 +9,6 @@
 
 namespace {
 
-using lumetra::controllerImage;
 using lumetra::refPtr;
 
 bool parseColors(const QString& text, QList<QRgb>& colors)
@@ -40,23 +39,11 @@ refPtr<thumbnail> exampleRecord(const QString& path)
     return record;
 }
 
-bool exampleTarget(const QString& path, lumetra::dynamicSearcher<controllerImage>& searcher)
-{
-    const refPtr<thumbnail> record = exampleRecord(path);
-    return record && searcher.addTarget(*record);
-}
-
 // The sketch and colour targets are made exactly as the search panel makes them.
 thumbnail pictureRecord(const cliTargets& targets)
 {
     return targetImage::record(targets.sketch.isEmpty() ? targetImage::colorPattern(targets.colors)
                                                         : targetImage::sketchPicture(QImageReader(targets.sketch).read()));
-}
-
-bool pictureTarget(const cliTargets& targets, lumetra::dynamicSearcher<controllerImage>& searcher)
-{
-    const thumbnail target = pictureRecord(targets);
-    return target.featureDataValid() && searcher.addTarget(target);
 }
 
 } // namespace
@@ -97,22 +84,6 @@ QString checkTargets(const cliTargets& targets)
         if (!QFileInfo(file).isFile())
             return QString("no such file \"%1\"").arg(file);
     return QString();
-}
-
-bool addTargets(const cliTargets& targets, lumetra::dynamicSearcher<controllerImage>& searcher, QString& failed)
-{
-    if (!targets.examples.isEmpty()) {
-        searcher.setTargetType(lumetra::sampleTarget);
-        for (const QString& path : targets.examples)
-            if (!exampleTarget(path, searcher)) {
-                failed = path;
-                return false;
-            }
-        return true;
-    }
-    searcher.setTargetType(targets.sketch.isEmpty() ? lumetra::colorTarget : lumetra::sketchTarget);
-    failed = targets.sketch.isEmpty() ? QString("the colours") : targets.sketch;
-    return pictureTarget(targets, searcher);
 }
 
 bool makeTargets(const cliTargets& targets, searchOptions& options, QString& failed)
