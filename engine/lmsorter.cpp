@@ -55,6 +55,20 @@ double sorter<T>::dimFactor() const
 }
 
 template <typename T>
+void sorter<T>::setRefine(bool on)
+{
+    LM_ASSERT(m_pImpl);
+    m_pImpl->setRefine(on);
+}
+
+template <typename T>
+bool sorter<T>::refine() const
+{
+    LM_ASSERT(m_pImpl);
+    return m_pImpl->refine();
+}
+
+template <typename T>
 bool sorter<T>::setAspectRatio(double a)
 {
     LM_ASSERT(m_pImpl);

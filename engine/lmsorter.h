@@ -32,6 +32,10 @@ public:
     unsigned int numImages() const;
     bool setDimFactor(double f);
     double dimFactor() const;
+    // Whether the map's arrangement is refined after the self-organising map (on by
+    // default; the refinement never makes the neighbour distance worse).
+    void setRefine(bool on);
+    bool refine() const;
     bool setAspectRatio(double a);
     double aspectRatio() const;
     unsigned int mapPlacesX() const;

@@ -2,6 +2,7 @@
 
 #include "lmguicontrollerimpl.h"
 #include "lmimage.h"
+#include "maprefiner.h"
 #include "src/lmassert.h"
 
 #include <cmath>
@@ -159,6 +160,37 @@ void sorterImpl<T>::registerProgress(hierarchicSom<float, Item>& som, void (*pub
 }
 
 template <typename T>
+template <typename Item>
+void sorterImpl<T>::refineArrangement(std::vector<Item>& items)
+{
+    if (!m_bRefine || m_Abort.requested())
+        return;
+    auto record = [](Item& item) -> auto& {
+        if constexpr (std::is_same_v<Item, node>)
+            return item;
+        else
+            return *item;
+    };
+    std::vector<const float*> features(items.size());
+    std::vector<std::uint32_t> cells(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto& r = record(items[i]);
+        if constexpr (std::is_same_v<Item, node>)
+            features[i] = r.m_Features;
+        else
+            features[i] = r.featureData();
+        cells[i] = r.m_uMapYPos * m_uMapPlacesX + r.m_uMapXPos;
+    }
+    if (!mapRefiner::refine(m_uMapPlacesX, m_uMapPlacesY, features, featureLayout::m_uSize, cells, &m_Abort))
+        return;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto& r = record(items[i]);
+        r.m_uMapXPos = cells[i] % m_uMapPlacesX;
+        r.m_uMapYPos = cells[i] / m_uMapPlacesX;
+    }
+}
+
+template <typename T>
 sortResult sorterImpl<T>::sort(bool background)
 {
     m_Abort.clear();
@@ -180,6 +212,7 @@ sortResult sorterImpl<T>::sortDirect()
         if (!som.init(m_uMapPlacesX, m_uMapPlacesY) || !som.sort())
             return sortResult::failed;
     }
+    refineArrangement(*m_pSortImages);
     updateController();
     if (m_pCallback)
         m_pCallback(m_pCallbackUser);
@@ -204,6 +237,8 @@ sortResult sorterImpl<T>::sortMT()
         registerProgress(som, &sorterImpl::updateDataSetStaticCallBack);
         sorted = som.init(m_uMapPlacesX, m_uMapPlacesY) && som.sort();
     }
+    if (sorted)
+        refineArrangement(m_Nodes);
     if (sorted) {
         updateDataSet();
         if (m_pCallback)

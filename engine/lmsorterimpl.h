@@ -31,6 +31,8 @@ public:
     unsigned int numImages() const;
     bool setDimFactor(double f);
     double dimFactor() const { return m_dDimFactor; }
+    void setRefine(bool on) { m_bRefine = on; }
+    bool refine() const { return m_bRefine; }
     bool setAspectRatio(double a);
     double aspectRatio() const { return m_dAspectRatio; }
     unsigned int mapPlacesX() const { return m_uMapPlacesX; }
@@ -54,6 +56,9 @@ private:
     void updateController();
     template <typename Item>
     void registerProgress(hierarchicSom<float, Item>& som, void (*publisher)(void*));
+    // Runs the map refinement over the items' cells (records or nodes).
+    template <typename Item>
+    void refineArrangement(std::vector<Item>& items);
 
     refPtrArray<T>* m_pSortImages = nullptr;
     std::vector<node> m_Nodes;
@@ -61,6 +66,7 @@ private:
     unsigned int m_uMapPlacesY = 0;
     double m_dAspectRatio = 1.0;
     double m_dDimFactor = 1.2;
+    bool m_bRefine = true;
     abortFlag m_Abort;
     void (*m_pCallback)(void*) = nullptr;
     unsigned int m_uCallbackInterval = 0;

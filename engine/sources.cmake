@@ -1,5 +1,7 @@
 # lumetra: the engine's records, sorter, searchers, view controller and the map.
 tavelin_sources(LUMETRA_SOURCES
+    copydescriptor.cpp
+    copygroups.cpp
     hierarchicsom.cpp
     lmguicontroller.cpp
     lmguicontrollerimpl.cpp
@@ -10,6 +12,7 @@ tavelin_sources(LUMETRA_SOURCES
     lmsearcherimpl.cpp
     lmsorter.cpp
     lmsorterimpl.cpp
+    maprefiner.cpp
     somsearch.cpp
     somthreads.cpp
 )

@@ -15,9 +15,10 @@ class tavelinItems {
 public:
     static constexpr std::int32_t m_Magic = 1234567;
     // 2: the feature vectors are computed from the canonical 128-pixel picture; 3: the
-    // pictures are upright (EXIF orientation). Older tables hold vectors of each
-    // thumbnail at its own size or pictures on their side, and are not read.
-    static constexpr std::int32_t m_Version = 3;
+    // pictures are upright (EXIF orientation); 4: the records carry copy descriptors.
+    // Older tables hold vectors of each thumbnail at its own size, pictures on their
+    // side or no copy descriptors, and are not read.
+    static constexpr std::int32_t m_Version = 4;
     // After the version the stream runs at data-stream version 8 (Qt 4.2), where a
     // float is a 32-bit IEEE value whatever Qt release writes or reads the file.
     static constexpr int m_StreamVersion = 8;

@@ -71,6 +71,16 @@ double canvasModel::dimFactor() const
     return m_sorter.dimFactor();
 }
 
+const canvasModel::imageList& canvasModel::shownImages() const
+{
+    switch (m_sortMode) {
+    case SortByName: return m_imagesByName;
+    case SortByDate: return m_imagesByDate;
+    case SortBySize: return m_imagesBySize;
+    default: return m_images;
+    }
+}
+
 std::size_t canvasModel::numImages()
 {
     std::lock_guard<TLMutex> guard(m_canvasMutex);
@@ -212,7 +222,11 @@ void canvasModel::enableResortOnMoveDelete(bool b)
 
 void canvasModel::setDimFactor(double f)
 {
+    const double before = m_sorter.dimFactor();
     m_sorter.setDimFactor(f);
+    // The spacing shapes the map: a new one shows at once, not at the next re-sort.
+    if (m_sorter.dimFactor() != before && m_state == Idle && !m_images.empty())
+        resort();
 }
 
 // --- lists ------------------------------------------------------------------------
@@ -480,13 +494,11 @@ void canvasModel::showImages(const imageList& records)
 
 void canvasModel::escPressed()
 {
-    if (m_state == AwaitingSearchDir)
+    // With nothing running there is nothing to stop: the folders stay chosen.
+    if (m_state == AwaitingSearchDir || m_state == Idle)
         return;
     emit promptRequested(NoPrompt);
-    if (m_state != Idle)
-        m_worker.abort();
-    else
-        emit deSelectDirs();
+    m_worker.abort();
 }
 
 // --- worker slots -------------------------------------------------------------------
@@ -501,12 +513,15 @@ void canvasModel::jobFinished(tavelinWorker::job job, tavelinWorker::outcome out
         inetLoadFailed(errorText);
         return;
     }
+    // A disk search stopped with Escape keeps what it found, like an internet search.
+    const bool searchStopped =
+        aborted && m_bDiskSearchMode && (job == j::JobLoadDirs || job == j::JobLoadDirSimilars);
     switch (job) {
     case j::JobSort:
         colorSortCompleted();
         break;
     case j::JobLoadDirs:
-        aborted ? loadAborted() : loadCompleted();
+        aborted && !searchStopped ? loadAborted() : loadCompleted();
         break;
     case j::JobLoadInet:
         // An aborted search shows what arrived until then.
@@ -524,6 +539,8 @@ void canvasModel::jobFinished(tavelinWorker::job job, tavelinWorker::outcome out
     case j::JobNone:
         break;
     }
+    if (searchStopped && !m_images.empty())
+        emit promptRequested(SearchStopped);
 }
 
 void canvasModel::loadingStarted()

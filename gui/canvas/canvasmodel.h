@@ -75,6 +75,7 @@ public:
         SearchFolderChosen, // ... and has one ("Search images": searchFolder, "Stop")
         KeywordMissing,     // an internet search without keyword ("Stop" hides it)
         NoImagesFound,      // a disk search found nothing ("OK": stopSearchDisk)
+        SearchStopped,      // Escape ended a disk search; what it found is shown ("OK" hides it)
     };
     Q_ENUM(prompt)
 
@@ -118,6 +119,9 @@ public:
     // The list of all images itself, for the view's painting and hit tests: on the
     // model's thread, and under canvasMutex() while workerBusy().
     const imageList& allImages() const { return m_images; }
+    // The list the view controller lays out now, in its order: the name, date or size
+    // list in those sort modes, else the list of all images. Same rules as allImages().
+    const imageList& shownImages() const;
     // The length of the list of all images, read under the canvas lock.
     std::size_t numImages();
     // Copies of the lists, taken under the canvas lock. The copies hold references
@@ -242,6 +246,8 @@ private:
     void fillSortedLists();
     void startColorSort();
     void sendStatus(const QString& dirs, const QString& files);
+    // The number of images still shown and of the selected ones, to the status panel.
+    void sendCounts();
     void diskSearchDirsChanged();
     void cleanupMovedOrDeleted();
 

@@ -18,6 +18,14 @@ thumbnail* asRecord(const refPtr<controllerImage>& p)
     return static_cast<thumbnail*>(p.get());
 }
 
+// A moved or deleted record stays in the lists, undrawn, until the next re-sort: no
+// walk over the selection may choose it, or an operation would report its file as
+// failed although the user never saw it.
+bool gone(const controllerImage& p)
+{
+    return (p.m_uFlags & thumbnail::m_MovedOrDeletedFlag) != 0;
+}
+
 } // namespace
 
 // --- selecting ------------------------------------------------------------------------
@@ -28,13 +36,17 @@ thumbnail* asRecord(const refPtr<controllerImage>& p)
 
 void canvasModel::selectAll()
 {
+    unsigned int count = 0;
     std::unique_lock<TLMutex> guard(m_canvasMutex);
     for (const refPtr<controllerImage>& p : m_images) {
+        if (gone(*p))
+            continue;
         thumbnail* t = asRecord(p);
         t->m_uFlags |= thumbnail::m_SelectFlag;
         t->m_uFlags &= thumbnail::m_PreSelectMask;
+        ++count;
     }
-    m_uNumSelected = unsigned(m_images.size());
+    m_uNumSelected = count;
     guard.unlock();
     sendSelection(QString::number(m_uNumSelected));
     emit updateRequested();
@@ -60,7 +72,7 @@ void canvasModel::invertSelection()
     std::unique_lock<TLMutex> guard(m_canvasMutex);
     for (const refPtr<controllerImage>& p : m_images) {
         thumbnail* t = asRecord(p);
-        if (t->m_uFlags & thumbnail::m_SelectFlag) {
+        if ((t->m_uFlags & thumbnail::m_SelectFlag) || gone(*p)) {
             t->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreDeSelectMask;
         } else {
             t->m_uFlags |= thumbnail::m_SelectFlag;
@@ -91,7 +103,7 @@ void canvasModel::selectionRectChanged(const QRect& rect, bool select)
     unsigned int count = 0;
     for (const refPtr<controllerImage>& p : m_images) {
         thumbnail* t = asRecord(p);
-        if (p->visible() && QRect(QPoint(p->m_iLeft, p->m_iTop), QPoint(p->m_iRight - 1, p->m_iBottom - 1)).intersects(rect)) {
+        if (p->visible() && !gone(*p) && QRect(QPoint(p->m_iLeft, p->m_iTop), QPoint(p->m_iRight - 1, p->m_iBottom - 1)).intersects(rect)) {
             if (select) {
                 t->m_uFlags |= thumbnail::m_SelectFlag;
                 t->m_uFlags &= thumbnail::m_PreSelectMask;
@@ -131,6 +143,7 @@ void canvasModel::filesWentAway(const fileOpResult& r)
     emit stoppedWorking();
     m_uNumSelected -= std::min(m_uNumSelected, r.done);
     m_uNumMovedOrDeleted += r.done;
+    sendCounts();
 }
 
 void canvasModel::afterFilesWentAway(unsigned int gone)
@@ -150,8 +163,10 @@ void canvasModel::afterFilesWentAway(unsigned int gone)
 
 void canvasModel::resort()
 {
-    if (m_uNumMovedOrDeleted > 0)
+    if (m_uNumMovedOrDeleted > 0) {
         cleanupMovedOrDeleted();
+        sendCounts();
+    }
     {
         std::lock_guard<TLMutex> guard(m_canvasMutex);
     }
@@ -166,6 +181,16 @@ void canvasModel::resort()
     // The lists close the gaps at once; the map is sorted again when it is chosen.
     m_controller.calculate(true);
     emit updateRequested();
+}
+
+void canvasModel::sendCounts()
+{
+    // The records that went away are no longer counted; the folder count is the one
+    // last reported.
+    const unsigned int all = unsigned(m_images.size());
+    const unsigned int shown = all - std::min(all, m_uNumMovedOrDeleted);
+    sendStatus(m_strNumDirs, QString::number(shown));
+    sendSelection(QString::number(m_uNumSelected));
 }
 
 void canvasModel::cleanupMovedOrDeleted()

@@ -94,6 +94,8 @@ fullImageView::entry fullImageView::currentEntry() const
 void fullImageView::showEntry(int index)
 {
     m_iIndex = index;
+    m_bActualSizePending = false;
+    m_iZoomStepsPending = 0;
     m_picture = QImage();
     m_fullSize = QSize();
     m_scaled = QPixmap();
@@ -127,6 +129,12 @@ void fullImageView::pictureRead()
     m_scaled = QPixmap();
     m_bFit = true;
     m_centre = QPointF(m_picture.width() / 2.0, m_picture.height() / 2.0);
+    if (m_bActualSizePending)
+        setZoom(1.0);
+    else if (m_iZoomStepsPending != 0)
+        setZoom(fitZoom() * std::pow(m_ZoomStep, m_iZoomStepsPending));
+    m_bActualSizePending = false;
+    m_iZoomStepsPending = 0;
     announce();
     update();
     emit pictureLoaded(m_iIndex);
@@ -216,21 +224,34 @@ void fullImageView::last()
 
 void fullImageView::zoomIn()
 {
-    setZoom(zoom() * m_ZoomStep);
+    if (m_bLoading)
+        ++m_iZoomStepsPending;
+    else
+        setZoom(zoom() * m_ZoomStep);
 }
 
 void fullImageView::zoomOut()
 {
-    setZoom(zoom() / m_ZoomStep);
+    if (m_bLoading)
+        --m_iZoomStepsPending;
+    else
+        setZoom(zoom() / m_ZoomStep);
 }
 
 void fullImageView::actualSize()
 {
-    setZoom(1.0);
+    if (m_bLoading) {
+        m_bActualSizePending = true;
+        m_iZoomStepsPending = 0;
+    } else {
+        setZoom(1.0);
+    }
 }
 
 void fullImageView::fitToWindow()
 {
+    m_bActualSizePending = false;
+    m_iZoomStepsPending = 0;
     m_bFit = true;
     const QImage& s = shown();
     m_centre = QPointF(s.width() / 2.0, s.height() / 2.0);

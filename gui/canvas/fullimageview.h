@@ -158,6 +158,10 @@ private:
     bool m_bDragging = false;
     // Wheel rotation not yet turned into a step (touchpads send small parts of one).
     int m_iWheel = 0;
+    // Zoom keys pressed while the file is read, applied when it arrives: 1:1, or
+    // steps from the fitted scale.
+    bool m_bActualSizePending = false;
+    int m_iZoomStepsPending = 0;
 
     // The shown picture at the shown scale, made again when either changes.
     QPixmap m_scaled;

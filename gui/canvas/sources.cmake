@@ -13,5 +13,6 @@ tavelin_sources(TAVELIN_APP_SOURCES
     canvaspixmapcache.cpp
     fullimageview.cpp
     tavelinwidget.cpp
+    tavelinwidget_keys.cpp
     tavelinwidget_selection.cpp
 )

@@ -1,6 +1,8 @@
 #include "canvas/tavelinwidget.h"
 
+#include "canvas/canvasaccessible.h"
 #include "canvas/canvaspixmapcache.h"
+#include "canvas/fullimageview.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
@@ -19,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 using lumetra::controllerImage;
@@ -68,6 +71,9 @@ tavelinWidget::tavelinWidget(QWidget* parent)
     : QFrame(parent), m_contextMenu(this),
       m_pPixmaps(std::make_unique<canvasPixmapCache>(this, [this] { requestFrame(m_model.workerBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs); }))
 {
+    // Before anything asks for the canvas's accessible object (setting its name does),
+    // so that the one with the current picture is made.
+    canvasAccessible::install(metaObject()->className());
     setObjectName("sortWidget");
     setAccessibleName(tr("Image canvas"));
     setAccessibleDescription(tr("The images of the selected folders, sorted by similarity or as a list. "
@@ -87,13 +93,40 @@ tavelinWidget::tavelinWidget(QWidget* parent)
     connect(&m_model, &canvasModel::frameRequested, this, [this] { requestFrame(m_LoadFrameIntervalMs); });
     connect(&m_model, &canvasModel::promptRequested, this, &tavelinWidget::showPrompt);
     connect(&m_model, &canvasModel::internetSearchFailed, this, &tavelinWidget::showInternetFailure);
-    connect(&m_model, &canvasModel::listsReleased, this, [this] { m_pPixmaps->clear(); });
+    connect(&m_model, &canvasModel::listsReleased, this, [this] {
+        m_pPixmaps->clear();
+        // The records are gone: no current picture may point at one.
+        m_pCurrent = nullptr;
+        m_pAnchor = nullptr;
+        m_fullViewRecords.clear();
+        describeCurrent();
+    });
+    connect(&m_model, &canvasModel::stateChanged, this, [this] {
+        const state s = m_model.currentState();
+        // The scanning message belongs to its scan, whatever the next state shows.
+        if (s != ScanningDirs && m_pMsgWidget->isVisible() && m_pMsgWidget->text() == scanningText())
+            m_pMsgWidget->hide();
+        if (s == Sorting)
+            m_sortedSize = size();
+    });
     // What the widget reports itself as well.
     connect(&m_model, &canvasModel::setNumSelected, this, &tavelinWidget::setNumSelected);
     connect(&m_model, &canvasModel::imageClicked, this, &tavelinWidget::imageClicked);
     connect(&m_model, &canvasModel::startWorking, this, &tavelinWidget::startWorking);
     connect(&m_model, &canvasModel::stoppedWorking, this, &tavelinWidget::stoppedWorking);
     connect(&m_model, &canvasModel::refreshFileSystemPath, this, &tavelinWidget::refreshFileSystemPath);
+
+    m_pFullView = new fullImageView(this);
+    connect(m_pFullView, &fullImageView::closed, this, &tavelinWidget::fullViewClosed);
+    m_previewTimer.setSingleShot(true);
+    m_previewTimer.setInterval(m_PreviewRestMs);
+    connect(&m_previewTimer, &QTimer::timeout, this, [this] {
+        if (thumbnail* t = currentImage(); t && hasFocus())
+            emit imageHovered(t);
+    });
+    m_reshapeTimer.setSingleShot(true);
+    m_reshapeTimer.setInterval(m_ReshapeRestMs);
+    connect(&m_reshapeTimer, &QTimer::timeout, this, &tavelinWidget::resortIfReshaped);
 
     m_bSplashPending = true;
     m_selectionRect = QRect();
@@ -156,7 +189,9 @@ void tavelinWidget::zoomOut()
 
 void tavelinWidget::resetZoom(bool bForceRedraw)
 {
-    m_model.controller().resetZoom(bForceRedraw);
+    // The whole map, as after a sort: zoom and pan both start again (a pan kept at
+    // zoom 1 shows the map wrapped, its groups cut at the edges).
+    m_model.controller().reset(bForceRedraw);
 }
 
 void tavelinWidget::resetZoom()
@@ -236,6 +271,13 @@ void tavelinWidget::showPrompt(canvasModel::prompt p)
         m_pMsgWidget->reset();
         m_pMsgWidget->setText(tr("Please enter a keyword !"));
         connect(m_pMsgWidget->addButton(tr("Stop")), &QPushButton::clicked, this, &tavelinWidget::hideMsgWidgets);
+        m_pMsgWidget->show();
+        break;
+    case canvasModel::SearchStopped:
+        hideMsgWidgets();
+        m_pMsgWidget->reset();
+        m_pMsgWidget->setText(tr("Search stopped"));
+        connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, this, &tavelinWidget::hideMsgWidgets);
         m_pMsgWidget->show();
         break;
     case canvasModel::NoImagesFound:
@@ -319,11 +361,16 @@ void tavelinWidget::paintStartUpScreen(QPainter& painter)
     painter.drawImage(QRect(width() / 2 - w / 2, height() / 2 - h / 2, w, h), m_pSplash);
 }
 
+QString tavelinWidget::scanningText()
+{
+    return tr("Scanning directories, please wait... Press ESC to abort...");
+}
+
 void tavelinWidget::paintScanningScreen()
 {
     if (m_model.diskSearchMode())
         return;
-    const QString text = tr("Scanning directories, please wait... Press ESC to abort...");
+    const QString text = scanningText();
     if (m_pMsgWidget->isVisible() && m_pMsgWidget->text() == text)
         return;
     hideMsgWidgets();
@@ -413,6 +460,9 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     qint64 copyPixels = busy ? 0 : m_CopyPixelsPerFrame;
     bool refine = false;
 
+    const sortMode mode = m_model.currentSortMode();
+    const bool named = m_bShowFileNames && (mode == SortByName || mode == SortByDate || mode == SortBySize);
+
     std::unique_lock<TLMutex> guard(m_model.canvasMutex(), std::defer_lock);
     if (busy)
         guard.lock();
@@ -456,11 +506,14 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             const bool smooth = !busy && !provisional;
             if (smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            painter.drawImage(target, *picture);
+            if (named)
+                paintNamed(painter, *t, target, *picture);
+            else
+                painter.drawImage(target, *picture);
         }
-        if (selectedLooking(*t))
-            painter.drawRect(target.adjusted(-1, -1, 0, 0));
+        paintFrames(painter, *t, target);
     }
+    painter.setPen(QPen());
     if (guard.owns_lock())
         guard.unlock();
     if (!m_selectionRect.isNull())
@@ -575,6 +628,9 @@ void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
         } else {
             if (t && t->visible()) {
                 m_model.toggle(t);
+                // The keys go on from the clicked picture.
+                m_pAnchor = t;
+                setCurrent(t, false);
                 const bool nowSelected = t->m_uFlags & thumbnail::m_SelectFlag;
                 emit imageClicked(nowSelected ? t : nullptr);
             } else {
@@ -606,7 +662,7 @@ void tavelinWidget::mouseDoubleClickEvent(QMouseEvent* event)
                               QMessageBox::Ok);
         return;
     }
-    (new desktopServiceOpenUrlThread(addressOf(*t)))->start(QThread::InheritPriority);
+    openAddress(addressOf(*t));
 }
 
 void tavelinWidget::wheelEvent(QWheelEvent* event)
@@ -634,6 +690,10 @@ void tavelinWidget::enterEvent(QEnterEvent*) {}
 
 void tavelinWidget::keyPressEvent(QKeyEvent* event)
 {
+    if (canvasKeyPressed(event)) {
+        event->accept();
+        return;
+    }
     if (event->key() == Qt::Key_Escape) {
         m_model.escPressed();
         event->accept();
@@ -659,6 +719,70 @@ void tavelinWidget::resizeEvent(QResizeEvent* event)
     m_pMsgWidget->move(corner);
     m_pMsgStart->move(corner);
     m_model.controller().setCanvasSize(width(), height(), true);
+    m_reshapeTimer.start();
+}
+
+void tavelinWidget::resortIfReshaped()
+{
+    // The map's places follow the canvas's shape at the sort; a much wider or taller
+    // canvas gets a map of its own shape once the user has stopped resizing.
+    if (!m_sortedSize.isValid() || m_sortedSize.isEmpty() || m_model.currentSortMode() != SortByColor ||
+        m_model.currentState() != Idle || !m_model.workerQuiet() || m_model.numImages() == 0)
+        return;
+    const double w = double(width()) / m_sortedSize.width();
+    const double h = double(height()) / m_sortedSize.height();
+    if (std::abs(w - 1.0) > m_ReshapeShare || std::abs(h - 1.0) > m_ReshapeShare)
+        m_model.resort();
+}
+
+void tavelinWidget::showFileNames(bool b)
+{
+    m_bShowFileNames = b;
+    update();
+}
+
+void tavelinWidget::paintFrames(QPainter& painter, const thumbnail& t, const QRect& target)
+{
+    const bool selected = selectedLooking(t);
+    const int side = std::min(target.width(), target.height());
+    const int w = std::clamp(side / m_SelectionShare, m_SelectionMinWidth, m_SelectionMaxWidth);
+    painter.setBrush(Qt::NoBrush);
+    if (selected) {
+        // Outside the picture, in the palette's highlight colour.
+        QPen pen(palette().color(QPalette::Highlight), w);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(target).adjusted(-w / 2.0, -w / 2.0, w / 2.0, w / 2.0));
+    }
+    if (&t == m_pCurrent && currentShown()) {
+        // Around the selection frame: white under black dashes, seen on any background.
+        const double out = (selected ? w : 0) + 2.0;
+        const QRectF around = QRectF(target).adjusted(-out, -out, out, out);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawRect(around);
+        painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
+        painter.drawRect(around);
+    }
+}
+
+void tavelinWidget::paintNamed(QPainter& painter, const thumbnail& t, const QRect& target, const QImage& picture)
+{
+    const QFontMetrics metrics(font());
+    const int band = metrics.height() + 2;
+    // Too small for a readable name: the picture alone.
+    if (target.height() < 3 * band) {
+        painter.drawImage(target, picture);
+        return;
+    }
+    const QRect area = target.adjusted(0, 0, 0, -band);
+    const QSize fitted = target.size().scaled(area.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2),
+                            fitted),
+                      picture);
+    const QString name = (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();
+    painter.setPen(m_bgColor.lightness() < 128 ? QColor(240, 240, 240) : QColor(20, 20, 20));
+    painter.drawText(QRect(target.left(), area.bottom() + 1, target.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
+                     metrics.elidedText(name, Qt::ElideLeft, target.width()));
 }
 
 void tavelinWidget::startImageDrag()

@@ -1,6 +1,7 @@
 #ifndef TAVELIN_TAVELINWIDGET_H
 #define TAVELIN_TAVELINWIDGET_H
 
+#include "canvas/canvascursor.h"
 #include "canvas/canvasmodel.h"
 #include "thumbs/thumbnail.h"
 
@@ -13,13 +14,16 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class TLMsgWidget;
+class fullImageView;
 class canvasPixmapCache;
 struct fileOpResult;
 
@@ -62,6 +66,19 @@ public:
     // Opening more selected images than this asks first.
     static constexpr unsigned int m_OpenWithoutAsking = 10;
     static constexpr int m_SearchButtonMinWidth = 150;
+    // The map is sorted again for the canvas's new shape when a side changed by more
+    // than this share since the last sort, once resizing has rested this long.
+    static constexpr double m_ReshapeShare = 0.2;
+    static constexpr int m_ReshapeRestMs = 400;
+    // The keyboard's current picture is kept this far from the edges when it is
+    // scrolled into view; the preview follows it once it rests this long.
+    static constexpr int m_CurrentMargin = 8;
+    static constexpr int m_PreviewRestMs = 250;
+    // The selection frame's width is this share of the picture's shorter side, within
+    // the two bounds (so it shows on small pictures and stays a frame on large ones).
+    static constexpr int m_SelectionShare = 40;
+    static constexpr int m_SelectionMinWidth = 2;
+    static constexpr int m_SelectionMaxWidth = 6;
 
     explicit tavelinWidget(QWidget* parent = nullptr);
     ~tavelinWidget() override;
@@ -77,6 +94,13 @@ public:
     TLMsgWidget* msgWidget() const { return m_pMsgWidget; }
     TLMsgWidget* msgStart() const { return m_pMsgStart; }
     QMenu& contextMenu() { return m_contextMenu; }
+    // The keyboard's current picture: null while there is none (or it went away).
+    thumbnail* currentImage() const;
+    // Whether the current picture is drawn (the canvas has the focus and the keys or
+    // Tab brought it there).
+    bool currentShown() const;
+    fullImageView& fullView() const { return *m_pFullView; }
+    bool fileNamesShown() const { return m_bShowFileNames; }
     canvasPixmapCache& pixmapCache() { return *m_pPixmaps; }
 
     // Copy and move of the selection to a folder already chosen (the slots ask for it).
@@ -99,6 +123,10 @@ public slots:
     void hideMsgWidgets();
     void splashWindowShown();
     void showPrompt(canvasModel::prompt p);
+    // The current picture (or the first selected, or the first) in the full-window view.
+    void showFullView();
+    // File names under the pictures of the name, date and size lists.
+    void showFileNames(bool b);
 
     // Operations on the selected files (the model keeps the selection).
     void openSelected();
@@ -106,6 +134,8 @@ public slots:
     void deleteSelected();
     void copySelected();
     void copySelectedToClipboard();
+    // No program opened an address handed to the desktop: a message box says so.
+    void openAddressFailed(const QUrl& address);
 
 signals:
     void setNumSelected(const QString& strSelected);
@@ -130,8 +160,12 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Hands the address to the desktop's default program on a thread of its own.
+    void openAddress(const QUrl& address);
     // Repaints, but not sooner than spacingMs after the last frame.
     void requestFrame(qint64 spacingMs);
     void showInternetFailure(const QString& errStr);
@@ -150,6 +184,29 @@ private:
     // address or the Flickr photo page; empty (nothing opens) for a result whose
     // address is not http or https.
     static QUrl addressOf(const thumbnail& t);
+
+    static QString scanningText();
+
+    // The keyboard (tavelinwidget_keys.cpp).
+    bool canvasKeyPressed(QKeyEvent* event);
+    // Moves the current picture; with extend the selection grows to it.
+    void moveCurrent(canvasCursor::move m, bool extend);
+    void setCurrent(thumbnail* t, bool fromKeys);
+    void toggleCurrent();
+    // The index of the current picture in the shown list; -1 when it has none.
+    int currentIndex() const;
+    void scrollToCurrent();
+    // Where menus and the full view start from: the current picture, else null.
+    thumbnail* keyTarget();
+    void openContextMenuAt(const QPoint& pos);
+    void fullViewClosed(int index);
+    void describeCurrent();
+    void resortIfReshaped();
+    static bool usable(const lumetra::controllerImage& image);
+    // The selection and current picture frames around a drawn picture.
+    void paintFrames(QPainter& painter, const thumbnail& t, const QRect& target);
+    // The picture in the upper part of target and its file name below it.
+    void paintNamed(QPainter& painter, const thumbnail& t, const QRect& target, const QImage& picture);
 
     void showSearchFolderChosen();
     void createContextMenu();
@@ -179,6 +236,7 @@ private:
 
     bool m_bSplashPending = true;
     bool m_bPreviewOnMouseOver = false;
+    bool m_bOpenFailureShown = false;
     bool m_bDisableWarnings = false;
 
     QPoint m_pressPos;
@@ -189,6 +247,22 @@ private:
 
     QElapsedTimer m_lastFrame;
     bool m_bFramePending = false;
+
+    // The keyboard's current picture, compared by address only until it is found in
+    // the shown list again (the list may have been emptied since).
+    thumbnail* m_pCurrent = nullptr;
+    // Where a Shift extension started.
+    thumbnail* m_pAnchor = nullptr;
+    bool m_bKeyboardCurrent = false;
+    QTimer m_previewTimer;
+    // A child covering the canvas while open.
+    fullImageView* m_pFullView = nullptr;
+    // The records behind the full view's entries, to make its last one current.
+    std::vector<thumbnail*> m_fullViewRecords;
+    QTimer m_reshapeTimer;
+    // The canvas size the map was last sorted for.
+    QSize m_sortedSize;
+    bool m_bShowFileNames = false;
 };
 
 #endif

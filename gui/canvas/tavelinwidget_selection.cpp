@@ -3,9 +3,11 @@
 // a move or delete are the model's.
 #include "canvas/tavelinwidget.h"
 
+#include "folders/fileoperationjob.h"
 #include "folders/fileoperations.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "internet/synchttp.h"
+#include "panels/tlfileprogress.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
@@ -47,6 +49,12 @@ QUrl tavelinWidget::addressOf(const thumbnail& t)
 
 void tavelinWidget::createContextMenu()
 {
+    m_contextMenu.setAccessibleName(tr("Image actions"));
+    // The picture the menu was opened at, large; Enter does the same on the canvas.
+    QAction* full = m_contextMenu.addAction(tr("View in full window"), this, &tavelinWidget::showFullView);
+    full->setShortcut(QKeySequence(Qt::Key_Return));
+    full->setShortcutContext(Qt::WidgetShortcut);
+    m_contextMenu.addSeparator();
     m_pCopyAction = m_contextMenu.addAction(tr("Copy selected images"), this, &tavelinWidget::copySelected);
     m_pMoveAction = m_contextMenu.addAction(tr("Move selected images"), this, &tavelinWidget::moveSelected);
     m_pDeleteAction = m_contextMenu.addAction(tr("Delete selected images"), this, &tavelinWidget::deleteSelected);
@@ -76,12 +84,21 @@ void tavelinWidget::updateContextMenu()
 
 void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_model.numImages() == 0 || event->reason() != QContextMenuEvent::Mouse || m_model.currentState() != Idle) {
+    if (m_model.numImages() == 0 || m_model.currentState() != Idle) {
         event->ignore();
         return;
     }
-    updateContextMenu();
-    m_contextMenu.popup(event->globalPos());
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // What the menu shows large is the picture under the pointer.
+        if (thumbnail* t = m_model.imageAt(event->pos())) {
+            m_pAnchor = t;
+            setCurrent(t, false);
+        }
+        openContextMenuAt(event->pos());
+    } else {
+        // The Menu key or Shift+F10, where the platform sends them as a menu event.
+        openContextMenuAt(QPoint(-1, -1));
+    }
     event->accept();
 }
 
@@ -118,13 +135,14 @@ std::optional<fileOpResult> tavelinWidget::transferSelected(const QString& desti
         return std::nullopt;
     }
     const QList<thumbnail*> selected = m_model.selectedRecords();
-    emit startWorking();
-    fileOperations operations;
-    const fileOpResult r =
-        move ? operations.moveRecords(selected, destination) : operations.copyRecords(selected, destination);
-    emit stoppedWorking();
+    QStringList sources;
+    for (const thumbnail* t : selected)
+        sources.append(t->m_FileInfo.absoluteFilePath());
+    // The files go on a thread of their own; the records are marked here afterwards.
+    fileOperationJob job(move, sources, destination);
+    const fileOpResult r = fileOperations::tally(selected, TLFileProgress::run(this, job), move);
     if (r.failed > 0)
-        showMessage(this, move ? fileOperations::moveFailed(r.failed) : fileOperations::copyFailed(r.failed));
+        showMessage(this, move ? fileOperations::moveFailed(r) : fileOperations::copyFailed(r));
     return r;
 }
 
@@ -180,7 +198,25 @@ void tavelinWidget::openSelected()
         showMessage(this, fileOperations::confirmOpen(n)) != QMessageBox::Yes)
         return;
     for (const thumbnail* t : m_model.selectedRecords())
-        (new desktopServiceOpenUrlThread(addressOf(*t)))->start(QThread::InheritPriority);
+        openAddress(addressOf(*t));
+}
+
+void tavelinWidget::openAddress(const QUrl& address)
+{
+    auto* thread = new desktopServiceOpenUrlThread(address);
+    connect(thread, &desktopServiceOpenUrlThread::openFailed, this, &tavelinWidget::openAddressFailed);
+    thread->start(QThread::InheritPriority);
+}
+
+void tavelinWidget::openAddressFailed(const QUrl& address)
+{
+    // Several files that fail at once (no viewer at all) give one box, not one each.
+    if (m_bOpenFailureShown)
+        return;
+    m_bOpenFailureShown = true;
+    showMessage(this, fileOperations::openFailed(address.isLocalFile() ? address.toLocalFile()
+                                                                       : address.toDisplayString()));
+    m_bOpenFailureShown = false;
 }
 
 void tavelinWidget::copySelectedToClipboard()

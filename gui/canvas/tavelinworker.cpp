@@ -99,7 +99,10 @@ void tavelinWorker::queueJob(job j)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_abort.clear();
         m_bAbortSilently = false;
+        if (m_bJobWaiting && m_job == job::JobChangeDirs && j != job::JobChangeDirs)
+            m_bChangeDirsWaiting = true;
         m_job = j;
+        m_bJobWaiting = true;
         if (isRunning()) {
             // Busy from now on, not only once the thread has woken: the view stops
             // painting without the lock before the job can touch the lists.
@@ -143,8 +146,14 @@ void tavelinWorker::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QSt
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_setDirsToRemove = dirsToRemove;
-        m_setDirsToAdd = dirsToAdd;
+        if (m_bChangeDirsWaiting || (m_bJobWaiting && m_job == job::JobChangeDirs)) {
+            // The change not taken yet and this one become one change.
+            m_setDirsToRemove = (m_setDirsToRemove - dirsToAdd) | dirsToRemove;
+            m_setDirsToAdd = (m_setDirsToAdd - dirsToRemove) | dirsToAdd;
+        } else {
+            m_setDirsToRemove = dirsToRemove;
+            m_setDirsToAdd = dirsToAdd;
+        }
         m_bRecursive = recursive;
     }
     queueJob(job::JobChangeDirs);
@@ -331,7 +340,13 @@ void tavelinWorker::run()
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bQuit)
                 break;
-            j = m_job;
+            if (m_bChangeDirsWaiting) {
+                j = job::JobChangeDirs;
+                m_bChangeDirsWaiting = false;
+            } else {
+                j = m_job;
+                m_bJobWaiting = false;
+            }
         }
         bool stopped = false;
         switch (j) {
@@ -360,7 +375,7 @@ void tavelinWorker::run()
         report(j);
 
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_bRestart && !m_bQuit) {
+        if (!m_bRestart && !m_bQuit && !m_bJobWaiting) {
             m_bIdle = true;
             lock.unlock();
             wakeIdleWaiters();

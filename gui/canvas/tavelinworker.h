@@ -183,6 +183,11 @@ private:
     unsigned int m_uInetDelivered = 0;
     unsigned int m_uInetFailed = 0;
     lumetra::sortResult m_lastSortResult = lumetra::sortResult::sorted;
+    // A job is queued that the thread has not taken yet.
+    bool m_bJobWaiting = false;
+    // A folder change was queued before that job: it runs first. Dropping it would
+    // leave the folder set and the explorer disagreeing (and its scanning message up).
+    bool m_bChangeDirsWaiting = false;
     QSet<QString> m_setDirsToRemove;
     QSet<QString> m_setDirsToAdd;
     bool m_bRecursive = false;

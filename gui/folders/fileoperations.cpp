@@ -22,19 +22,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("fileOperations", text);
 }
 
-// The warning of one file that an operation could not handle, with the system's
-// reason; answers the empty path of a failed copy or move.
-QString failed(const char* operation, const QString& path, const QString& reason)
-{
-    qCWarning(lcFiles).noquote() << operation << path << "failed:" << reason;
-    return QString();
-}
-
-QString systemReason()
-{
-    return qt_error_string(errno);
-}
-
 bool entryTaken(const QDir& dir, const QString& name)
 {
     const QFileInfo entry(dir.filePath(name));
@@ -98,66 +85,149 @@ qint64 fileOperations::writeBlock(QFile& out, const char* data, qint64 size)
     return out.write(data, size);
 }
 
+fileOpFailure fileOperations::failureOf(int error, const QString& source)
+{
+    switch (error) {
+    case EXDEV: return fileOpFailure::CrossDevice;
+    case EROFS:
+    case EACCES:
+    case EPERM: return fileOpFailure::ReadOnly;
+    case ENOSPC:
+    case EDQUOT: return fileOpFailure::DiskFull;
+    case EEXIST:
+    case ENOTEMPTY: return fileOpFailure::NameTaken;
+    case ENOENT:
+        return QFileInfo(source).exists() || QFileInfo(source).isSymLink() ? fileOpFailure::Other
+                                                                            : fileOpFailure::SourceGone;
+    default: return fileOpFailure::Other;
+    }
+}
+
+namespace {
+
+// The warning of one file that an operation could not handle, with the reason.
+void logFailure(const char* operation, const QString& path, const QString& reason)
+{
+    qCWarning(lcFiles).noquote() << operation << path << "failed:" << reason;
+}
+
+// The transfer t failed with the system's errno `error` (at `where`, when given).
+fileTransfer failedWith(fileTransfer t, const char* operation, int error, const QString& where = QString())
+{
+    const QString reason = qt_error_string(error);
+    logFailure(operation, t.source, where.isEmpty() ? reason : where + ": " + reason);
+    t.target.clear();
+    t.failure = fileOperations::failureOf(error, t.source);
+    if (t.failure == fileOpFailure::Other)
+        t.systemError = reason;
+    return t;
+}
+
+// The transfer t failed for a reason the system did not give; text says which.
+fileTransfer failedAs(fileTransfer t, const char* operation, fileOpFailure failure, const QString& text)
+{
+    // Stopping is the user's choice, not a failure.
+    if (failure != fileOpFailure::Cancelled)
+        logFailure(operation, t.source, text);
+    t.target.clear();
+    t.failure = failure;
+    if (failure == fileOpFailure::Other)
+        t.systemError = text;
+    return t;
+}
+
+} // namespace
+
 QString fileOperations::copyFile(const QString& source, const QString& destinationDir)
 {
+    return copyTo(source, destinationDir).target;
+}
+
+QString fileOperations::moveFile(const QString& source, const QString& destinationDir)
+{
+    return moveTo(source, destinationDir).target;
+}
+
+fileTransfer fileOperations::copyTo(const QString& source, const QString& destinationDir)
+{
+    fileTransfer t;
+    t.source = source;
+    constexpr const char* copying = "copying";
+    if (cancelled())
+        return failedAs(t, copying, fileOpFailure::Cancelled, QString());
     const QFileInfo info(source);
-    QString name;
+    if (!info.exists())
+        return failedAs(t, copying, fileOpFailure::SourceGone, "no such file");
     if (!info.isFile())
-        return failed("copying", source, info.exists() ? "not a file" : "no such file");
+        return failedAs(t, copying, fileOpFailure::Other, tr("not a file"));
+    QString name;
     if (!uniqueFileName(name, info, QDir(destinationDir)))
-        return failed("copying", source, "every free name in " + destinationDir + " is taken");
+        return failedAs(t, copying, fileOpFailure::NameTaken, "every free name in " + destinationDir + " is taken");
     const QString target = QDir(destinationDir).filePath(name);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return failed("copying", source, in.errorString());
+        return failedWith(t, copying, errno);
     if (m_beforeTransfer)
         m_beforeTransfer(target);
     // NewOnly creates the file or fails: a name taken in the meantime is never replaced.
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return failed("copying", source, target + ": " + out.errorString());
+        return failedWith(t, copying, errno, target);
     struct stat created {};
     if (::fstat(out.handle(), &created) != 0) {
-        const QString reason = systemReason();
+        const int error = errno;
         out.close();
         out.remove();
-        return failed("copying", source, target + ": " + reason);
+        return failedWith(t, copying, error, target);
     }
-    // The first step that fails gives the reason; the later ones are not tried.
-    QString reason;
     QByteArray block;
-    while (reason.isEmpty() && !in.atEnd()) {
+    bool ok = true;
+    bool stopped = false;
+    int error = 0;
+    while (ok && !in.atEnd()) {
+        if (cancelled()) {
+            stopped = true;
+            break;
+        }
+        errno = 0;
         block = in.read(m_CopyBlock);
-        if (block.isEmpty())
-            reason = in.errorString();
-        else if (writeBlock(out, block.constData(), block.size()) != block.size())
-            reason = target + ": " + out.errorString();
+        ok = !block.isEmpty() && writeBlock(out, block.constData(), block.size()) == block.size();
+        if (!ok)
+            error = errno != 0 ? errno : EIO;
     }
-    if (reason.isEmpty() && in.error() != QFileDevice::NoError)
-        reason = in.errorString();
     // Done only when the bytes are on the disk and the file is still there under its
     // name: writing into a folder that was removed meanwhile succeeds, and closes
     // without an error, but leaves nothing behind.
-    if (reason.isEmpty() && !out.flush())
-        reason = target + ": " + out.errorString();
-    if (reason.isEmpty() && ::fsync(out.handle()) != 0)
-        reason = target + ": " + systemReason();
+    ok = ok && !stopped && in.error() == QFileDevice::NoError;
+    if (ok && !(out.flush() && ::fsync(out.handle()) == 0)) {
+        ok = false;
+        error = errno != 0 ? errno : EIO;
+    }
     out.close();
-    if (reason.isEmpty() && out.error() != QFileDevice::NoError)
-        reason = target + ": " + out.errorString();
+    if (ok && out.error() != QFileDevice::NoError) {
+        ok = false;
+        error = errno != 0 ? errno : EIO;
+    }
     const bool there = isSameFile(target, created);
-    if (reason.isEmpty() && !there)
-        reason = target + ": the copy is gone (its folder was removed or renamed meanwhile)";
-    if (reason.isEmpty() && !syncFolder(QFileInfo(target).absolutePath()))
-        reason = QFileInfo(target).absolutePath() + ": " + systemReason();
-    if (!reason.isEmpty()) {
+    if (ok && there && !syncFolder(QFileInfo(target).absolutePath())) {
+        ok = false;
+        error = errno != 0 ? errno : EIO;
+    }
+    ok = ok && there;
+    if (!ok) {
         // Only the file this copy created goes, and only if the name is still its own.
         if (there)
             QFile::remove(target);
-        return failed("copying", source, reason);
+        if (stopped)
+            return failedAs(t, copying, fileOpFailure::Cancelled, QString());
+        if (!there)
+            return failedAs(t, copying, fileOpFailure::Other,
+                            target + ": " + tr("the copy is gone (its folder was removed or renamed meanwhile)"));
+        return failedWith(t, copying, error != 0 ? error : EIO, target);
     }
     out.setPermissions(in.permissions());
-    return target;
+    t.target = target;
+    return t;
 }
 
 bool fileOperations::renameNoReplace(const QString& from, const QString& to)
@@ -188,20 +258,26 @@ bool fileOperations::moveToTrash(const QString& path)
     return desktopTrash::moveToTrash(path);
 }
 
-QString fileOperations::moveFile(const QString& source, const QString& destinationDir)
+fileTransfer fileOperations::moveTo(const QString& source, const QString& destinationDir)
 {
+    fileTransfer t;
+    t.source = source;
+    constexpr const char* moving = "moving";
+    if (cancelled())
+        return failedAs(t, moving, fileOpFailure::Cancelled, QString());
     const QFileInfo info(source);
-    QString name;
     if (!info.exists())
-        return failed("moving", source, "no such file");
+        return failedAs(t, moving, fileOpFailure::SourceGone, "no such file");
+    QString name;
     if (!uniqueFileName(name, info, QDir(destinationDir)))
-        return failed("moving", source, "every free name in " + destinationDir + " is taken");
+        return failedAs(t, moving, fileOpFailure::NameTaken, "every free name in " + destinationDir + " is taken");
     const QString target = QDir(destinationDir).filePath(name);
     if (m_beforeTransfer)
         m_beforeTransfer(target);
     if (!renameNoReplace(info.absoluteFilePath(), target))
-        return failed("moving", source, target + ": " + systemReason());
-    return target;
+        return failedWith(t, moving, errno, target);
+    t.target = target;
+    return t;
 }
 
 void fileOperations::markGone(thumbnail* record, fileOpResult& result)
@@ -214,28 +290,53 @@ void fileOperations::markGone(thumbnail* record, fileOpResult& result)
         result.sourceFolders.append(folder);
 }
 
-fileOpResult fileOperations::copyRecords(const QList<thumbnail*>& records, const QString& destinationDir)
+void fileOpResult::add(const fileTransfer& t)
+{
+    if (t.failure == fileOpFailure::None) {
+        ++done;
+        return;
+    }
+    if (t.failure == fileOpFailure::Cancelled) {
+        ++cancelled;
+        return;
+    }
+    ++failed;
+    ++reasons[t.failure];
+    if (t.failure == fileOpFailure::Other && !otherErrors.contains(t.systemError))
+        otherErrors.append(t.systemError);
+}
+
+fileOpResult fileOperations::tally(const QList<thumbnail*>& records, const QList<fileTransfer>& transfers, bool move)
 {
     fileOpResult result;
-    for (thumbnail* record : records) {
-        if (copyFile(record->m_FileInfo.absoluteFilePath(), destinationDir).isEmpty())
-            ++result.failed;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        // A transfer missing from the list was never tried.
+        fileTransfer t;
+        t.failure = fileOpFailure::Cancelled;
+        if (i < transfers.size())
+            t = transfers[i];
+        if (t.failure == fileOpFailure::None && move)
+            markGone(records[i], result); // counts it as done
         else
-            ++result.done;
+            result.add(t);
     }
     return result;
 }
 
+fileOpResult fileOperations::copyRecords(const QList<thumbnail*>& records, const QString& destinationDir)
+{
+    QList<fileTransfer> transfers;
+    for (const thumbnail* record : records)
+        transfers.append(copyTo(record->m_FileInfo.absoluteFilePath(), destinationDir));
+    return tally(records, transfers, false);
+}
+
 fileOpResult fileOperations::moveRecords(const QList<thumbnail*>& records, const QString& destinationDir)
 {
-    fileOpResult result;
-    for (thumbnail* record : records) {
-        if (moveFile(record->m_FileInfo.absoluteFilePath(), destinationDir).isEmpty())
-            ++result.failed;
-        else
-            markGone(record, result);
-    }
-    return result;
+    QList<fileTransfer> transfers;
+    for (const thumbnail* record : records)
+        transfers.append(moveTo(record->m_FileInfo.absoluteFilePath(), destinationDir));
+    return tally(records, transfers, true);
 }
 
 fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
@@ -246,7 +347,7 @@ fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
     for (thumbnail* record : records) {
         QFile file(record->m_FileInfo.absoluteFilePath());
         if (!file.exists()) {
-            failed("deleting", file.fileName(), "no such file");
+            logFailure("deleting", file.fileName(), "no such file");
             ++result.failed;
         } else if (moveToTrash(file.fileName())) {
             markGone(record, result);
@@ -258,7 +359,7 @@ fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
         return result;
     if (!askPermanent || !askPermanent(int(refused.size()))) {
         for (const thumbnail* record : std::as_const(refused))
-            failed("deleting", record->m_FileInfo.absoluteFilePath(), "the trash does not take it, and it was kept");
+            logFailure("deleting", record->m_FileInfo.absoluteFilePath(), "the trash does not take it, and it was kept");
         result.failed += unsigned(refused.size());
         return result;
     }
@@ -267,7 +368,7 @@ fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
         if (file.remove()) {
             markGone(record, result);
         } else {
-            failed("deleting", file.fileName(), file.errorString());
+            logFailure("deleting", file.fileName(), file.errorString());
             ++result.failed;
         }
     }
@@ -280,15 +381,37 @@ fileOpMessage fileOperations::loadedFolderError(bool move)
             move ? tr("Cannot move to directories currently loaded") : tr("Cannot copy to directories currently loaded")};
 }
 
-fileOpMessage fileOperations::copyFailed(unsigned int n)
+QString fileOperations::reasonLines(const fileOpResult& r)
 {
-    return {fileOpMessage::Warning, tr("Copy failed"), tr("Copying failed for ") + QString::number(n) + tr(" files...")};
+    const auto files = [](unsigned int n) { return n == 1 ? tr("1 file") : tr("%1 files").arg(n); };
+    QString lines;
+    for (auto it = r.reasons.cbegin(); it != r.reasons.cend(); ++it) {
+        QString why;
+        switch (it.key()) {
+        case fileOpFailure::CrossDevice: why = tr("cannot move to another drive; copy instead"); break;
+        case fileOpFailure::ReadOnly: why = tr("the destination is read-only or may not be written"); break;
+        case fileOpFailure::DiskFull: why = tr("the disk is full"); break;
+        case fileOpFailure::NameTaken: why = tr("the name is taken in the destination"); break;
+        case fileOpFailure::SourceGone: why = tr("the file is no longer there"); break;
+        default: why = r.otherErrors.join(QStringLiteral("; ")); break;
+        }
+        lines += QStringLiteral("\n") + files(it.value()) + QStringLiteral(": ") + why;
+    }
+    return lines;
 }
 
-fileOpMessage fileOperations::moveFailed(unsigned int n)
+fileOpMessage fileOperations::copyFailed(const fileOpResult& r)
+{
+    return {fileOpMessage::Warning, tr("Copy failed"),
+            tr("Copying failed for ") + QString::number(r.failed) + tr(" files...") + QStringLiteral("\n") +
+                reasonLines(r)};
+}
+
+fileOpMessage fileOperations::moveFailed(const fileOpResult& r)
 {
     return {fileOpMessage::Warning, tr("Moving failed"),
-            tr("Moving failed for ") + QString::number(n) + tr(" files...\nPossible reason: destination files exist...")};
+            tr("Moving failed for ") + QString::number(r.failed) + tr(" files...") + QStringLiteral("\n") +
+                reasonLines(r)};
 }
 
 fileOpMessage fileOperations::deleteFailed(unsigned int n)
@@ -319,4 +442,12 @@ fileOpMessage fileOperations::confirmOpen(unsigned int n)
 fileOpMessage fileOperations::clipboardFailed()
 {
     return {fileOpMessage::Information, tr("Clipboard Operation failed"), tr("Could not copy image to clipboard")};
+}
+
+fileOpMessage fileOperations::openFailed(const QString& what)
+{
+    return {fileOpMessage::Warning, tr("Open failed"),
+            tr("There is no program to open %1.\nInstall a viewer, or choose a default application for this "
+               "kind of file in the desktop's settings.")
+                .arg(what)};
 }

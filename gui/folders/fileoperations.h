@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -22,12 +23,38 @@ struct fileOpMessage {
     QString text;
 };
 
+// Why a file was not copied or moved, told from the system's error.
+enum class fileOpFailure {
+    None,
+    CrossDevice, // a move to another file system (a rename cannot cross it)
+    ReadOnly,    // read-only, or no permission to write there
+    DiskFull,    // no space (or quota) left
+    NameTaken,   // every free name up to _99 taken, or the name taken meanwhile
+    SourceGone,  // the file is no longer where the canvas has it
+    Cancelled,   // the user stopped the operation before this file was done
+    Other        // anything else; the system's own text says what
+};
+
+// One file copied or moved, or why not.
+struct fileTransfer {
+    QString source;
+    QString target; // the new file; empty unless it succeeded
+    fileOpFailure failure = fileOpFailure::None;
+    QString systemError; // the system's text for Other
+};
+
 // What one operation on a list of records did.
 struct fileOpResult {
-    unsigned int done = 0;   // files copied, moved or deleted
-    unsigned int failed = 0; // the others; their records keep their selection
+    unsigned int done = 0;      // files copied, moved or deleted
+    unsigned int failed = 0;    // the others; their records keep their selection
+    unsigned int cancelled = 0; // left alone because the user stopped; not failures
     // The folders that files were moved or deleted from, each once, in first-use order.
     QStringList sourceFolders;
+    // The failed files by reason, and for Other the system's texts, each once.
+    QMap<fileOpFailure, unsigned int> reasons;
+    QStringList otherErrors;
+
+    void add(const fileTransfer& t);
 };
 
 // Copies, moves and deletes the files of the canvas's selected records. Nothing here
@@ -38,14 +65,16 @@ struct fileOpResult {
 //   - a move is a rename within one file system and nothing else (no copy and delete
 //     behind the user's back); a rename that fails leaves the file where it was;
 //   - a copy counts only when it was flushed, synced to the disk (file and folder) and
-//     is still there under its name; a failed copy removes the part it wrote, never
-//     the source nor a file that took its name meanwhile;
+//     is still there under its name; a failed or cancelled copy removes the part it
+//     wrote, never the source nor a file that took its name meanwhile;
 //   - deleting moves the files to the desktop trash; only a file the trash refuses may
 //     be deleted for good, and only when the caller's question says yes.
 // Records whose files were moved or deleted get m_MovedOrDeletedFlag and lose their
 // selection; the caller cleans the lists up later.
 //
-// GUI thread, while the worker is idle (the records are the canvas's).
+// The records are the canvas's: the record operations (copyRecords, moveRecords,
+// deleteRecords, tally) run on the GUI thread while the worker is idle. copyTo and
+// moveTo touch files only and may run on any one thread (fileOperationJob).
 class fileOperations {
 public:
     static constexpr int m_MaxSuffix = 99;
@@ -66,9 +95,15 @@ public:
     // Whether destination is one of the folders of the set (however it is spelled).
     static bool isLoadedFolder(const QString& destination, const tavelinDirs& dirs);
 
-    // Single files: the path of the new file, or an empty string on failure.
+    // Single files, with the reason of a failure.
+    fileTransfer copyTo(const QString& source, const QString& destinationDir);
+    fileTransfer moveTo(const QString& source, const QString& destinationDir);
+    // The same; the path of the new file, or an empty string on failure.
     QString copyFile(const QString& source, const QString& destinationDir);
     QString moveFile(const QString& source, const QString& destinationDir);
+    // The class of a failed call's errno. A missing entry (ENOENT) is SourceGone when
+    // the source is gone, else Other.
+    static fileOpFailure failureOf(int error, const QString& source);
     // To the desktop trash (desktopTrash); false when the trash does not take the file.
     static bool moveToTrash(const QString& path);
     // Renames from to to unless to exists (atomically where the file system can);
@@ -77,6 +112,9 @@ public:
 
     fileOpResult copyRecords(const QList<thumbnail*>& records, const QString& destinationDir);
     fileOpResult moveRecords(const QList<thumbnail*>& records, const QString& destinationDir);
+    // Counts transfers (one per record, in the same order, as copyTo or moveTo gave
+    // them); after a move, the records of the moved files are marked gone.
+    static fileOpResult tally(const QList<thumbnail*>& records, const QList<fileTransfer>& transfers, bool move);
     // askPermanent(n) is asked once when the trash refuses n files (a volume without a
     // trash); true deletes those for good.
     fileOpResult deleteRecords(const QList<thumbnail*>& records, const std::function<bool(int refused)>& askPermanent);
@@ -84,16 +122,23 @@ public:
     // Called with the chosen target path right before a file is copied or renamed to
     // it. Tests use it to take the name in between.
     std::function<void(const QString& target)> m_beforeTransfer;
+    // Asked before every file and between the blocks of a copy (on the thread that
+    // runs the operation); true stops: a copy in progress is removed again, and the
+    // files not yet begun are left alone.
+    std::function<bool()> m_cancelled;
 
     // The texts of the boxes around these operations.
     static fileOpMessage loadedFolderError(bool move);
-    static fileOpMessage copyFailed(unsigned int n);
-    static fileOpMessage moveFailed(unsigned int n);
+    // "Copying failed for N files..." and a line per reason ("2 files: the disk is full").
+    static fileOpMessage copyFailed(const fileOpResult& r);
+    static fileOpMessage moveFailed(const fileOpResult& r);
     static fileOpMessage deleteFailed(unsigned int n);
     static fileOpMessage confirmDeletion();
     static fileOpMessage confirmPermanentDeletion(unsigned int n);
     static fileOpMessage confirmOpen(unsigned int n);
     static fileOpMessage clipboardFailed();
+    // No program on this desktop opens what (a file name or a web address).
+    static fileOpMessage openFailed(const QString& what);
 
 protected:
     // Writes one block of a copy; answers the bytes written or -1. Tests make it fail
@@ -102,6 +147,8 @@ protected:
 
 private:
     static void markGone(thumbnail* record, fileOpResult& result);
+    static QString reasonLines(const fileOpResult& r);
+    bool cancelled() const { return m_cancelled && m_cancelled(); }
 };
 
 #endif

@@ -51,6 +51,14 @@ void tuneAllocator()
 #endif
 }
 
+// A cached record whose feature vector is of another format, or whose copy descriptor
+// is missing or of another version, gets both computed again from its picture.
+bool needsRecompute(const thumbnail& record)
+{
+    return (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) ||
+           (!record.m_CopyDescriptor.valid() && !record.m_Thumb.isNull());
+}
+
 } // namespace
 
 folderLoader::folderLoader(tavelinCache<tavelinItems>* cache)
@@ -89,7 +97,7 @@ void folderLoader::process(fileJob& job) const
 {
     thumbnail& record = *job.record;
     if (job.fromCache) {
-        if (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) {
+        if (needsRecompute(record)) {
             thumbnailCalculator::calculateFeatureData(&record);
             record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
             job.recomputed = true;
@@ -110,6 +118,8 @@ void folderLoader::process(fileJob& job) const
             // A copy shares the placeholder's pixels.
             record = m_PlaceholderRecord;
             record.m_uFlags |= thumbnail::m_NotLoadedFlag;
+            // Placeholders are no copies of one another.
+            record.m_CopyDescriptor.clear();
         }
     }
 
@@ -166,7 +176,7 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
 
 void folderLoader::start(fileJob* job)
 {
-    const bool slow = !job->fromCache || (job->record->m_uFlags & thumbnail::m_IsOutVersionedFlag);
+    const bool slow = !job->fromCache || needsRecompute(*job->record);
     if (slow && m_pPool->maxThreadCount() > 1) {
         handoffRelease(job);
         job->done = QtConcurrent::run(m_pPool.get(), [this, job]() {

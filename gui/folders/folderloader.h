@@ -28,7 +28,8 @@ struct folderLoadResult {
     unsigned int cached = 0;       // ... of them taken from the table
     unsigned int decoded = 0;      // ... decoded from their files
     unsigned int failed = 0;       // files no decoder could read
-    unsigned int recomputed = 0;   // cached records whose feature vector was out of version
+    unsigned int recomputed = 0;   // cached records whose feature vector was out of version or
+                                   // whose copy descriptor was missing
 };
 
 // Loads the image files of one folder: each file's record comes from the folder's

@@ -1,6 +1,7 @@
 # Folder scanning and loading need no widgets; the tree view of the folders does.
 tavelin_sources(TAVELIN_CORE_SOURCES
     desktoptrash.cpp
+    fileoperationjob.cpp
     fileoperations.cpp
     folderloader.cpp
     tavelindirs.cpp

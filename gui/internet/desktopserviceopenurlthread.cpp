@@ -2,6 +2,21 @@
 
 #include <QDesktopServices>
 
+namespace {
+
+desktopServiceOpenUrlThread::opener& replacedOpener()
+{
+    static desktopServiceOpenUrlThread::opener open;
+    return open;
+}
+
+} // namespace
+
+void desktopServiceOpenUrlThread::setOpener(opener open)
+{
+    replacedOpener() = std::move(open);
+}
+
 desktopServiceOpenUrlThread::desktopServiceOpenUrlThread(const QUrl& url) : m_url(url)
 {
     connect(this, &QThread::finished, this, &desktopServiceOpenUrlThread::hasFinished);
@@ -9,8 +24,11 @@ desktopServiceOpenUrlThread::desktopServiceOpenUrlThread(const QUrl& url) : m_ur
 
 void desktopServiceOpenUrlThread::run()
 {
-    if (m_url.isValid() && !m_url.isEmpty())
-        QDesktopServices::openUrl(m_url);
+    if (!m_url.isValid() || m_url.isEmpty())
+        return;
+    const opener& replaced = replacedOpener();
+    if (!(replaced ? replaced(m_url) : QDesktopServices::openUrl(m_url)))
+        emit openFailed(m_url);
 }
 
 void desktopServiceOpenUrlThread::hasFinished()

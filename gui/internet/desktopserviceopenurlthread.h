@@ -4,19 +4,31 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
+
 // Hands one address to the desktop's default application on a short-lived thread of
 // its own, so that the GUI thread never waits for the desktop service.
 //
 // Create it with new, start it and keep no pointer: the object deletes itself once its
-// thread has finished. An invalid address opens nothing; what the desktop service
-// answers is not looked at.
+// thread has finished. An invalid address opens nothing. When the desktop service
+// finds no program for the address (none installed, no default chosen), openFailed is
+// emitted; the owner of the receiving object tells the user.
 class desktopServiceOpenUrlThread : public QThread {
     Q_OBJECT
 
 public:
+    using opener = std::function<bool(const QUrl&)>;
+
     explicit desktopServiceOpenUrlThread(const QUrl& url);
 
     const QUrl& url() const { return m_url; }
+
+    // Tests replace the desktop service (an empty function restores it); set only while
+    // no such thread runs.
+    static void setOpener(opener open);
+
+signals:
+    void openFailed(const QUrl& url);
 
 protected:
     void run() override;

@@ -6,6 +6,7 @@ tavelin_sources(TAVELIN_APP_SOURCES
     previewcanvas.cpp
     sortoptionsdialog.cpp
     tlcolorlabel.cpp
+    tlfileprogress.cpp
     tlfiltercolor.cpp
     tlfilterimages.cpp
     tlfiltersketch.cpp

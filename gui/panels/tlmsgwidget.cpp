@@ -4,7 +4,9 @@
 #include "panels/tlvaluelabel.h"
 
 #include <QPushButton>
+#include <QApplication>
 #include <QEvent>
+#include <QPalette>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -12,6 +14,13 @@
 TLMsgWidget::TLMsgWidget(QWidget* parent) : QFrame(parent)
 {
     setCursor(Qt::ArrowCursor);
+    // A panel of the desktop's colours, not the canvas's: the text stays readable on any
+    // canvas background.
+    QPalette colours = QApplication::palette();
+    colours.setResolveMask(~QPalette::ResolveMask(0));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::StyledPanel);
     setAccessibleName(tr("Message"));
     setAccessibleDescription(tr("A message of the canvas with the buttons that answer it"));
 

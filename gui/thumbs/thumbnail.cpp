@@ -99,6 +99,42 @@ QImage decodeStored(const QByteArray& bytes)
     }
 }
 
+// The copy descriptor: its version (0 for none) and, for a version other than 0, its
+// bytes as a counted block. A block of another version or size is skipped and leaves
+// the descriptor invalid, to be computed again from the picture.
+void writeCopyDescriptor(QDataStream& stream, const lumetra::copyDescriptor& d)
+{
+    if (!d.valid()) {
+        stream << std::int32_t(0);
+        return;
+    }
+    std::array<unsigned char, lumetra::copyDescriptor::m_uByteSize> bytes;
+    d.toBytes(bytes.data());
+    stream << std::int32_t(lumetra::copyDescriptor::m_uVersion) << std::int32_t(bytes.size());
+    stream.writeRawData(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+void readCopyDescriptor(QDataStream& stream, lumetra::copyDescriptor& d)
+{
+    std::int32_t version = 0;
+    stream >> version;
+    if (stream.status() != QDataStream::Ok || version == 0)
+        return;
+    std::int32_t size = 0;
+    stream >> size;
+    if (version != std::int32_t(lumetra::copyDescriptor::m_uVersion) ||
+        size != std::int32_t(lumetra::copyDescriptor::m_uByteSize)) {
+        skipCounted(stream, size, 1);
+        return;
+    }
+    std::array<unsigned char, lumetra::copyDescriptor::m_uByteSize> bytes;
+    if (stream.readRawData(reinterpret_cast<char*>(bytes.data()), int(bytes.size())) != int(bytes.size())) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return;
+    }
+    d.fromBytes(bytes.data());
+}
+
 } // namespace
 
 void thumbnail::setBaseMembers()
@@ -176,6 +212,10 @@ void thumbnail::read(QDataStream& stream, bool decodePicture)
         }
     }
 
+    m_CopyDescriptor.clear();
+    if (version >= 5)
+        readCopyDescriptor(stream, m_CopyDescriptor);
+
     m_YahooResult.url.clear();
     m_YahooResult.clickUrl.clear();
     m_YahooResult.refererUrl.clear();
@@ -202,6 +242,7 @@ QDataStream& operator<<(QDataStream& stream, const thumbnail& record)
     const float* features = record.featureData();
     for (std::int32_t i = 0; i < g_FeatureCount; ++i)
         stream << features[i];
+    writeCopyDescriptor(stream, record.m_CopyDescriptor);
     if (record.m_uFlags & thumbnail::m_INetFlag)
         stream << record.m_YahooResult;
     return stream;

@@ -1,6 +1,7 @@
 #ifndef TAVELIN_THUMBNAIL_H
 #define TAVELIN_THUMBNAIL_H
 
+#include "copydescriptor.h"
 #include "lmimage.h"
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
@@ -41,8 +42,9 @@ public:
     static constexpr std::uint32_t m_IsFromYahooFlag = 0x400;
     static constexpr std::uint32_t m_IsFromYahooMask = ~m_IsFromYahooFlag;
 
-    // Version of the stream format this program writes.
-    static constexpr std::int32_t m_Version = 4;
+    // Version of the stream format this program writes. 5 adds the copy descriptor
+    // after the feature vector.
+    static constexpr std::int32_t m_Version = 5;
     // Quality of pictures encoded for the first time.
     static constexpr int m_JpegQuality = 30;
 
@@ -75,6 +77,9 @@ public:
     QImage m_FullImage;
     QFileInfo m_FileInfo;
     QByteArray m_JpegData;
+    // Tells copies of the picture from other pictures; computed with the feature
+    // vector from the same picture. Invalid in records read from older streams.
+    lumetra::copyDescriptor m_CopyDescriptor;
 };
 
 QDataStream& operator<<(QDataStream& stream, const thumbnail& record);

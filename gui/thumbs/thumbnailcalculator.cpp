@@ -76,6 +76,7 @@ void thumbnailCalculator::calculateFeatureData(thumbnail* record)
     // The engine reads width x height words without padding between rows.
     if (picture.isNull() || picture.depth() != 32 || picture.bytesPerLine() != qsizetype(picture.width()) * 4) {
         record->m_uFlags &= lumetra::image::m_ValidFeatureDataMask;
+        record->m_CopyDescriptor.clear();
         return;
     }
     lumetra::imageDescriptor descriptor;
@@ -87,4 +88,5 @@ void thumbnailCalculator::calculateFeatureData(thumbnail* record)
     descriptor.alphaMode = lumetra::IGNORE_ALPHA;
     descriptor.bgColor = rgb<unsigned char>{0, 0, 0};
     lumetra::image::calculateFeatureData(descriptor);
+    record->m_CopyDescriptor.compute(descriptor);
 }

@@ -30,8 +30,9 @@ public:
     // whichever file it was loaded from. Null for a null picture.
     static QImage featurePicture(const QImage& thumb);
 
-    // Computes the feature vector from featurePicture(m_Thumb); success shows only in
-    // the validity bit. The record's picture and size are left as they are.
+    // Computes the feature vector and the copy descriptor from featurePicture(m_Thumb);
+    // success shows only in the validity bit and in the descriptor's validity. The
+    // record's picture and size are left as they are.
     static void calculateFeatureData(thumbnail* record);
 };
 

@@ -269,6 +269,13 @@ void tavelinMainWindow::createActions()
     connect(m_pZoomOutAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::zoomOut);
     m_pFullscreenAct = makeAction(tr("Fullscreen"), tr("Fullscreen"), tr("F11"), ":/fullscreen", true);
     connect(m_pFullscreenAct, &QAction::triggered, this, &tavelinMainWindow::showMainArea);
+    // Enter on the canvas does the same; no shortcut here, Enter belongs to the focused widget.
+    m_pFullViewAct = makeAction(tr("Full-Window View"), tr("The current picture over the whole canvas"), QString(),
+                                nullptr, false);
+    connect(m_pFullViewAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::showFullView);
+    m_pShowFileNamesAct = makeAction(tr("Show File Names"), tr("File names under the pictures of the name, date and size lists"),
+                                     QString(), nullptr, true);
+    connect(m_pShowFileNamesAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::showFileNames);
 
     m_pPreviewOnMouseOverAct = makeAction(tr("Preview on Mouse Over"), tr("Preview on Mouse Over"), QString(),
                                           nullptr, true);
@@ -306,6 +313,7 @@ void tavelinMainWindow::createMenuBar()
     m_pViewMenu->addActions(m_pSecondGroup->actions());
     m_pViewMenu->addSeparator();
     m_pViewMenu->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
+    m_pViewMenu->addActions({m_pFullViewAct, m_pShowFileNamesAct});
     m_pViewMenu->addSeparator();
     m_pViewMenu->addAction(m_pBackgroundColorAct);
 
@@ -390,6 +398,12 @@ void tavelinMainWindow::handOverSelection()
     m_selectionRest.stop();
     if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
         return;
+    // Folders the user chooses outside a disk search are browsed again. (While the
+    // canvas scans, loads or sorts, the explorer is locked: changes then are the
+    // canvas's own, such as clearing the searched folder at the end of a search.)
+    const tavelinWidget::state state = m_pSortWidget->model().currentState();
+    if (state == tavelinWidget::Idle || state == tavelinWidget::DirsChanged)
+        m_bKeepBrowsingFolders = false;
     m_pSortWidget->model().changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
     dirsToAdd.clear();
@@ -411,11 +425,7 @@ void tavelinMainWindow::selectDirs(const QStringList& dirs)
     }
     keepInView(dirs.first());
     // A last folder that no longer exists selects nothing; hand over what was collected.
-    if (!dirsToRemove.isEmpty() || !dirsToAdd.isEmpty()) {
-        m_pSortWidget->model().changeDirs(dirsToRemove, dirsToAdd);
-        dirsToRemove.clear();
-        dirsToAdd.clear();
-    }
+    handOverSelection();
 }
 
 void tavelinMainWindow::openFolder()
@@ -519,7 +529,10 @@ void tavelinMainWindow::search(searchOptions& options)
         m_pSortWidget->model().download(options);
     } else {
         // The disk search waits for the folders that the user selects next.
+        if (!m_bKeepBrowsingFolders)
+            m_lstBrowsingFolders = rememberedFolders();
         m_pSelectionModel->clearSelection();
+        m_bKeepBrowsingFolders = true;
         m_pSortWidget->model().searchDisk(options);
         hideWaitCursor();
     }
@@ -692,7 +705,7 @@ void tavelinMainWindow::restrictGui()
     const bool dateRule = !inet;
     const bool similarityRule = m_pSortWidget->model().similarResults();
     const QList<QAction*> viewActions = {m_pResetZoomAct, m_pFullscreenAct, m_pZoomInAct, m_pZoomOutAct,
-                                         m_pBackgroundColorAct};
+                                         m_pBackgroundColorAct, m_pFullViewAct};
     QWidget* searchPanel = m_pImageSearchDock->widget();
 
     bool canvas = true;
@@ -821,6 +834,8 @@ void tavelinMainWindow::loadSettings()
     m_pSearchView->setExImgBackgroundColor(background);
     m_pPreviewOnMouseOverAct->setChecked(readBool(settings, "previewOnMouseOver", false));
     m_pSortWidget->enablePreviewOnMouseOver(m_pPreviewOnMouseOverAct->isChecked());
+    m_pShowFileNamesAct->setChecked(readBool(settings, "showFileNames", false));
+    m_pSortWidget->showFileNames(m_pShowFileNamesAct->isChecked());
     m_pResortOnMoveDeleteAct->setChecked(readBool(settings, "resortOnHideMoveDelete", false));
     m_pSortWidget->model().enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
     m_pLoadRecursiveAct->setChecked(readBool(settings, "loadRecursive", false));
@@ -925,11 +940,12 @@ void tavelinMainWindow::saveSettings()
     settings.beginGroup("Tavelin");
     settings.setValue("bgColor", m_pSortWidget->backgroundColor());
     settings.setValue("previewOnMouseOver", m_pPreviewOnMouseOverAct->isChecked());
+    settings.setValue("showFileNames", m_pShowFileNamesAct->isChecked());
     settings.setValue("resortOnHideMoveDelete", m_pResortOnMoveDeleteAct->isChecked());
     settings.setValue("loadRecursive", m_pSortWidget->model().recursiveLoadEnabled());
     settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());
     settings.setValue("Show Hidden Files", m_pShowHiddenFilesAct->isChecked());
-    const QStringList remembered = rememberedFolders();
+    const QStringList remembered = m_bKeepBrowsingFolders ? m_lstBrowsingFolders : rememberedFolders();
     settings.setValue("numFolders", unsigned(remembered.size()));
     for (qsizetype i = 0; i < remembered.size(); ++i)
         settings.setValue("folder" + QString::number(i), remembered[i]);

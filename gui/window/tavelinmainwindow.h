@@ -180,6 +180,8 @@ private:
     QAction* m_pZoomInAct = nullptr;
     QAction* m_pZoomOutAct = nullptr;
     QAction* m_pFullscreenAct = nullptr;
+    QAction* m_pFullViewAct = nullptr;
+    QAction* m_pShowFileNamesAct = nullptr;
     QAction* m_pPreviewOnMouseOverAct = nullptr;
     QAction* m_pLoadRecursiveAct = nullptr;
     QAction* m_pResortOnMoveDeleteAct = nullptr;
@@ -196,6 +198,10 @@ private:
     QStringList m_lstStartFolders;
     QTimer m_selectionRest;
     QString m_strKeepInView;
+    // The folders browsed before a disk search, which replaces the canvas's folders by
+    // the searched ones; they are what is remembered until the user browses again.
+    QStringList m_lstBrowsingFolders;
+    bool m_bKeepBrowsingFolders = false;
     QElapsedTimer m_keptSince;
     bool m_bExplorerHadFocus = false;
 };

@@ -1,4 +1,5 @@
 tavelin_sources(TEST_ENGINE_SOURCES
+    test_copydescriptor.cpp
     test_featurevector.cpp
     test_hierarchicsom.cpp
     test_lmguicontroller.cpp
@@ -6,4 +7,5 @@ tavelin_sources(TEST_ENGINE_SOURCES
     test_lmmutex.cpp
     test_lmsearcher.cpp
     test_lmsorter.cpp
+    test_maprefiner.cpp
 )

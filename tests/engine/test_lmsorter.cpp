@@ -3,6 +3,7 @@
 #include "lmguicontroller.h"
 #include "lmguicontrollerimpl.h"
 #include "lmsorter.h"
+#include "maprefiner.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,48 @@ TEST(SorterSort, DirectAndBackgroundGiveTheSameArrangement)
     plain.setImages(&records);
     EXPECT_EQ(plain.sort(true), sortResult::sorted);
     expectDistinctCells(records, plain.mapPlacesX(), plain.mapPlacesY());
+}
+
+// The refinement after the map is on by default and lowers the neighbour distance;
+// both arrangements are whole.
+TEST(SorterSort, RefinementLowersTheNeighbourDistance)
+{
+    auto distance = [](const images& set, unsigned int px, unsigned int py) {
+        std::vector<const float*> features;
+        std::vector<std::uint32_t> cells;
+        for (const auto& p : set) {
+            features.push_back(p->featureData());
+            cells.push_back(p->mapYPos() * px + p->mapXPos());
+        }
+        return lumetra::mapRefiner::neighbourDistance(px, py, features, 99, cells);
+    };
+    // Points of a torus: vectors a map can lay out well, unlike uniform noise.
+    auto torusImages = [] {
+        images set = randomImages(400, 3);
+        for (auto& p : set) {
+            std::array<float, 99> v{};
+            const float u = p->featureData()[0] * 6.2831853f, w = p->featureData()[1] * 6.2831853f;
+            v[0] = std::cos(u);
+            v[1] = std::sin(u);
+            v[2] = std::cos(w);
+            v[3] = std::sin(w);
+            p->setFeatureData(2, v.data());
+        }
+        return set;
+    };
+    images plain = torusImages();
+    images refined = torusImages();
+    hostRig a(800, 600), b(800, 600);
+    EXPECT_TRUE(b.s.refine());
+    a.s.setRefine(false);
+    a.s.setImages(&plain);
+    b.s.setImages(&refined);
+    ASSERT_EQ(a.s.sort(false), sortResult::sorted);
+    ASSERT_EQ(b.s.sort(true), sortResult::sorted);
+    expectDistinctCells(plain, a.s.mapPlacesX(), a.s.mapPlacesY());
+    expectDistinctCells(refined, b.s.mapPlacesX(), b.s.mapPlacesY());
+    EXPECT_LT(distance(refined, b.s.mapPlacesX(), b.s.mapPlacesY()),
+              0.99 * distance(plain, a.s.mapPlacesX(), a.s.mapPlacesY()));
 }
 
 TEST(SorterSort, ProgressAndPublishing)

@@ -1,6 +1,7 @@
 #include "clicommand.h"
 #include "climodel.h"
 #include "clitargets.h"
+#include "copiessearch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +48,8 @@ int parse(const QStringList& args, cliSearchOptions& options)
 
 int runSearch(const QStringList& args)
 {
+    if (args.contains("--copies-of"))
+        return runCopiesSearch(args);
     cliSearchOptions options;
     const int status = parse(args, options);
     if (status >= 0)
@@ -87,7 +90,10 @@ const cliCommandRegistration registration({
     "  search (--example IMAGE... | --sketch IMAGE | --colors RRGGBB[,RRGGBB...])\n"
     "         [--top N] [--cache DIR] [--recursive] DIR...\n"
     "            ranks the folders' images against the targets with the dynamic searcher;\n"
-    "            prints \"DISTANCE<TAB>PATH\" lines, best first (N defaults to 50)",
+    "            prints \"DISTANCE<TAB>PATH\" lines, best first (N defaults to 50)\n"
+    "  search --copies-of IMAGE... [--top N] [--cache DIR] [--recursive] DIR...\n"
+    "            ranks the folders' images by copy distance (0 to 1) to the nearest IMAGE:\n"
+    "            copies of it (scaled, cropped, framed, flipped, grey, ...) come first",
     runSearch,
 });
 

@@ -3,6 +3,7 @@ tavelin_sources(TAVELIN_CLI_SOURCES
     climodel.cpp
     cliprintable.cpp
     clitargets.cpp
+    cmd_duplicates.cpp
     cmd_exif.cpp
     cmd_features.cpp
     cmd_load.cpp
@@ -10,5 +11,6 @@ tavelin_sources(TAVELIN_CLI_SOURCES
     cmd_sort.cpp
     cmd_thumb.cpp
     cmd_web.cpp
+    copiessearch.cpp
     main.cpp
 )

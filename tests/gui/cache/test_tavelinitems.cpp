@@ -50,7 +50,7 @@ TEST(tavelinItems, emptyTable)
 {
     tavelinItems empty;
     const QByteArray bytes = bytesOf([&](QDataStream& s) { empty.save(s); }, QDataStream::Qt_DefaultCompiledVersion);
-    EXPECT_EQ(bytes.toHex(), QByteArray("0012d68700000003" "00000000"));
+    EXPECT_EQ(bytes.toHex(), QByteArray("0012d68700000004" "00000000"));
     const loadOutcome r = loadFrom(bytes);
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(r.items.m_table.isEmpty());
@@ -66,7 +66,7 @@ TEST(tavelinItems, oneRecordWithoutPicture)
         s << qint32(1234567) << qint32(tavelinItems::m_Version) << quint32(1) << QString("/p/a.jpg") << items.m_table.value("/p/a.jpg");
     });
     EXPECT_EQ(bytes.toHex(), expected.toHex());
-    EXPECT_EQ(bytes.size(), 12 + 4 + 16 + 5 * 4 + 99 * 4);
+    EXPECT_EQ(bytes.size(), 12 + 4 + 16 + 6 * 4 + 99 * 4);
 }
 
 TEST(tavelinItems, refusesOtherMagicOrVersion)
@@ -75,9 +75,10 @@ TEST(tavelinItems, refusesOtherMagicOrVersion)
     EXPECT_FALSE(magic.ok);
     EXPECT_EQ(magic.consumed, 4);
     // Version 1 tables hold vectors computed from each thumbnail at its own size,
-    // version 2 pictures not yet turned upright: they are refused, so that the folder
-    // is decoded again and nothing of them survives.
-    for (const char* version : {"0012d687000000010000000000", "0012d687000000020000000000", "0012d687000000040000000000"}) {
+    // version 2 pictures not yet turned upright, version 3 no copy descriptors: they
+    // are refused, so that the folder is decoded again and nothing of them survives.
+    for (const char* version : {"0012d687000000010000000000", "0012d687000000020000000000",
+                                "0012d687000000030000000000", "0012d687000000050000000000"}) {
         const loadOutcome other = loadFrom(QByteArray::fromHex(version));
         EXPECT_FALSE(other.ok) << version;
         EXPECT_EQ(other.consumed, 8) << version;

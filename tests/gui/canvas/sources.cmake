@@ -2,10 +2,12 @@
 tavelin_sources(TEST_APP_SOURCES
     test_canvasaccessible.cpp
     test_canvascursor.cpp
+    test_canvasmessages.cpp
     test_canvaspixmapcache.cpp
     test_fullimageview.cpp
     test_tavelinwidget.cpp
     test_tavelinwidget_internet.cpp
+    test_tavelinwidget_keys.cpp
     test_tavelinwidget_pointer.cpp
     test_tavelinwidget_search.cpp
     test_tavelinwidget_selection.cpp

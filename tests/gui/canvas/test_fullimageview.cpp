@@ -188,8 +188,12 @@ TEST_F(FullImageView, ZoomKeysStepTheScaleAndOneToOneIsPixelExact)
     QSignalSpy canvasZoomSpy(&canvasZoom, &QAction::triggered);
     QApplication::setActiveWindow(&m_parent);
 
+    // 1 pressed before the file is read takes effect when it is.
     m_view.open({fileEntry(path)}, 0);
+    QTest::keyClick(&m_view, Qt::Key_1);
     ASSERT_TRUE(waitForPicture());
+    EXPECT_DOUBLE_EQ(m_view.zoom(), 1.0);
+    QTest::keyClick(&m_view, Qt::Key_0);
     EXPECT_TRUE(m_view.isFitted());
     EXPECT_DOUBLE_EQ(m_view.zoom(), 0.5);
 

@@ -75,11 +75,16 @@ TEST_F(canvasPointerTest, ClickTogglesTheImageAndReportsIt)
     EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
     EXPECT_EQ(selection.count(), 3);
 
-    // A selected image is framed.
+    // A selected image is framed in the highlight colour, outside the picture, at
+    // least two pixels wide; an unselected one is not.
+    const QColor highlight = m_pCanvas->palette().color(QPalette::Highlight);
     const QImage frame = m_pCanvas->grab().toImage();
     const QRect r = rectOf(m_images[3]);
-    EXPECT_EQ(frame.pixelColor(r.left() - 1, r.center().y()), QColor(Qt::black));
-    EXPECT_NE(frame.pixelColor(rectOf(m_images[1]).left() - 1, rectOf(m_images[1]).center().y()), QColor(Qt::black));
+    for (const QPoint& outside : {QPoint(r.left() - 1, r.center().y()), QPoint(r.left() - 2, r.center().y()),
+                                  QPoint(r.center().x(), r.top() - 2), QPoint(r.right() + 2, r.center().y())})
+        EXPECT_EQ(frame.pixelColor(outside), highlight) << outside.x() << "," << outside.y();
+    EXPECT_NE(frame.pixelColor(r.left() + 1, r.center().y()), highlight) << "the picture itself is not covered";
+    EXPECT_NE(frame.pixelColor(rectOf(m_images[1]).left() - 1, rectOf(m_images[1]).center().y()), highlight);
 }
 
 TEST_F(canvasPointerTest, RubberBandSelectsAndWithAltDeselects)
@@ -185,11 +190,20 @@ TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnc
     EXPECT_TRUE(record(images[1])->m_FullImage.isNull());
 }
 
-TEST_F(canvasPointerTest, EscapeWhenIdleAsksToClearTheFolderSelection)
+// With nothing running Escape has nothing to stop: the folders, the images and the
+// selection stay as they are.
+TEST_F(canvasPointerTest, EscapeWhenIdleChangesNothing)
 {
+    click(centre(2));
     QSignalSpy deselect(&m_pCanvas->model(), &canvasModel::deSelectDirs);
+    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
+    const auto folders = m_pCanvas->model().dirs().m_mapDirs.keys();
     QTest::keyClick(m_pCanvas.get(), Qt::Key_Escape);
-    EXPECT_EQ(deselect.count(), 1);
+    EXPECT_EQ(deselect.count(), 0);
+    EXPECT_EQ(status.count(), 0);
     EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+    EXPECT_EQ(m_pCanvas->model().dirs().m_mapDirs.keys(), folders);
+    EXPECT_EQ(m_pCanvas->model().numImages(), m_images.size());
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
 }
 

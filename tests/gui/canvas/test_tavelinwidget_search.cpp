@@ -260,10 +260,10 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
     EXPECT_LT(m_pCanvas->model().images().size(), 600u);
     EXPECT_EQ(m_pCanvas->model().images().size(), m_pCanvas->model().searcher().dynamicSearchResults()->size())
         << "every result ranked before the stop is shown";
-    if (m_pCanvas->model().images().empty()) {
-        EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No images found !");
-        QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
-    }
+    // Said so: "Search stopped" over what was found, or that nothing was.
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(),
+              m_pCanvas->model().images().empty() ? "No images found !" : "Search stopped");
+    QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
     EXPECT_FALSE(m_pCanvas->model().worker().filterActive());
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 }

@@ -170,7 +170,8 @@ TEST_F(canvasSelectionTest, SelectAllClearAndInvert)
 
 TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
 {
-    const QStringList entries = {"Copy selected images",  "Move selected images",
+    const QStringList entries = {"View in full window",    "",
+                                 "Copy selected images",  "Move selected images",
                                  "Delete selected images", "", "Resort", "",
                                  "Open selected images",   "Copy selected image to clipboard", "",
                                  "Select all",             "Clear selection", "Invert selection"};
@@ -210,17 +211,55 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
     }
 }
 
-TEST_F(canvasSelectionTest, ContextMenuOpensOnlyForTheMouseOnImages)
+// The mouse opens the menu where it is; the Menu key and Shift+F10 (and a keyboard
+// menu event) at the current picture, with the first entry active so that the arrow
+// keys and Enter work at once.
+TEST_F(canvasSelectionTest, ContextMenuOpensForTheMouseAndTheKeyboard)
 {
+    QMenu& menu = m_pCanvas->contextMenu();
     const QPoint at(100, 100);
-    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, at, m_pCanvas->mapToGlobal(at));
-    QApplication::sendEvent(m_pCanvas.get(), &keyboard);
-    EXPECT_FALSE(m_pCanvas->contextMenu().isVisible());
     QContextMenuEvent mouse(QContextMenuEvent::Mouse, at, m_pCanvas->mapToGlobal(at));
     QApplication::sendEvent(m_pCanvas.get(), &mouse);
     EXPECT_TRUE(mouse.isAccepted());
-    EXPECT_TRUE(m_pCanvas->contextMenu().isVisible());
-    m_pCanvas->contextMenu().hide();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_EQ(menu.pos(), m_pCanvas->mapToGlobal(at));
+    menu.hide();
+
+    m_pCanvas->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_pCanvas.get(), Qt::Key_Right);
+    const thumbnail* current = m_pCanvas->currentImage();
+    ASSERT_NE(current, nullptr);
+    const QPoint centre = m_pCanvas->mapToGlobal(QRect(current->m_iLeft, current->m_iTop, current->m_iRight - current->m_iLeft,
+                                                       current->m_iBottom - current->m_iTop).center());
+    const std::function<void()> openers[] = {
+        [&] { QTest::keyClick(m_pCanvas.get(), Qt::Key_F10, Qt::ShiftModifier); },
+        [&] { QTest::keyClick(m_pCanvas.get(), Qt::Key_Menu); },
+        [&] {
+            QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(5, 5), m_pCanvas->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(m_pCanvas.get(), &keyboard);
+        },
+    };
+    for (const auto& open : openers) {
+        open();
+        ASSERT_TRUE(menu.isVisible());
+        EXPECT_EQ(menu.pos(), centre);
+        ASSERT_NE(menu.activeAction(), nullptr);
+        EXPECT_EQ(menu.activeAction()->text(), "View in full window");
+        // Nothing selected: Down skips the disabled file entries to "Resort".
+        QTest::keyClick(&menu, Qt::Key_Down);
+        EXPECT_EQ(menu.activeAction()->text(), "Resort");
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        EXPECT_FALSE(menu.isVisible());
+    }
+
+    // Enter on the active entry runs it: "Select all", past "Resort" and the disabled ones.
+    QTest::keyClick(m_pCanvas.get(), Qt::Key_F10, Qt::ShiftModifier);
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(&menu, Qt::Key_Down);
+    ASSERT_EQ(menu.activeAction()->text(), "Select all");
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count));
 }
 
 TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
@@ -260,13 +299,15 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     m_hashes.remove(chosen[2]);
     QSignalSpy refreshed(m_pCanvas.get(), &tavelinWidget::refreshFileSystemPath);
     QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
+    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
+    QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
 
     boxAnswerer boxes;
     m_pCanvas->moveSelectedTo(m_dir);
     EXPECT_EQ(boxes.texts, QStringList{"Cannot move to directories currently loaded"});
     m_pCanvas->moveSelectedTo(dst);
     EXPECT_EQ(boxes.titles.value(1), "Moving failed");
-    EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\nPossible reason: destination files exist...");
+    EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\n\n1 file: the file is no longer there");
     EXPECT_EQ(namesIn(dst), chosen.mid(0, 2));
     expectEveryFileOnce({m_dir, dst});
 
@@ -287,8 +328,21 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     for (const auto& p : m_pCanvas->model().images())
         hidden += (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? 1 : 0;
     EXPECT_EQ(hidden, 2);
+    // The status counts what is still shown; select all and invert skip what went.
+    EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 2));
+    EXPECT_EQ(count.last().at(0).toString(), "1");
     m_pCanvas->model().selectAll();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count)) << "select all counts the hidden ones too";
+    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count - 2));
+    m_pCanvas->model().undoSelection();
+    m_pCanvas->model().invertSelection();
+    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count - 2));
+    EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
+    for (const auto& p : m_pCanvas->model().images())
+        if (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag)
+            EXPECT_FALSE(p->m_uFlags & thumbnail::m_SelectFlag);
+    m_pCanvas->model().invertSelection();
+    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
+    m_pCanvas->model().selectAll();
 
     m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
     ASSERT_TRUE(waitForState(canvasModel::Idle));
@@ -316,6 +370,8 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     EXPECT_TRUE(boxes.texts.value(0).contains("moved to the trash"));
     EXPECT_EQ(namesIn(m_dir).size(), m_Count) << "No deletes nothing";
 
+    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
+    QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
     boxes.answer(QMessageBox::Yes);
     m_pCanvas->deleteSelected();
     EXPECT_EQ(boxes.titles.size(), 2);
@@ -323,6 +379,10 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     EXPECT_EQ(namesIn(home.trashFiles()), chosen);
     expectEveryFileOnce({m_dir, home.trashFiles()});
     EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
+    // The status panel neither counts nor selects the deleted images.
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 2));
+    EXPECT_EQ(count.last().at(0).toString(), "0");
 
     // With warnings off and re-sort on delete: no question, and the canvas is cleaned
     // up; the name list closes the gap at once.
@@ -344,6 +404,7 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     EXPECT_EQ(boxes.titles.size(), 2);
     EXPECT_EQ(namesIn(home.trashFiles()).size(), 3);
     EXPECT_EQ(m_pCanvas->model().images().size(), size_t(m_Count - 3));
+    EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 3)) << "after the re-sort too";
     ASSERT_EQ(m_pCanvas->model().imagesByName()[0].get(), before[2].get());
     EXPECT_EQ(rectOf(m_pCanvas->model().imagesByName()[0]).topLeft(), firstCell.topLeft()) << "the next image takes the first place";
 }

@@ -21,106 +21,16 @@
 #include <QElapsedTimer>
 #include <QUrl>
 
+#include "fileworkbench.h"
+
 #include <memory>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using namespace fileWorkbench;
+
 namespace {
-
-QByteArray contentOf(const QString& name)
-{
-    // Different sizes and bytes per file, a few over one copy block.
-    const int size = 100 + int(qHash(name) % 5000) + (name.startsWith("big") ? int(fileOperations::m_CopyBlock) * 2 + 17 : 0);
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 31 + int(qHash(name))) & 0xff);
-    return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray hashOf(const QByteArray& content)
-{
-    return QCryptographicHash::hash(content, QCryptographicHash::Sha256);
-}
-
-// How often each content is present in the folders (recursively), by hash.
-QMap<QByteArray, int> hashes(const QStringList& folders)
-{
-    QMap<QByteArray, int> count;
-    for (const QString& folder : folders) {
-        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            ++count[hashOf(readFile(it.next()))];
-    }
-    return count;
-}
-
-QStringList names(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
-}
-
-// A source folder of photos with their records, and a destination folder.
-struct workbench {
-    QTemporaryDir root;
-    QString src = root.filePath("src");
-    QString dst = root.filePath("dst");
-    std::vector<std::unique_ptr<thumbnail>> records;
-
-    explicit workbench(const QStringList& files, const QStringList& present = {})
-    {
-        QDir().mkpath(src);
-        QDir().mkpath(dst);
-        for (const QString& name : files) {
-            writeFile(src + "/" + name, contentOf(name));
-            auto t = std::make_unique<thumbnail>();
-            t->m_FileInfo = QFileInfo(src + "/" + name);
-            t->m_uFlags |= thumbnail::m_SelectFlag | thumbnail::m_ValidFlag;
-            records.push_back(std::move(t));
-        }
-        for (const QString& name : present)
-            writeFile(dst + "/" + name, "already here: " + name.toUtf8());
-    }
-    QList<thumbnail*> selected() const
-    {
-        QList<thumbnail*> list;
-        for (const auto& r : records)
-            list.append(r.get());
-        return list;
-    }
-    QStringList gone() const
-    {
-        QStringList list;
-        for (const auto& r : records)
-            if (r->m_uFlags & thumbnail::m_MovedOrDeletedFlag)
-                list.append(r->m_FileInfo.fileName());
-        return list;
-    }
-};
-
-// The contents of counts with one of each of `more` added and one of each of `fewer`
-// taken away, leaving out what is no longer there.
-QMap<QByteArray, int> changed(QMap<QByteArray, int> counts, const QList<QByteArray>& more, const QList<QByteArray>& fewer)
-{
-    for (const QByteArray& content : more)
-        ++counts[hashOf(content)];
-    for (const QByteArray& content : fewer)
-        --counts[hashOf(content)];
-    counts.removeIf([](const auto& e) { return e.value() == 0; });
-    return counts;
-}
 
 constexpr const char* g_Meanwhile = "appeared meanwhile";
 
@@ -545,6 +455,25 @@ TEST(fileOperations, trashRefusalsEndAtOnceAndKeepTheFile)
 
 TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
 {
+    const auto result = [](const QList<std::pair<fileOpFailure, QString>>& failures) {
+        fileOpResult r;
+        for (const auto& [why, text] : failures) {
+            fileTransfer t;
+            t.failure = why;
+            t.systemError = text;
+            r.add(t);
+        }
+        return r;
+    };
+    const fileOpResult three = result({{fileOpFailure::DiskFull, {}},
+                                       {fileOpFailure::DiskFull, {}},
+                                       {fileOpFailure::Other, "Input/output error"},
+                                       {fileOpFailure::Cancelled, {}}});
+    const fileOpResult moves = result({{fileOpFailure::CrossDevice, {}},
+                                       {fileOpFailure::CrossDevice, {}},
+                                       {fileOpFailure::ReadOnly, {}},
+                                       {fileOpFailure::NameTaken, {}},
+                                       {fileOpFailure::SourceGone, {}}});
     const struct {
         fileOpMessage m;
         fileOpMessage::kind icon;
@@ -553,9 +482,15 @@ TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
     } cases[] = {
         {fileOperations::loadedFolderError(false), fileOpMessage::Critical, "Error", "Cannot copy to directories currently loaded"},
         {fileOperations::loadedFolderError(true), fileOpMessage::Critical, "Error", "Cannot move to directories currently loaded"},
-        {fileOperations::copyFailed(3), fileOpMessage::Warning, "Copy failed", "Copying failed for 3 files..."},
-        {fileOperations::moveFailed(12), fileOpMessage::Warning, "Moving failed",
-         "Moving failed for 12 files...\nPossible reason: destination files exist..."},
+        // A cancelled file is no failure.
+        {fileOperations::copyFailed(three), fileOpMessage::Warning, "Copy failed",
+         "Copying failed for 3 files...\n\n2 files: the disk is full\n1 file: Input/output error"},
+        {fileOperations::moveFailed(moves), fileOpMessage::Warning, "Moving failed",
+         "Moving failed for 5 files...\n"
+         "\n2 files: cannot move to another drive; copy instead"
+         "\n1 file: the destination is read-only or may not be written"
+         "\n1 file: the name is taken in the destination"
+         "\n1 file: the file is no longer there"},
         {fileOperations::deleteFailed(1), fileOpMessage::Warning, "Deletion failed", "Deletion failed for 1 files..."},
         {fileOperations::confirmOpen(11), fileOpMessage::Question, "Confirm open", "Do you really want to open 11 images?"},
         {fileOperations::clipboardFailed(), fileOpMessage::Information, "Clipboard Operation failed",
@@ -569,4 +504,101 @@ TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
     EXPECT_TRUE(fileOperations::confirmDeletion().text.contains("trash"));
     EXPECT_TRUE(fileOperations::confirmPermanentDeletion(2).text.startsWith("2 files cannot be moved to the trash"));
     EXPECT_TRUE(fileOperations::confirmPermanentDeletion(2).text.contains("will not be moved to the recycle bin"));
+}
+
+TEST(fileOperations, failuresAreClassedByTheSystemsError)
+{
+    QTemporaryDir dir;
+    const QString present = dir.filePath("here.jpg");
+    writeFile(present, "x");
+    const struct {
+        int error;
+        QString source;
+        fileOpFailure expected;
+    } cases[] = {
+        {EXDEV, present, fileOpFailure::CrossDevice}, {EROFS, present, fileOpFailure::ReadOnly},
+        {EACCES, present, fileOpFailure::ReadOnly},   {EPERM, present, fileOpFailure::ReadOnly},
+        {ENOSPC, present, fileOpFailure::DiskFull},   {EDQUOT, present, fileOpFailure::DiskFull},
+        {EEXIST, present, fileOpFailure::NameTaken},  {EIO, present, fileOpFailure::Other},
+        // A missing entry is the source only when the source is gone.
+        {ENOENT, dir.filePath("gone.jpg"), fileOpFailure::SourceGone},
+        {ENOENT, present, fileOpFailure::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileOperations::failureOf(c.error, c.source), c.expected) << std::strerror(c.error);
+}
+
+TEST(fileOperations, eachFailedTransferNamesItsReason)
+{
+    {
+        SCOPED_TRACE("name taken, source gone");
+        workbench w({"raced.jpg", "gone.jpg", "full.jpg"}, {"full.jpg"});
+        for (int i = 2; i <= fileOperations::m_MaxSuffix; ++i)
+            writeFile(w.dst + QString("/full_%1.jpg").arg(i), "taken");
+        QFile::remove(w.src + "/gone.jpg");
+        for (const bool move : {false, true}) {
+            fileOperations ops;
+            raceForTheName(ops);
+            QFile::remove(w.dst + "/raced.jpg");
+            const fileOpResult r = move ? ops.moveRecords(w.selected(), w.dst) : ops.copyRecords(w.selected(), w.dst);
+            EXPECT_EQ(r.failed, 3u) << move;
+            EXPECT_EQ(r.reasons, (QMap<fileOpFailure, unsigned int>{{fileOpFailure::NameTaken, 2}, {fileOpFailure::SourceGone, 1}}))
+                << move;
+            EXPECT_EQ(readFile(w.dst + "/raced.jpg"), g_Meanwhile);
+            EXPECT_EQ(readFile(w.src + "/raced.jpg"), contentOf("raced.jpg"));
+        }
+    }
+    {
+        SCOPED_TRACE("another drive");
+        QTemporaryDir other("/dev/shm/tavelin-reason-XXXXXX");
+        workbench w({"a.jpg"});
+        struct stat a {}, b {};
+        if (other.isValid() && ::stat(qPrintable(other.path()), &a) == 0 && ::stat(qPrintable(w.src), &b) == 0 &&
+            a.st_dev != b.st_dev) {
+            fileOperations ops;
+            const fileOpResult r = ops.moveRecords(w.selected(), other.path());
+            EXPECT_EQ(r.reasons, (QMap<fileOpFailure, unsigned int>{{fileOpFailure::CrossDevice, 1}}));
+            EXPECT_TRUE(fileOperations::moveFailed(r).text.contains("cannot move to another drive; copy instead"));
+            EXPECT_EQ(readFile(w.src + "/a.jpg"), contentOf("a.jpg"));
+            // A copy does cross.
+            EXPECT_EQ(ops.copyTo(w.src + "/a.jpg", other.path()).failure, fileOpFailure::None);
+        } else {
+            std::printf("[ skipped  ] no second file system at hand\n");
+        }
+    }
+    {
+        SCOPED_TRACE("read-only destination");
+        EXPECT_EQ(nonRootChild::run([] {
+                      workbench w({"a.jpg"});
+                      QFile::setPermissions(w.dst, QFile::ReadOwner | QFile::ExeOwner);
+                      fileOperations ops;
+                      const fileOpFailure copy = ops.copyTo(w.src + "/a.jpg", w.dst).failure;
+                      const fileOpFailure move = ops.moveTo(w.src + "/a.jpg", w.dst).failure;
+                      restorePermissions(w.root.path());
+                      return std::string(copy == fileOpFailure::ReadOnly ? "" : "copy not read-only") +
+                             (move == fileOpFailure::ReadOnly ? "" : " move not read-only");
+                  }),
+                  "");
+    }
+    {
+        SCOPED_TRACE("full disk");
+        QTemporaryDir root;
+        const QString small = root.filePath("small");
+        QDir().mkpath(small);
+        ASSERT_TRUE(nonRootChild::handOver(root.path()));
+        const std::string report = nonRootChild::run(
+            [&] {
+                workbench w({"big.jpg"});
+                fileOperations ops;
+                const fileTransfer t = ops.copyTo(w.src + "/big.jpg", small);
+                if (t.failure != fileOpFailure::DiskFull)
+                    return "not told as a full disk: " + std::to_string(int(t.failure));
+                return std::string(names(small).isEmpty() ? "" : "a part was left");
+            },
+            [&] { return nonRootChild::mountSmallFileSystem(small, "size=256k,mode=0777"); });
+        if (report.rfind(nonRootChild::m_Skipped, 0) == 0)
+            std::printf("[ skipped  ] %s\n", report.c_str());
+        else
+            EXPECT_EQ(report, "");
+    }
 }

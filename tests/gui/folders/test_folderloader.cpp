@@ -164,6 +164,8 @@ TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
         if (broken) {
             EXPECT_EQ(r->m_Thumb, placeholder());
         }
+        // Placeholders are no copies of one another; every picture has its descriptor.
+        EXPECT_EQ(r->m_CopyDescriptor.valid(), !broken);
         // The same vector the application computes for any picture.
         lumetra::image reference;
         ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(r->m_Thumb), reference));
@@ -351,6 +353,39 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
     ASSERT_TRUE(cache.get(folder.path(), &again));
     for (const thumbnail& t : again.m_table)
         EXPECT_EQ(t.m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
+}
+
+// A table whose records lack their copy descriptors (written before descriptors were
+// stored, or with another version of them) gets them computed and written back.
+TEST(folderLoader, missingCopyDescriptorsAreComputedAgain)
+{
+    photoFolder folder;
+    folder.add("a.png", pattern(120, 90, 1));
+    folder.add("b.png", pattern(120, 90, 2));
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    folderLoader loader(&cache);
+    loader.setDecoder(readerDecoder());
+    delivered first;
+    loader.loadFolder(folder.path(), folder.files(), first.sink());
+    tavelinItems table;
+    ASSERT_TRUE(cache.get(folder.path(), &table));
+    for (thumbnail& t : table.m_table)
+        t.m_CopyDescriptor.clear();
+    cache.insert(folder.path(), table);
+
+    delivered second;
+    const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), second.sink());
+    EXPECT_EQ(r.recomputed, 2u);
+    EXPECT_TRUE(r.written);
+    tavelinItems again;
+    ASSERT_TRUE(cache.get(folder.path(), &again));
+    for (const thumbnail& t : again.m_table)
+        EXPECT_TRUE(t.m_CopyDescriptor.valid());
+    // A third load finds nothing to do.
+    delivered third;
+    EXPECT_EQ(loader.loadFolder(folder.path(), folder.files(), third.sink()).recomputed, 0u);
 }
 
 // Each file that no decoder reads is warned of once, with its path and why; the real

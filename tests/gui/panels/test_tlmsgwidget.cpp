@@ -1,5 +1,6 @@
 #include "panels/tlmsgwidget.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -58,4 +59,27 @@ TEST(TLMsgWidget, ALongMessageWrapsInsideANarrowOrWideParentAndStaysCentred)
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << parentWidth;
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance("Selected")) << parentWidth;
     }
+}
+
+TEST(TLMsgWidget, KeepsTheDesktopsColoursOnAnyCanvasBackground)
+{
+    QWidget canvas;
+    canvas.resize(600, 400);
+    TLMsgWidget panel(&canvas);
+    panel.setText("Scanning directories, please wait...");
+    canvas.show();
+    panel.show();
+    // The canvas paints in the user's background colour through its palette.
+    QPalette dark = canvas.palette();
+    dark.setColor(QPalette::Window, QColor(20, 20, 20));
+    dark.setColor(QPalette::WindowText, QColor(20, 20, 20));
+    canvas.setPalette(dark);
+    canvas.setAutoFillBackground(true);
+    QCoreApplication::processEvents();
+    const QColor desktop = QApplication::palette().color(QPalette::Window);
+    EXPECT_EQ(panel.palette().color(QPalette::Window), desktop);
+    EXPECT_EQ(panel.palette().color(QPalette::WindowText), QApplication::palette().color(QPalette::WindowText));
+    const QImage shown = canvas.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(panel.geometry().center().x(), panel.geometry().top() + 5)), desktop);
+    EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(20, 20, 20));
 }

@@ -65,13 +65,14 @@ TEST(thumbnailStream, recordWithoutPictureIsWrittenFieldByField)
     record.m_uFlags |= thumbnail::m_SelectFlag | thumbnail::m_ValidFlag;
 
     const QByteArray expected = streamBytes([&](QDataStream& s) {
-        s << qint32(4) << qint32(1) << quint32(0x1 | 0x2 | 0x4 | 0x20) << qint32(2) << qint32(99);
+        s << qint32(5) << qint32(1) << quint32(0x1 | 0x2 | 0x4 | 0x20) << qint32(2) << qint32(99);
         for (float f : features)
             s << f;
+        s << qint32(0); // no copy descriptor
     });
     const QByteArray written = streamBytes([&](QDataStream& s) { s << record; });
     EXPECT_EQ(written.toHex(), expected.toHex());
-    EXPECT_EQ(written.size(), 4 * 5 + 99 * 4);
+    EXPECT_EQ(written.size(), 4 * 6 + 99 * 4);
     // 0.5f, the second component, is 0x3f000000 in IEEE single precision.
     EXPECT_EQ(written.mid(20 + 4, 4).toHex(), QByteArray("3f000000"));
 }
@@ -84,7 +85,7 @@ TEST(thumbnailStream, internetRecordAppendsTheYahooAddresses)
     const QByteArray written = streamBytes([&](QDataStream& s) { s << record; });
     const QByteArray tail = streamBytes([](QDataStream& s) { s << QString("u") << QString("c") << QString("r") << QString("t"); });
     EXPECT_TRUE(written.endsWith(tail));
-    EXPECT_EQ(written.size(), 4 * 5 + 99 * 4 + tail.size());
+    EXPECT_EQ(written.size(), 4 * 6 + 99 * 4 + tail.size());
 }
 
 // Each older format keeps its picture and flags, loses its vector, and reads a Yahoo
@@ -156,7 +157,7 @@ TEST(thumbnailStream, badInputFailsWithoutTouchingTheRecord)
     start.m_uFlags = thumbnail::m_SelectFlag;
     start.m_Thumb = gradient(16, 16);
 
-    for (qint32 version : {0, 5, -1}) {
+    for (qint32 version : {0, 6, -1}) {
         const readOutcome r = readRecord(streamBytes([&](QDataStream& s) { s << version << qint32(1) << quint32(0); }), start);
         EXPECT_EQ(r.status, QDataStream::ReadCorruptData) << version;
         EXPECT_EQ(r.left, 8);
@@ -184,6 +185,59 @@ TEST(thumbnailStream, badInputFailsWithoutTouchingTheRecord)
     // A stream that ends inside the record.
     const QByteArray full = streamBytes([](QDataStream& s) { s << thumbnail(); });
     EXPECT_NE(readRecord(full.left(full.size() - 3)).status, QDataStream::Ok);
+}
+
+// Version 5 appends the copy descriptor: a valid one comes back bit for bit; one of
+// another version or size is skipped, leaving the descriptor invalid and the Yahoo
+// record behind it readable; a version-4 record has none.
+TEST(thumbnailStream, copyDescriptorBlock)
+{
+    thumbnail record;
+    record.m_Thumb = gradient(160, 120);
+    record.setBaseMembers();
+    thumbnailCalculator::calculateFeatureData(&record);
+    ASSERT_TRUE(record.m_CopyDescriptor.valid());
+    const readOutcome back = readRecord(streamBytes([&](QDataStream& s) { s << record; }));
+    ASSERT_EQ(back.status, QDataStream::Ok);
+    EXPECT_EQ(back.left, 0);
+    EXPECT_TRUE(back.record.m_CopyDescriptor == record.m_CopyDescriptor);
+
+    const struct {
+        qint32 streamVersion;
+        qint32 descriptorVersion;
+        qint32 size;
+    } foreign[] = {{5, qint32(lumetra::copyDescriptor::m_uVersion) + 1, qint32(lumetra::copyDescriptor::m_uByteSize)},
+                   {5, qint32(lumetra::copyDescriptor::m_uVersion), 12},
+                   {4, -1, -1}};
+    for (const auto& c : foreign) {
+        SCOPED_TRACE(c.descriptorVersion * 1000 + c.size);
+        const QByteArray bytes = streamBytes([&](QDataStream& s) {
+            s << c.streamVersion << qint32(1) << quint32(thumbnail::m_INetFlag) << qint32(2) << qint32(99);
+            for (int i = 0; i < 99; ++i)
+                s << float(i);
+            if (c.streamVersion >= 5) {
+                s << c.descriptorVersion << c.size;
+                s.writeRawData(QByteArray(c.size, 'x').constData(), c.size);
+            }
+            s << QString("u") << QString("c") << QString("r") << QString("t");
+        });
+        thumbnail start;
+        start.m_CopyDescriptor = record.m_CopyDescriptor;
+        const readOutcome r = readRecord(bytes, start);
+        EXPECT_EQ(r.status, QDataStream::Ok);
+        EXPECT_EQ(r.left, 0);
+        EXPECT_FALSE(r.record.m_CopyDescriptor.valid());
+        EXPECT_EQ(r.record.m_YahooResult.clickUrl, "c");
+    }
+
+    // A block longer than the stream is refused at once.
+    const readOutcome huge = readRecord(streamBytes([](QDataStream& s) {
+        s << qint32(5) << qint32(1) << quint32(0) << qint32(2) << qint32(99);
+        for (int i = 0; i < 99; ++i)
+            s << float(i);
+        s << qint32(7) << qint32(0x7fffffff);
+    }));
+    EXPECT_NE(huge.status, QDataStream::Ok);
 }
 
 TEST(thumbnailStream, pictureIsEncodedOnceAndItsBytesKept)

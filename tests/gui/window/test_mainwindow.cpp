@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 
+#include "internet/desktopserviceopenurlthread.h"
 #include "panels/internetsetdialog.h"
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -353,6 +355,8 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.5);
 
     action("Preview on Mouse Over")->trigger();
+    action("Show File Names")->trigger();
+    EXPECT_TRUE(canvas().fileNamesShown());
     action("Disable all warnings")->trigger();
     action("Show hidden files")->trigger();
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
@@ -378,6 +382,8 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), background);
     EXPECT_TRUE(action("Preview on Mouse Over")->isChecked());
     EXPECT_TRUE(canvas().previewOnMouseOver());
+    EXPECT_TRUE(action("Show File Names")->isChecked());
+    EXPECT_TRUE(canvas().fileNamesShown());
     EXPECT_TRUE(canvas().warningsDisabled());
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
     EXPECT_FALSE(action("Load Subdirectories")->isChecked());
@@ -603,14 +609,14 @@ TEST_F(mainWindowFlow, AFirstStartOpensThePicturesFolderOrHomeInTheExplorerAndSa
             m_WaitMs))
             << c.what;
         EXPECT_EQ(m_pWindow->folderKeptInView(), expected);
-        // Once the user acts in the tree, it no longer scrolls by itself.
-        QTest::keyClick(tree, Qt::Key_Up);
-        EXPECT_TRUE(m_pWindow->folderKeptInView().isEmpty());
         EXPECT_TRUE(QTest::qWaitFor([&] { return canvas().msgWidget()->isVisible(); }, m_WaitMs)) << c.what;
         EXPECT_EQ(canvas().msgWidget()->text(),
                   QString::fromUtf8("Choose a folder in the Explorer on the left, or File \u2192 Open Folder..."));
         EXPECT_TRUE(m_snapshots.empty()) << c.what;
         expectFirstStartPlacement();
+        // Once the user acts in the tree, it no longer scrolls by itself.
+        QTest::keyClick(tree, Qt::Key_Up);
+        EXPECT_TRUE(m_pWindow->folderKeptInView().isEmpty());
         closeWindow();
         m_snapshots.clear();
     }
@@ -715,4 +721,96 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     QTest::qWait(3 * tavelinMainWindow::m_SelectionRestMs);
     EXPECT_EQ(scans(), 2);
     EXPECT_EQ(canvasFolders(), QStringList{b});
+}
+
+TEST_F(mainWindowFlow, OpeningWithoutAProgramToOpenTheFilesSaysSoOnce)
+{
+    const QString photos = pictureFolder("photos", 3);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    std::atomic<int> asked{0};
+    desktopServiceOpenUrlThread::setOpener([&asked](const QUrl&) {
+        ++asked;
+        return false;
+    });
+    canvas().model().selectAll();
+    canvas().openSelected();
+    QStringList boxes;
+    // Every box that comes up (in its own event loop) is read and closed.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + ": " + box->text();
+            box->accept();
+        }
+    });
+    closer.start(5);
+    const bool three = QTest::qWaitFor([&] { return asked == 3 && !boxes.isEmpty(); }, m_WaitMs);
+    QTest::qWait(100);
+    closer.stop();
+    desktopServiceOpenUrlThread::setOpener({});
+    ASSERT_TRUE(three);
+    // The three failures come while the first box is up: one box.
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().startsWith("Open failed: There is no program to open " + photos + "/pic00"))
+        << boxes.first().toStdString();
+}
+
+TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
+{
+    const QString photos = pictureFolder("photos", 6);
+    const QString other = pictureFolder("other", 4);
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+
+    searchOptions options;
+    options.source = searchOptions::m_SourceDisk;
+    m_pWindow->search(options);
+    // The worker holds one pending folder change: the next one waits until it has
+    // taken the removal of the browsed folder.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
+                   canvas().model().dirs().m_mapDirs.isEmpty();
+        },
+        m_WaitMs));
+    clickInExplorer(other);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
+                   canvas().msgWidget()->buttons().size() == 2;
+        },
+        m_WaitMs));
+    canvas().msgWidget()->buttons().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
+                   canvas().model().images().size() == 4;
+        },
+        m_WaitMs));
+    closeWindow();
+    {
+        QSettings stored(settingsFile(), QSettings::NativeFormat);
+        EXPECT_EQ(stored.value("Tavelin/numFolders").toInt(), 1);
+        EXPECT_EQ(stored.value("Tavelin/folder0").toString(), photos);
+    }
+
+    // The next start browses it again; choosing a folder afterwards makes that one remembered.
+    openWindow();
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(canvas().model().images().size(), 6u);
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
+    clickInExplorer(other);
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    closeWindow();
+    QSettings stored(settingsFile(), QSettings::NativeFormat);
+    EXPECT_EQ(stored.value("Tavelin/folder0").toString(), other);
 }

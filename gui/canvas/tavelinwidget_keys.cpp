@@ -1,0 +1,310 @@
+// The canvas's keyboard: the current picture and the keys that move it, select with
+// it and open the full-window view and the context menu from it, and what a screen
+// reader is told of it.
+#include "canvas/tavelinwidget.h"
+
+#include "canvas/canvasaccessible.h"
+#include "canvas/fullimageview.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+using lumetra::controllerImage;
+using lumetra::refPtr;
+
+namespace {
+
+thumbnail* asRecord(const refPtr<controllerImage>& p)
+{
+    return static_cast<thumbnail*>(p.get());
+}
+
+QString shownName(const thumbnail& t)
+{
+    return (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();
+}
+
+} // namespace
+
+bool tavelinWidget::usable(const controllerImage& image)
+{
+    const std::uint32_t flags = image.m_uFlags;
+    return (flags & thumbnail::m_ValidFlag) && !(flags & thumbnail::m_MovedOrDeletedFlag);
+}
+
+int tavelinWidget::currentIndex() const
+{
+    if (!m_pCurrent)
+        return -1;
+    const imageList& order = m_model.shownImages();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i].get() == m_pCurrent)
+            return int(i);
+    return -1;
+}
+
+thumbnail* tavelinWidget::currentImage() const
+{
+    const int i = currentIndex();
+    if (i < 0)
+        return nullptr;
+    thumbnail* t = asRecord(m_model.shownImages()[std::size_t(i)]);
+    return usable(*t) ? t : nullptr;
+}
+
+bool tavelinWidget::currentShown() const
+{
+    return hasFocus() && m_bKeyboardCurrent && m_pCurrent && m_pFullView && !m_pFullView->isOpen();
+}
+
+void tavelinWidget::setCurrent(thumbnail* t, bool fromKeys)
+{
+    m_pCurrent = t;
+    m_bKeyboardCurrent = fromKeys && t;
+    if (fromKeys && t)
+        m_previewTimer.start();
+    describeCurrent();
+    update();
+}
+
+void tavelinWidget::describeCurrent()
+{
+    const int i = currentIndex();
+    if (i < 0 || !usable(*m_model.shownImages()[std::size_t(i)])) {
+        canvasAccessible::pictureChanged(this, nullptr);
+        return;
+    }
+    const thumbnail& t = *asRecord(m_model.shownImages()[std::size_t(i)]);
+    const canvasPictureAccessible::description d{shownName(t), canvasCursor::rectOf(t),
+                                                 (t.m_uFlags & thumbnail::m_SelectFlag) != 0, i,
+                                                 int(m_model.shownImages().size())};
+    canvasAccessible::pictureChanged(this, &d);
+}
+
+void tavelinWidget::scrollToCurrent()
+{
+    const thumbnail* t = currentImage();
+    if (!t)
+        return;
+    // The controller gives pictures outside the view their rectangle too.
+    const QPoint pan = canvasCursor::panToShow(canvasCursor::rectOf(*t), size(), m_CurrentMargin);
+    if (!pan.isNull())
+        m_model.controller().panBy(pan.x(), pan.y());
+}
+
+void tavelinWidget::moveCurrent(canvasCursor::move m, bool extend)
+{
+    const imageList& order = m_model.shownImages();
+    const bool map = m_model.currentSortMode() == SortByColor;
+    const int from = currentIndex();
+    const int to = canvasCursor::step(order, from, m, map, m_model.sorter().mapPlacesX(), m_model.sorter().mapPlacesY(),
+                                      &tavelinWidget::usable);
+    if (to < 0)
+        return;
+    thumbnail* next = asRecord(order[std::size_t(to)]);
+    if (extend) {
+        // Shift: the selection grows to the new current picture; in a list it takes
+        // everything between where the extension started and here, on the map the
+        // pictures the keys pass.
+        const auto anchorAt = [&]() {
+            for (std::size_t i = 0; i < order.size(); ++i)
+                if (order[i].get() == m_pAnchor)
+                    return int(i);
+            return -1;
+        };
+        int anchor = anchorAt();
+        if (anchor < 0)
+            anchor = from >= 0 ? from : to;
+        m_pAnchor = asRecord(order[std::size_t(anchor)]);
+        const unsigned int before = m_model.numSelected();
+        const auto select = [this](thumbnail* t) {
+            if (usable(*t) && !(t->m_uFlags & thumbnail::m_SelectFlag))
+                m_model.toggle(t);
+        };
+        if (map) {
+            select(m_pAnchor);
+            if (from >= 0)
+                select(asRecord(order[std::size_t(from)]));
+            select(next);
+        } else {
+            for (int i = std::min(anchor, to); i <= std::max(anchor, to); ++i)
+                select(asRecord(order[std::size_t(i)]));
+        }
+        if (m_model.numSelected() != before) {
+            m_model.sendSelection(QString::number(m_model.numSelected()));
+            emit selectionChanged();
+        }
+    } else {
+        m_pAnchor = next;
+    }
+    setCurrent(next, true);
+    scrollToCurrent();
+}
+
+void tavelinWidget::toggleCurrent()
+{
+    thumbnail* t = currentImage();
+    if (!t) {
+        moveCurrent(canvasCursor::Home, false);
+        t = currentImage();
+        if (!t)
+            return;
+    }
+    m_model.toggle(t);
+    m_pAnchor = t;
+    const bool selected = t->m_uFlags & thumbnail::m_SelectFlag;
+    // As a click: the preview shows what was selected.
+    emit imageClicked(selected ? t : nullptr);
+    emit selectionChanged();
+    m_model.sendSelection(QString::number(m_model.numSelected()));
+    setCurrent(t, true);
+}
+
+thumbnail* tavelinWidget::keyTarget()
+{
+    return currentImage();
+}
+
+bool tavelinWidget::canvasKeyPressed(QKeyEvent* event)
+{
+    // The keys act on a finished canvas only: no job changes the lists meanwhile.
+    if (m_model.currentState() != Idle || !m_model.workerQuiet() || m_model.shownImages().empty())
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shift = mods == Qt::ShiftModifier;
+    if (mods != Qt::NoModifier && !shift)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Left: moveCurrent(canvasCursor::Left, shift); return true;
+    case Qt::Key_Right: moveCurrent(canvasCursor::Right, shift); return true;
+    case Qt::Key_Up: moveCurrent(canvasCursor::Up, shift); return true;
+    case Qt::Key_Down: moveCurrent(canvasCursor::Down, shift); return true;
+    case Qt::Key_Home: moveCurrent(canvasCursor::Home, shift); return true;
+    case Qt::Key_End: moveCurrent(canvasCursor::End, shift); return true;
+    case Qt::Key_Space:
+        if (shift)
+            return false;
+        toggleCurrent();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (shift)
+            return false;
+        showFullView();
+        return true;
+    case Qt::Key_Menu:
+        openContextMenuAt(QPoint(-1, -1));
+        return true;
+    case Qt::Key_F10:
+        if (!shift)
+            return false;
+        openContextMenuAt(QPoint(-1, -1));
+        return true;
+    default: return false;
+    }
+}
+
+void tavelinWidget::focusInEvent(QFocusEvent* event)
+{
+    QFrame::focusInEvent(event);
+    const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeys && m_model.currentState() == Idle && !m_model.shownImages().empty()) {
+        // Tabbing in shows where the keys will start: the last current picture, or the first.
+        if (!currentImage())
+            moveCurrent(canvasCursor::Home, false);
+        else
+            setCurrent(currentImage(), true);
+    }
+    canvasAccessible::focusGained(this);
+    update();
+}
+
+void tavelinWidget::focusOutEvent(QFocusEvent* event)
+{
+    QFrame::focusOutEvent(event);
+    update();
+}
+
+// --- the full-window view ------------------------------------------------------------
+
+void tavelinWidget::showFullView()
+{
+    if (m_model.currentState() != Idle || !m_model.workerQuiet() || m_pFullView->isOpen())
+        return;
+    const imageList& order = m_model.shownImages();
+    thumbnail* target = currentImage();
+    std::vector<thumbnail*> records;
+    records.reserve(order.size());
+    for (const refPtr<controllerImage>& p : order)
+        if (usable(*p))
+            records.push_back(asRecord(p));
+    if (records.empty())
+        return;
+    if (m_model.currentSortMode() == SortByColor) {
+        // The map's order is the cells' reading order, not the sorter's array.
+        std::stable_sort(records.begin(), records.end(), [](const thumbnail* a, const thumbnail* b) {
+            return a->mapYPos() != b->mapYPos() ? a->mapYPos() < b->mapYPos() : a->mapXPos() < b->mapXPos();
+        });
+    }
+    if (!target) {
+        const auto selected = std::find_if(records.begin(), records.end(),
+                                           [](const thumbnail* t) { return t->m_uFlags & thumbnail::m_SelectFlag; });
+        target = selected != records.end() ? *selected : records.front();
+    }
+    std::vector<fullImageView::entry> entries;
+    entries.reserve(records.size());
+    int index = 0;
+    for (const thumbnail* t : records) {
+        if (t == target)
+            index = int(entries.size());
+        const bool file = !(t->m_uFlags & thumbnail::m_INetFlag);
+        entries.push_back({file ? t->m_FileInfo.absoluteFilePath() : QString(), shownName(*t),
+                           file ? t->m_FileInfo.size() : -1, t->m_Thumb});
+    }
+    m_fullViewRecords = std::move(records);
+    m_pFullView->open(std::move(entries), index);
+}
+
+void tavelinWidget::fullViewClosed(int index)
+{
+    thumbnail* t = index >= 0 && std::size_t(index) < m_fullViewRecords.size() ? m_fullViewRecords[std::size_t(index)]
+                                                                                : nullptr;
+    m_fullViewRecords.clear();
+    // Back at the same place: the picture last shown is the current one, nothing scrolls.
+    m_pCurrent = t;
+    if (currentImage()) {
+        m_pAnchor = t;
+        setCurrent(t, true);
+    } else {
+        m_pCurrent = nullptr;
+    }
+    canvasAccessible::focusGained(this);
+}
+
+// --- the context menu from the keyboard ------------------------------------------------
+
+void tavelinWidget::openContextMenuAt(const QPoint& requested)
+{
+    if (m_model.numImages() == 0 || m_model.currentState() != Idle)
+        return;
+    QPoint pos = requested;
+    if (pos.x() < 0 || pos.y() < 0) {
+        // From the keyboard: at the current picture, kept inside the canvas.
+        const thumbnail* t = keyTarget();
+        pos = t ? canvasCursor::rectOf(*t).center() : rect().center();
+        pos = QPoint(std::clamp(pos.x(), 0, width() - 1), std::clamp(pos.y(), 0, height() - 1));
+    }
+    updateContextMenu();
+    // The first entry is active, so that the arrow keys and Enter work at once.
+    QAction* first = nullptr;
+    for (QAction* a : m_contextMenu.actions())
+        if (!a->isSeparator() && a->isEnabled()) {
+            first = a;
+            break;
+        }
+    m_contextMenu.popup(mapToGlobal(pos));
+    if (first)
+        m_contextMenu.setActiveAction(first);
+}

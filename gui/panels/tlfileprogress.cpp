@@ -1,0 +1,55 @@
+#include "panels/tlfileprogress.h"
+
+#include "folders/fileoperationjob.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+namespace TLFileProgress {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TLFileProgress", text);
+}
+
+} // namespace
+
+QList<fileTransfer> run(QWidget* parent, fileOperationJob& job)
+{
+    QEventLoop loop;
+    QObject::connect(&job, &fileOperationJob::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(m_ShowAfterMs, &loop, &QEventLoop::quit);
+    job.start();
+    // Painting goes on; input waits, so nothing acts on the files meanwhile.
+    if (!job.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (job.isFinished())
+        return job.transfers();
+
+    const QString what = job.isMove() ? tr("Moving %1 of %2 images...") : tr("Copying %1 of %2 images...");
+    QProgressDialog dialog(what.arg(0).arg(job.total()), tr("Stop"), 0, job.total(), parent);
+    dialog.setObjectName("fileProgress");
+    dialog.setWindowTitle(job.isMove() ? tr("Moving images") : tr("Copying images"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(0);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    QObject::connect(&job, &fileOperationJob::progress, &dialog, [&dialog, what](int done, int total) {
+        dialog.setLabelText(what.arg(done).arg(total));
+        dialog.setValue(done);
+    });
+    QObject::connect(&dialog, &QProgressDialog::canceled, &job, [&job, &dialog] {
+        job.cancel();
+        dialog.setLabelText(tr("Stopping..."));
+    });
+    dialog.show();
+    if (!job.isFinished())
+        loop.exec();
+    return job.transfers();
+}
+
+}

@@ -1,0 +1,172 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "common/clirunner.h"
+
+namespace {
+
+// A photograph-like scene of coloured blobs (fixed seed) seen through a box in scene
+// units, so that another shot of the same scene with the frame moved can be made.
+QImage scene(unsigned int seed, int w, int h, double left = 0.0, double top = 0.0)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    struct blob {
+        double x, y, r, c[3];
+    };
+    std::vector<blob> blobs;
+    for (int i = 0; i < 100; ++i)
+        blobs.push_back({u(random), u(random) * 0.75, 0.015 + 0.08 * u(random), {255 * u(random), 255 * u(random), 255 * u(random)}});
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double sx = left + (x + 0.5) / w, sy = top + (y + 0.5) / w;
+            double c[3] = {60 + 80 * sx, 70 + 60 * sy, 90};
+            for (const blob& b : blobs) {
+                const double a = std::exp(-((sx - b.x) * (sx - b.x) + (sy - b.y) * (sy - b.y)) / (b.r * b.r));
+                for (int k = 0; k < 3; ++k)
+                    c[k] += a * (b.c[k] - c[k]);
+            }
+            picture.setPixel(x, y, qRgb(int(c[0]), int(c[1]), int(c[2])));
+        }
+    return picture;
+}
+
+QImage framed(const QImage& p, int border)
+{
+    QImage out(p.width() + 2 * border, p.height() + 2 * border, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter(&out).drawImage(border, border, p);
+    return out;
+}
+
+// One photograph, five copies of it, another shot of the same scene, another scene
+// and two files no decoder reads.
+struct copiesFolder {
+    QTemporaryDir root;
+    QString images = root.filePath("images");
+    QString cache = root.filePath("cache");
+    QStringList copies; // the original and its copies
+    QString path(const char* name) const { return images + "/" + name; }
+
+    copiesFolder()
+    {
+        QDir().mkpath(images);
+        const QImage original = scene(3, 640, 480);
+        auto save = [&](const QImage& p, const char* name, bool copy) {
+            EXPECT_TRUE(p.save(path(name), "JPEG", 90));
+            if (copy)
+                copies.append(path(name));
+        };
+        save(original, "original.jpg", true);
+        save(original.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "half.jpg", true);
+        save(original.mirrored(true, false), "mirror.jpg", true);
+        QImage grey(original.size(), QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x) {
+                const QRgb c = original.pixel(x, y);
+                grey.scanLine(y)[x] = uchar(std::lround(0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c)));
+            }
+        save(grey, "grey.jpg", true); // luma as the usual tools compute it
+        save(original.transformed(QTransform().rotate(90)), "turned.jpg", true);
+        save(framed(original.copy(72, 54, 496, 372), 24), "cropframed.jpg", true);
+        save(scene(3, 640, 480, 0.04, 0.0), "othershot.jpg", false);
+        save(scene(4, 640, 480), "otherscene.jpg", false);
+        for (const char* broken : {"broken1.jpg", "broken2.jpg"}) {
+            QFile f(path(broken));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("no picture here");
+        }
+    }
+};
+
+} // namespace
+
+// One group, the largest file first; the other shot, the other scene and the
+// unreadable files belong to none. A second run, from the cache, says the same.
+TEST(CliDuplicates, GroupsTheCopiesLargestFirst)
+{
+    copiesFolder f;
+    const cliRun first = runTavelinCli({"duplicates", "--cache", f.cache, f.images});
+    ASSERT_EQ(first.status, 0) << qPrintable(first.err);
+    const QStringList lines = first.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), f.copies.size()) << qPrintable(first.out);
+    QStringList expected = f.copies;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) { return QFileInfo(a).size() > QFileInfo(b).size(); });
+    EXPECT_EQ(lines, expected);
+
+    const cliRun cached = runTavelinCli({"duplicates", "--cache", f.cache, f.images});
+    EXPECT_EQ(cached.status, 0);
+    EXPECT_EQ(cached.out, first.out);
+
+    // With no tolerance at all only exact copies group, and the mirrored copy of the
+    // original is one.
+    const cliRun strict = runTavelinCli({"duplicates", "--cache", f.cache, "--threshold", "0", f.images});
+    EXPECT_EQ(strict.status, 0);
+    EXPECT_TRUE(strict.out.contains("mirror.jpg")) << qPrintable(strict.out);
+    EXPECT_FALSE(strict.out.contains("cropframed.jpg")) << qPrintable(strict.out);
+}
+
+TEST(CliSearch, CopiesOfRanksTheCopiesFirst)
+{
+    copiesFolder f;
+    const cliRun r = runTavelinCli({"search", "--copies-of", f.path("mirror.jpg"), "--cache", f.cache, f.images});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QStringList lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), f.copies.size() + 2) << "the unreadable files are left out";
+    double last = -1.0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split('\t');
+        ASSERT_EQ(fields.size(), 2) << qPrintable(lines[i]);
+        const double d = fields[0].toDouble();
+        EXPECT_GE(d, last) << "best first";
+        last = d;
+        EXPECT_EQ(f.copies.contains(fields[1]), i < f.copies.size()) << qPrintable(lines[i]);
+    }
+    EXPECT_TRUE(lines.contains("0\t" + f.path("mirror.jpg"))) << "the image itself at distance 0";
+
+    // Several images: the distance to the nearest; --top cuts the list.
+    const cliRun two = runTavelinCli(
+        {"search", "--top", "2", "--copies-of", f.path("otherscene.jpg"), f.path("half.jpg"), "--cache", f.cache, f.images});
+    ASSERT_EQ(two.status, 0) << qPrintable(two.err);
+    const QStringList best = two.out.trimmed().split('\n');
+    ASSERT_EQ(best.size(), 2);
+    EXPECT_TRUE(best[0].startsWith("0\t"));
+    EXPECT_TRUE(best[1].startsWith("0\t"));
+}
+
+TEST(CliCopies, BadOptionsExitWithStatus2)
+{
+    copiesFolder f;
+    const QString image = f.path("original.jpg");
+    const QStringList cases[] = {
+        {"duplicates"},
+        {"duplicates", "--threshold", "1.5", f.images},
+        {"duplicates", "--threshold", "many", f.images},
+        {"duplicates", "--top", "3", f.images},
+        {"search", "--copies-of", f.images},
+        {"search", "--copies-of", f.path("missing.jpg"), f.images},
+        {"search", "--copies-of", image, "--example", image, f.images},
+        {"search", "--copies-of", image, "--top", "0", f.images},
+        {"search", "--copies-of", image},
+    };
+    for (const QStringList& args : cases) {
+        const cliRun r = runTavelinCli(args);
+        EXPECT_EQ(r.status, 2) << qPrintable(args.join(' '));
+        EXPECT_EQ(r.err.count('\n'), 1) << qPrintable(r.err);
+    }
+    // An image no decoder reads has no descriptor: status 1.
+    EXPECT_EQ(runTavelinCli({"search", "--copies-of", f.path("broken1.jpg"), f.images}).status, 1);
+}

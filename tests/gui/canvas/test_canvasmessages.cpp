@@ -1,0 +1,127 @@
+// What the canvas says while and after it works: the scanning message ends with its
+// scan, and a disk search stopped with Escape keeps and says what it found.
+#include "canvasfixture.h"
+
+#include "panels/tlmsgwidget.h"
+#include "search/searchoptions.h"
+
+#include <QPushButton>
+
+#include <mutex>
+
+namespace {
+
+QPushButton* button(TLMsgWidget* panel, const QString& text)
+{
+    for (QPushButton* b : panel->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class canvasMessagesTest : public canvasTest {
+protected:
+    bool settled()
+    {
+        return QTest::qWaitFor([&] {
+            const canvasModel::state s = m_pCanvas->model().currentState();
+            return (s == canvasModel::Idle || s == canvasModel::DirsChanged) && m_pCanvas->model().worker().isQuiet();
+        }, m_WaitMs);
+    }
+};
+
+// The race of a finished disk search: clearing the explorer's selection starts a
+// folder change (and its scanning message) just before the search's sort is queued.
+// Here the worker is held inside a sort (on the canvas lock) while both are queued: the
+// folder change must still run, and its message must not stay over the canvas.
+TEST_F(canvasMessagesTest, AFolderChangeQueuedBehindARunningJobIsNeitherLostNorLeftOnScreen)
+{
+    const QString dir = QDir(folder("photos")).absolutePath();
+    writePictures(dir, 40);
+    ASSERT_TRUE(choose({dir}));
+    ASSERT_TRUE(loadAndSort());
+    canvasModel& model = m_pCanvas->model();
+    ASSERT_EQ(model.dirs().m_mapDirs.size(), 1);
+    {
+        std::unique_lock<TLMutex> held(model.canvasMutex());
+        model.worker().sort(); // blocks on the lock at its first step
+        model.changeDirs({dir}, {});
+        model.worker().sort(); // queued right behind the folder change, as after a search
+        m_pCanvas->repaint();
+        EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible()) << "the scan is on";
+        EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Scanning directories, please wait... Press ESC to abort...");
+    }
+    ASSERT_TRUE(settled());
+    QTest::qWait(50);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(model.dirs().m_mapDirs.isEmpty()) << "the folder change ran";
+    EXPECT_NE(model.currentState(), canvasModel::ScanningDirs);
+    m_pCanvas->repaint();
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible() &&
+                 m_pCanvas->msgWidget()->text().startsWith("Scanning directories"));
+}
+
+// Two folder changes that the worker has not started yet become one: neither the
+// folder removed first nor the one added next is lost.
+TEST_F(canvasMessagesTest, FolderChangesWaitingTogetherAreJoined)
+{
+    const QString a = QDir(folder("a")).absolutePath(), b = QDir(folder("b")).absolutePath();
+    writePictures(a, 5, "a");
+    writePictures(b, 5, "b");
+    ASSERT_TRUE(choose({a}));
+    ASSERT_TRUE(loadAndSort());
+    canvasModel& model = m_pCanvas->model();
+    {
+        std::unique_lock<TLMutex> held(model.canvasMutex());
+        model.worker().sort();
+        model.changeDirs({a}, {});
+        model.changeDirs({}, {b});
+    }
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(model.dirs().m_mapDirs.keys(), QStringList{b});
+}
+
+// Escape during a disk search without a visual filter keeps the images found so far,
+// sorts them like a folder and says "Search stopped"; OK takes the message away.
+TEST_F(canvasMessagesTest, EscapeDuringADiskSearchKeepsWhatWasFoundAndSaysSo)
+{
+    const QString small = folder("small");
+    writePictures(small, 4, "s");
+    ASSERT_TRUE(choose({small}));
+    ASSERT_TRUE(loadAndSort());
+    const QString large = folder("large");
+    writePictures(large, 400, "img", 64);
+
+    canvasModel& model = m_pCanvas->model();
+    model.searchDisk(searchOptions());
+    model.changeDirs({small}, {large});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model.currentState() == canvasModel::AwaitingSearchDir && model.worker().isQuiet();
+    }, m_WaitMs));
+    // Stopped at its first frame, when some images have arrived.
+    bool pressed = false;
+    QObject::connect(&model, &canvasModel::frameRequested, m_pCanvas.get(), [&] {
+        if (!pressed && model.currentState() == canvasModel::Loading) {
+            pressed = true;
+            QTest::keyClick(m_pCanvas.get(), Qt::Key_Escape);
+        }
+    });
+    model.searchFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, m_WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model.currentState() == canvasModel::Idle && model.worker().isQuiet() &&
+               model.currentSortMode() == canvasModel::SortByColor;
+    }, m_WaitMs));
+    const std::size_t found = model.numImages();
+    EXPECT_GT(found, 0u);
+    EXPECT_LT(found, 400u);
+    EXPECT_EQ(model.imagesByName().size(), found) << "sorted like a folder";
+    ASSERT_TRUE(m_pCanvas->msgWidget()->isVisible());
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Search stopped");
+    QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+    EXPECT_EQ(model.numImages(), found);
+    EXPECT_FALSE(model.worker().filterActive());
+}
