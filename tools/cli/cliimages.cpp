@@ -1,6 +1,30 @@
 #include "cliimages.h"
 
+#include "cache/tavelincache.h"
+#include "cache/tavelinitems.h"
+#include "folders/folderloader.h"
+#include "folders/tavelindirs.h"
+
 #include <QFileInfo>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+// Stands in for unreadable files: a grey square with a dark cross.
+QImage failurePicture()
+{
+    QImage picture(folderLoader::m_ThumbnailSize, folderLoader::m_ThumbnailSize, QImage::Format_RGB32);
+    picture.fill(qRgb(160, 160, 160));
+    QPainter painter(&picture);
+    painter.setPen(QPen(QColor(60, 60, 60), 6));
+    painter.drawLine(16, 16, 111, 111);
+    painter.drawLine(111, 16, 16, 111);
+    return picture;
+}
+
+} // namespace
 
 bool takeFolderOption(const QStringList& args, int& i, cliFolderOptions& options, QString& error)
 {
@@ -32,4 +56,30 @@ QString checkFolders(const cliFolderOptions& options)
             return QString("not a readable folder \"%1\"").arg(dir);
     }
     return {};
+}
+
+QList<lumetra::refPtr<thumbnail>> loadFolderImages(const cliFolderOptions& options, bool similar,
+                                                   const char* command)
+{
+    tavelinCache<tavelinItems> cache;
+    const bool cacheOn = options.cacheDir.isEmpty() ? cache.init("thumbscache", "tlc", "tlc")
+                                                    : cache.initPath(options.cacheDir, "tlc", "tlc");
+    if (!cacheOn)
+        std::fprintf(stderr, "tavelin-cli: %s: the cache folder cannot be used; loading without cache\n", command);
+
+    tavelinDirs dirs;
+    for (const QString& dir : options.dirs)
+        dirs.addDir(QFileInfo(dir).absoluteFilePath(), options.recursive, true);
+
+    folderLoader loader(&cache);
+    loader.setPlaceholder(failurePicture());
+    loader.setSimilar(similar);
+    QList<lumetra::refPtr<thumbnail>> records;
+    const folderLoader::delivery keep = [&records](const lumetra::refPtr<thumbnail>& r) {
+        if (r && r->featureDataValid() && r->width() >= 8 && r->height() >= 8)
+            records.append(r);
+    };
+    for (auto it = dirs.m_mapDirs.constBegin(); it != dirs.m_mapDirs.constEnd(); ++it)
+        loader.loadFolder(it.key(), it.value(), keep);
+    return records;
 }

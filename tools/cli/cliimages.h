@@ -1,6 +1,9 @@
 #ifndef TAVELIN_CLIIMAGES_H
 #define TAVELIN_CLIIMAGES_H
 
+#include "lmrefptr.h"
+#include "thumbs/thumbnail.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,5 +22,11 @@ bool takeFolderOption(const QStringList& args, int& i, cliFolderOptions& options
 
 // An empty string when the folders are given and readable, else the message.
 QString checkFolders(const cliFolderOptions& options);
+
+// Loads the folders with the folder loader (cache first, then the decoders) and
+// returns the records with a valid feature vector, in folder and list order. A
+// similarity load leaves out files no decoder can read.
+QList<lumetra::refPtr<thumbnail>> loadFolderImages(const cliFolderOptions& options, bool similar,
+                                                   const char* command);
 
 #endif
