@@ -124,6 +124,13 @@ thumbnail* canvasModel::imageAt(const QPoint& pos)
     return t && !(t->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? t : nullptr;
 }
 
+canvasModel::folderCount canvasModel::folderCounts()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    const tavelinDirs& d = dirs();
+    return {d.m_mapDirs.size(), d.numFiles(), d.dirty()};
+}
+
 QStringList canvasModel::rememberedFolders()
 {
     // The window may close while the worker loads and fills the folder set, which it
@@ -419,7 +426,8 @@ void canvasModel::dirsChanged()
         m_bAutoLoad = false;
         return;
     }
-    if (dirs().dirty()) {
+    const folderCount count = folderCounts();
+    if (count.dirty) {
         setState(DirsChanged);
         emit promptRequested(LoadPrompt);
         sendStatus("-", "-");
@@ -428,7 +436,7 @@ void canvasModel::dirsChanged()
         setState(Idle);
         emit sortModeChanged();
         if (!m_bInetKeywordSearch && !m_bInetSimilarSearch) {
-            sendStatus(QString::number(dirs().m_mapDirs.size()), QString::number(m_images.size()));
+            sendStatus(QString::number(count.folders), QString::number(m_images.size()));
             m_uNumSelected = 0;
             sendSelection("0");
         }
@@ -443,8 +451,11 @@ void canvasModel::dirsChangeAborted()
     m_bDiskSearchMode = false;
     m_bPaintSuspended = false;
     emit promptRequested(NoPrompt);
-    const tavelinDirs& d = dirs();
-    const QSet<QString>& last = m_bRecursiveLoad ? d.m_setRecursiveRoots : d.m_setLoaded;
+    QSet<QString> last;
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        last = m_bRecursiveLoad ? dirs().m_setRecursiveRoots : dirs().m_setLoaded;
+    }
     emit lastLoadedDirs(QStringList(last.begin(), last.end()));
     setState(Idle);
     emit sortModeChanged();
@@ -453,11 +464,11 @@ void canvasModel::dirsChangeAborted()
 
 bool canvasModel::load(bool)
 {
-    if (!dirs().dirty())
+    if (!folderCounts().dirty)
         return false;
     emit imageClicked(nullptr);
     waitForWorker();
-    if (!dirs().m_mapDirs.isEmpty()) {
+    if (folderCounts().folders > 0) {
         reset();
         emit listsReleased();
         m_controller.reset(true);
@@ -706,7 +717,7 @@ void canvasModel::_loadCompleted(bool startSort, bool showSimilar)
         if (m_bInetResults)
             sendStatus("-", QString::number(m_images.size()));
         else
-            sendStatus(QString::number(dirs().m_mapDirs.size()), QString::number(m_images.size()));
+            sendStatus(QString::number(folderCounts().folders), QString::number(m_images.size()));
         m_uNumSelected = 0;
         sendSelection("0");
     } else {

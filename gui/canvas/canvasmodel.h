@@ -133,6 +133,14 @@ public:
     // The image at a canvas position (not one moved or deleted), looked up under the
     // canvas lock; it lives on in the list until the next re-sort.
     thumbnail* imageAt(const QPoint& pos);
+    // What the folder set holds, read under the canvas lock: a folder change queued
+    // behind the job that just ended may be changing it.
+    struct folderCount {
+        qsizetype folders = 0;
+        unsigned int files = 0;
+        bool dirty = false;
+    };
+    folderCount folderCounts();
     // The folders to select again at the next start: the recursive roots or the
     // loaded folders, each by the name it was chosen under.
     QStringList rememberedFolders();
