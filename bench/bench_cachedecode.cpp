@@ -47,6 +47,18 @@ void storedPicture(benchmark::State& state)
 }
 BENCHMARK(storedPicture)->Arg(0)->Arg(1);
 
+// What a warm load decodes of each record: the small copy at a reduced JPEG scale.
+void storedSmallCopy(benchmark::State& state)
+{
+    thumbnail record;
+    record.m_JpegData = storedThumbnail();
+    for (auto _ : state) {
+        record.decodeSmall();
+        benchmark::DoNotOptimize(record.m_Small.constBits());
+    }
+}
+BENCHMARK(storedSmallCopy);
+
 // Arguments: decoder as above; 1 one thread, 0 the global pool.
 void folderTable(benchmark::State& state)
 {

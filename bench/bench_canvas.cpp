@@ -149,15 +149,21 @@ void BM_PaintOverviewUncached(benchmark::State& state)
     canvas.model().controller().calculate(false);
     QImage frame(m_CanvasWidth, m_CanvasHeight, QImage::Format_ARGB32_Premultiplied);
     const auto images = canvas.model().images();
+    // The records keep small copies only: the thumbnails are decoded once, before.
+    std::vector<QImage> pictures;
+    for (const auto& p : images)
+        pictures.push_back(static_cast<const thumbnail*>(p.get())->largePicture());
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         QPainter painter(&frame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (const auto& p : images)
+        for (std::size_t i = 0; i < images.size(); ++i) {
+            const auto& p = images[i];
             if (p->visible())
                 painter.drawImage(QRect(p->m_iLeft, p->m_iTop, p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop),
-                                  static_cast<const thumbnail*>(p.get())->m_Thumb);
+                                  pictures[i]);
+        }
         painter.end();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }

@@ -54,7 +54,7 @@ struct entry {
 
 QImage picture(const thumbnail& record)
 {
-    return thumbnailCalculator::featurePicture(record.m_Thumb);
+    return thumbnailCalculator::featurePicture(record.largePicture());
 }
 
 lumetra::imageDescriptor describe(const QImage& p)

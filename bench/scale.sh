@@ -14,7 +14,7 @@
 #
 # CORPUS is a folder of JPEGs or the OUTDIR of make-photo-corpus.sh (its photos/ is
 # used); without the argument $TAVELIN_CORPUS. Keep OUTDIR outside the repository:
-# the sets take about 10 GB at 100,000 variants.
+# the variants take about 13 GB at 100,000.
 #
 # Environment: SIZES (default "20000 100000"), RUNS (default 3), JOBS (default nproc),
 # SETS (default "links v1024"), TAVELIN_CLI (default build-bench/tavelin-cli, built

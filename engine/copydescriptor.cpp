@@ -17,7 +17,8 @@ constexpr unsigned int K = copyDescriptor::m_uFrequencies;
 // of 5 % lie 1.5 to 3.5 % apart in side length, which the hash bridges; twice the step
 // let crops between two windows slip (a crop to 75 % of the area found its original
 // first in 85 % of the cases instead of 99 %).
-constexpr float g_WindowSides[copyDescriptor::m_uWindows] = {1.0f, 0.9487f, 0.9220f, 0.8944f, 0.8660f, 0.8367f, 0.8062f, 0.7746f, 0.7416f, 0.7071f, 0.0f};
+constexpr float g_WindowSides[copyDescriptor::m_uWindows] = {1.0f,    0.9487f, 0.9220f, 0.8944f, 0.8660f, 0.8367f,
+                                                              0.8062f, 0.7746f, 0.7416f, 0.7071f, 0.0f};
 
 // A frame is a run of rows (or columns) of one level along opposite sides; the
 // pictures are thumbnails, so the tolerances allow for JPEG ringing at its inner edge.
@@ -78,8 +79,8 @@ struct plane {
     float at(unsigned int x, unsigned int y) const { return v[std::size_t(y) * w + x]; }
 };
 
-// Rows from the top (dy = 1) or the bottom (dy = -1) that belong to a frame; columns
-// when transposed.
+// How many lines from the start (or the end) of one axis belong to a frame: rows, or
+// columns when `columns` is set.
 unsigned int frameDepth(const plane& p, bool columns, bool fromEnd)
 {
     const unsigned int lines = columns ? p.w : p.h;

@@ -16,15 +16,16 @@ namespace lumetra {
 //
 // Method: a perceptual DCT hash of the normalised luminance (the DCT-based hash of
 // C. Zauner, "Implementation and Benchmarking of Perceptual Image Hash Functions",
-// 2010), taken at several centred windows, as multi-window hashing does for crops.
-// Each window of the luminance is resampled to m_uGrid x m_uGrid and transformed;
-// the hash keeps the signs of the m_uFrequencies x m_uFrequencies lowest
-// coefficients but the mean. Signs of AC coefficients do not change under a gain and
-// an offset of the luminance, so brightness, contrast and greyscale leave the hash
-// alone; and a flip or a transposition of the picture only flips or permutes those
-// signs (a DCT basis function of odd frequency is odd about the centre), so the
-// eight flips and turns of a hash are computed from the bits alone. A plain frame
-// (rows and columns of one level on opposite sides) is cut off before hashing.
+// 2010), taken at several centred windows so that a crop meets the window of its
+// original that it shows. Each window of the luminance is resampled to m_uGrid x
+// m_uGrid (exact area averages) and transformed; the hash keeps the signs of the
+// lowest coefficients (u + v < m_uFrequencies) but the mean. Signs of AC coefficients
+// do not change under a gain and an offset of the luminance, so brightness, contrast
+// and greyscale leave the hash alone; and a flip or a transposition of the picture
+// only flips or permutes those signs (a DCT basis function of odd frequency is odd
+// about the centre), so the eight flips and turns of a hash are computed from the
+// bits alone. A plain frame (rows and columns of one level on opposite sides) is cut
+// off before hashing.
 //
 // Two descriptors are compared by the share of differing bits between the whole
 // picture of one and any window of the other, under the best of the eight flips and

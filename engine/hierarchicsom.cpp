@@ -406,15 +406,14 @@ bool hierarchicSom<F, T>::runPasses()
             dealloc();
             return false;
         }
-        updateUpperLevels();
-        updateBlocks();
+        updateLevels();
     }
     return true;
 }
 
 template <typename F, typename T>
-void hierarchicSom<F, T>::forRanges(std::size_t count, std::size_t minRange,
-                                    const std::function<void(std::size_t, std::size_t)>& range)
+template <typename Range>
+void hierarchicSom<F, T>::forRanges(std::size_t count, std::size_t minRange, Range&& range)
 {
     if (m_pThreads)
         m_pThreads->forRanges(count, minRange, range);
@@ -594,30 +593,43 @@ void hierarchicSom<F, T>::writeItems(unsigned int dims)
     });
 }
 
-// Lays the prototypes out for the searches of the next pass: per level a block of
+// The upper levels' prototypes (each the mean of the four below it) and the search
+// copy of every level, level by level from the bottom: the rows of level l+1 and the
+// blocks of level l read only level l, so they share one parallel step.
+template <typename F, typename T>
+void hierarchicSom<F, T>::updateLevels()
+{
+    for (unsigned int l = 0; l <= m_uLevels; ++l) {
+        const std::size_t rows = l < m_uLevels ? m_pHeight[l + 1] : 0;
+        forRanges(rows + m_BlockCount[l], m_MinRange / 16, [&](std::size_t begin, std::size_t end) {
+            if (begin < rows)
+                averageRows(l, begin, std::min(end, rows));
+            if (end > rows)
+                copyBlocks(l, begin > rows ? begin - rows : 0, end - rows);
+        });
+    }
+}
+
+// Lays the prototypes of level l out for the searches of the next pass: a block of
 // four nodes, component by component, so that one vector load gives the same
 // component of four candidates. Below the top a block holds the children of one
 // upper node; on the top level four consecutive nodes.
 template <typename F, typename T>
-void hierarchicSom<F, T>::updateBlocks()
+void hierarchicSom<F, T>::copyBlocks(unsigned int l, std::size_t begin, std::size_t end)
 {
     const unsigned int dims = m_uDims;
     const std::size_t stride = std::size_t(m_Lanes) * dims;
-    for (unsigned int l = 0; l <= m_uLevels; ++l) {
-        const F* net = m_pppNet[l];
-        float* blocks = m_BlockNet.data() + m_BlockOffset[l];
-        const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[l];
-        forRanges(m_BlockCount[l], m_MinRange / 4, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t b = begin; b < end; ++b) {
-                float* out = blocks + b * stride;
-                for (unsigned int s = 0; s < m_Lanes; ++s) {
-                    const unsigned int n = nodes[b * m_Lanes + s];
-                    const F* proto = n == m_NoNode ? nullptr : net + std::size_t(n) * m_uFeatureSize;
-                    for (unsigned int k = 0; k < dims; ++k)
-                        out[k * m_Lanes + s] = proto ? proto[k] : F(0);
-                }
-            }
-        });
+    const F* net = m_pppNet[l];
+    float* blocks = m_BlockNet.data() + m_BlockOffset[l];
+    const unsigned int* nodes = m_BlockNodes.data() + m_BlockNodeOffset[l];
+    for (std::size_t b = begin; b < end; ++b) {
+        float* out = blocks + b * stride;
+        for (unsigned int s = 0; s < m_Lanes; ++s) {
+            const unsigned int n = nodes[b * m_Lanes + s];
+            const F* proto = n == m_NoNode ? nullptr : net + std::size_t(n) * m_uFeatureSize;
+            for (unsigned int k = 0; k < dims; ++k)
+                out[k * m_Lanes + s] = proto ? proto[k] : F(0);
+        }
     }
 }
 
@@ -753,32 +765,29 @@ void hierarchicSom<F, T>::buildIntegrals(unsigned int padX, unsigned int padY)
     });
 }
 
+// Rows rowBegin .. rowEnd-1 of level l+1.
 template <typename F, typename T>
-void hierarchicSom<F, T>::updateUpperLevels()
+void hierarchicSom<F, T>::averageRows(unsigned int l, std::size_t rowBegin, std::size_t rowEnd)
 {
     const unsigned int dims = m_uDims;
-    for (unsigned int l = 0; l < m_uLevels; ++l) {
-        const unsigned int width = m_pWidth[l];
-        const unsigned int height = m_pHeight[l];
-        const F* below = m_pppNet[l];
-        F* upper = m_pppNet[l + 1];
-        forRanges(m_pHeight[l + 1], m_MinRange / m_pWidth[l + 1] + 1, [&](std::size_t rowBegin, std::size_t rowEnd) {
-            for (unsigned int r = static_cast<unsigned int>(rowBegin); r < rowEnd; ++r) {
-                const unsigned int r0 = 2 * r;
-                const unsigned int r1 = 2 * r + 1 < height ? 2 * r + 1 : 2 * r;
-                for (unsigned int c = 0; c < m_pWidth[l + 1]; ++c) {
-                    const unsigned int c0 = 2 * c;
-                    const unsigned int c1 = 2 * c + 1 < width ? 2 * c + 1 : 2 * c;
-                    const F* p00 = below + (std::size_t(r0) * width + c0) * m_uFeatureSize;
-                    const F* p01 = below + (std::size_t(r0) * width + c1) * m_uFeatureSize;
-                    const F* p10 = below + (std::size_t(r1) * width + c0) * m_uFeatureSize;
-                    const F* p11 = below + (std::size_t(r1) * width + c1) * m_uFeatureSize;
-                    F* out = upper + (std::size_t(r) * m_pWidth[l + 1] + c) * m_uFeatureSize;
-                    for (unsigned int k = 0; k < dims; ++k)
-                        out[k] = (p00[k] + p01[k] + p10[k] + p11[k]) / F(4);
-                }
-            }
-        });
+    const unsigned int width = m_pWidth[l];
+    const unsigned int height = m_pHeight[l];
+    const F* below = m_pppNet[l];
+    F* upper = m_pppNet[l + 1];
+    for (unsigned int r = static_cast<unsigned int>(rowBegin); r < rowEnd; ++r) {
+        const unsigned int r0 = 2 * r;
+        const unsigned int r1 = 2 * r + 1 < height ? 2 * r + 1 : 2 * r;
+        for (unsigned int c = 0; c < m_pWidth[l + 1]; ++c) {
+            const unsigned int c0 = 2 * c;
+            const unsigned int c1 = 2 * c + 1 < width ? 2 * c + 1 : 2 * c;
+            const F* p00 = below + (std::size_t(r0) * width + c0) * m_uFeatureSize;
+            const F* p01 = below + (std::size_t(r0) * width + c1) * m_uFeatureSize;
+            const F* p10 = below + (std::size_t(r1) * width + c0) * m_uFeatureSize;
+            const F* p11 = below + (std::size_t(r1) * width + c1) * m_uFeatureSize;
+            F* out = upper + (std::size_t(r) * m_pWidth[l + 1] + c) * m_uFeatureSize;
+            for (unsigned int k = 0; k < dims; ++k)
+                out[k] = (p00[k] + p01[k] + p10[k] + p11[k]) / F(4);
+        }
     }
 }
 

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -116,12 +115,14 @@ private:
     void searchAhead(const somSearch::searchView& view, searchFunction search, unsigned int pass);
     void takePlace(unsigned int place);
     void writeItems(unsigned int dims);
-    void forRanges(std::size_t count, std::size_t minRange, const std::function<void(std::size_t, std::size_t)>& range);
+    template <typename Range>
+    void forRanges(std::size_t count, std::size_t minRange, Range&& range);
     void updateRadius(unsigned int pass);
     bool smooth();
     void buildIntegrals(unsigned int padX, unsigned int padY);
-    void updateUpperLevels();
-    void updateBlocks();
+    void updateLevels();
+    void averageRows(unsigned int level, std::size_t rowBegin, std::size_t rowEnd);
+    void copyBlocks(unsigned int level, std::size_t begin, std::size_t end);
 
     std::vector<T>* m_pData = nullptr;
     unsigned int m_uLevels = 0;

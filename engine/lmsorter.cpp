@@ -55,6 +55,13 @@ double sorter<T>::dimFactor() const
 }
 
 template <typename T>
+bool sorter<T>::place(unsigned int placesX, unsigned int placesY)
+{
+    LM_ASSERT(m_pImpl);
+    return m_pImpl->place(placesX, placesY);
+}
+
+template <typename T>
 void sorter<T>::setRefine(bool on)
 {
     LM_ASSERT(m_pImpl);

@@ -43,6 +43,10 @@ public:
     bool attach(guiController<T>* controller);
     void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
     sortResult sort(bool background);
+    // Lays the images out on the cells they already carry, on a map of placesX x
+    // placesY, without sorting (an arrangement made elsewhere, such as rows of
+    // copies). False when a side is 0 or an image's cell lies outside the map.
+    bool place(unsigned int placesX, unsigned int placesY);
     // Safe from any thread while sort() runs.
     void abort();
 

@@ -201,6 +201,27 @@ sortResult sorterImpl<T>::sort(bool background)
 }
 
 template <typename T>
+bool sorterImpl<T>::place(unsigned int placesX, unsigned int placesY)
+{
+    if (placesX == 0 || placesY == 0 || !m_pSortImages)
+        return false;
+    for (const refPtr<T>& p : *m_pSortImages)
+        if (p->m_uMapXPos >= placesX || p->m_uMapYPos >= placesY)
+            return false;
+    m_uMapPlacesX = placesX;
+    m_uMapPlacesY = placesY;
+    if constexpr (std::is_same_v<T, controllerImage>) {
+        if (m_pGuiControllerImpl) {
+            m_pGuiControllerImpl->m_uMapPlacesX = placesX;
+            m_pGuiControllerImpl->m_uMapPlacesY = placesY;
+        }
+    }
+    prepareController();
+    updateController();
+    return true;
+}
+
+template <typename T>
 sortResult sorterImpl<T>::sortDirect()
 {
     if (m_bAutoMutex)

@@ -40,6 +40,7 @@ public:
     bool attach(guiController<T>* controller);
     void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
     sortResult sort(bool background);
+    bool place(unsigned int placesX, unsigned int placesY);
     void abort();
 
     bool calcMapPlaces();

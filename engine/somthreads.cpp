@@ -41,7 +41,7 @@ void somThreads::helperLoop(unsigned int worker)
 {
     unsigned long long seen = 0;
     for (;;) {
-        const std::function<void(unsigned int)>* job;
+        jobRef job;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
             m_Start.wait(lock, [&] { return m_bStop || m_uGeneration != seen; });
@@ -49,12 +49,12 @@ void somThreads::helperLoop(unsigned int worker)
                 return;
             seen = m_uGeneration;
             // Too late: worker 0 has finished the work already.
-            if (!m_pJob)
+            if (!m_Job.call)
                 continue;
-            job = m_pJob;
+            job = m_Job;
             ++m_uActive;
         }
-        (*job)(worker);
+        job.call(job.callable, worker);
         bool last;
         {
             std::lock_guard<std::mutex> guard(m_Mutex);
@@ -65,44 +65,30 @@ void somThreads::helperLoop(unsigned int worker)
     }
 }
 
-void somThreads::run(const std::function<void(unsigned int)>& job)
+void somThreads::runJob(jobRef job)
 {
     if (m_Helpers.empty()) {
-        job(0);
+        job.call(job.callable, 0);
         return;
     }
     {
         std::lock_guard<std::mutex> guard(m_Mutex);
-        m_pJob = &job;
+        m_Job = job;
         ++m_uGeneration;
     }
     m_Start.notify_all();
-    job(0);
+    job.call(job.callable, 0);
     std::unique_lock<std::mutex> lock(m_Mutex);
-    m_pJob = nullptr;
+    m_Job = jobRef{};
     m_Done.wait(lock, [&] { return m_uActive == 0; });
 }
 
-void somThreads::forRanges(std::size_t count, std::size_t minRange,
-                           const std::function<void(std::size_t, std::size_t)>& range)
+std::size_t somThreads::rangeLength(std::size_t count, std::size_t minRange) const
 {
-    if (count == 0)
-        return;
+    if (size() == 1)
+        return count;
     const std::size_t wanted = std::size_t(size()) * 4;
-    const std::size_t length = std::max<std::size_t>({(count + wanted - 1) / wanted, minRange, 1});
-    if (size() == 1 || length >= count) {
-        range(0, count);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    run([&](unsigned int) {
-        for (;;) {
-            const std::size_t begin = next.fetch_add(length, std::memory_order_relaxed);
-            if (begin >= count)
-                return;
-            range(begin, std::min(count, begin + length));
-        }
-    });
+    return std::max<std::size_t>({(count + wanted - 1) / wanted, minRange, 1});
 }
 
 } // namespace lumetra

@@ -1,11 +1,13 @@
 #ifndef TAVELIN_SOMTHREADS_H
 #define TAVELIN_SOMTHREADS_H
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace lumetra {
@@ -34,24 +36,55 @@ public:
     // able to do all of the work as worker 0 alone; the helpers share it. Everything
     // written before the call is visible to the job, everything the job wrote is
     // visible after the call.
-    void run(const std::function<void(unsigned int)>& job);
+    template <typename Job>
+    void run(Job&& job)
+    {
+        runJob({&job, [](void* j, unsigned int worker) { (*static_cast<std::remove_reference_t<Job>*>(j))(worker); }});
+    }
 
     // Cuts [0, count) into about four ranges per worker (none shorter than minRange
     // unless count is) and runs range(begin, end) over them on all workers. The split
     // does not change the result of steps whose ranges are independent.
-    void forRanges(std::size_t count, std::size_t minRange, const std::function<void(std::size_t, std::size_t)>& range);
+    template <typename Range>
+    void forRanges(std::size_t count, std::size_t minRange, Range&& range)
+    {
+        if (count == 0)
+            return;
+        const std::size_t length = rangeLength(count, minRange);
+        if (length >= count) {
+            range(std::size_t(0), count);
+            return;
+        }
+        std::atomic<std::size_t> next{0};
+        run([&](unsigned int) {
+            for (;;) {
+                const std::size_t begin = next.fetch_add(length, std::memory_order_relaxed);
+                if (begin >= count)
+                    return;
+                range(begin, std::min(count, begin + length));
+            }
+        });
+    }
 
     // All cores the system reports, at least 1.
     static unsigned int hardwareThreads();
 
 private:
+    // A job without owning it or allocating: the caller's callable and how to call it.
+    struct jobRef {
+        void* callable = nullptr;
+        void (*call)(void*, unsigned int) = nullptr;
+    };
+
+    void runJob(jobRef job);
+    std::size_t rangeLength(std::size_t count, std::size_t minRange) const;
     void helperLoop(unsigned int worker);
 
     std::vector<std::thread> m_Helpers;
     std::mutex m_Mutex;
     std::condition_variable m_Start;
     std::condition_variable m_Done;
-    const std::function<void(unsigned int)>* m_pJob = nullptr;
+    jobRef m_Job; // the current job; empty when there is none to join
     unsigned long long m_uGeneration = 0;
     unsigned int m_uActive = 0; // helpers inside the current job
     bool m_bStop = false;

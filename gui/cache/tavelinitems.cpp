@@ -51,12 +51,15 @@ bool tavelinItems::loadVersion1(QDataStream& stream)
         m_table.insert(key, record);
     }
 
-    // The stored pictures are decoded after reading, on all cores: reading a folder
-    // table is what a warm load waits for.
+    // The small copies are decoded from the stored pictures after reading, on all
+    // cores: reading a folder table is what a warm load waits for. The full pictures
+    // are decoded only when something draws them larger (thumbnail::largePicture()).
     QList<thumbnail*> records;
     records.reserve(m_table.size());
     for (thumbnail& record : m_table) {
-        if (!record.m_JpegData.isEmpty() && record.m_Thumb.isNull())
+        if (!m_bDecodeSmall)
+            record.readSize(); // the layout needs the size: the header tells it
+        else if (!record.m_JpegData.isEmpty() && record.m_Small.isNull())
             records.append(&record);
     }
     if (records.size() > 1) {
@@ -66,13 +69,13 @@ bool tavelinItems::loadVersion1(QDataStream& stream)
             handoffRelease(&slot);
         QtConcurrent::blockingMap(records, [](thumbnail* const& slot) {
             handoffAcquire(&slot);
-            slot->decodeJpegData();
+            slot->decodeSmall();
             handoffRelease(&slot);
         });
         for (thumbnail* const& slot : std::as_const(records))
             handoffAcquire(&slot);
     } else if (!records.isEmpty()) {
-        records.first()->decodeJpegData();
+        records.first()->decodeSmall();
     }
     return stream.status() == QDataStream::Ok;
 }

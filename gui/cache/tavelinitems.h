@@ -29,6 +29,9 @@ public:
     bool loadVersion1(QDataStream& stream);
 
     QHash<QString, thumbnail> m_table;
+    // load() decodes the small copy of every record from its stored bytes; without,
+    // the records keep only the bytes (for callers that need the vectors alone).
+    bool m_bDecodeSmall = true;
 };
 
 #endif

@@ -254,6 +254,9 @@ void canvasModel::reset()
         // stopped; records are released under the lock that guards their counters.
         std::lock_guard<TLMutex> guard(m_canvasMutex);
         allocate(0, false);
+        m_imagesCopies.clear();
+        m_duplicateGroups.clear();
+        m_savedCells.clear();
     }
     sendStatus("-", "-");
     sendSelection("-");
@@ -362,6 +365,8 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
         }
         return;
     }
+    if (m_sortMode == Duplicates)
+        leaveDuplicates();
     m_sortMode = mode;
     emit sortModeChanged();
     switch (mode) {
@@ -394,6 +399,10 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
     case ListInet:
         m_sorter.setImages(&m_images);
         m_controller.setMode(lumetra::sorterListMode, false);
+        break;
+    case Duplicates:
+    case CopiesOf:
+        // Made by findDuplicates and showCopiesOf, which set the list themselves.
         break;
     }
 }

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 struct fileOpResult;
 
@@ -64,6 +66,10 @@ public:
         SortBySimilarityPyramid = 5,
         ListAll = 6,
         ListInet = 7,
+        // The groups of copies among the loaded images, one group to a row.
+        Duplicates = 8,
+        // The loaded images ranked by copy distance to one picture.
+        CopiesOf = 9,
     };
     Q_ENUM(sortMode)
 
@@ -75,6 +81,7 @@ public:
         SearchFolderChosen, // ... and has one ("Search images": searchFolder, "Stop")
         KeywordMissing,     // an internet search without keyword ("Stop" hides it)
         NoImagesFound,      // a disk search found nothing ("OK": stopSearchDisk)
+        NoDuplicatesFound,  // Find Duplicates found no copies ("OK" hides it)
         SearchStopped,      // Escape ended a disk search; what it found is shown ("OK" hides it)
     };
     Q_ENUM(prompt)
@@ -165,6 +172,17 @@ public:
     void filesWentAway(const fileOpResult& result);
     void afterFilesWentAway(unsigned int gone);
     void sendSelection(const QString& selected);
+
+    // Copies among the loaded images (canvasmodel_copies.cpp). findDuplicates shows
+    // the groups of copies, one to a row with the largest file first and the largest
+    // groups on top (sort mode Duplicates), or asks for the NoDuplicatesFound prompt;
+    // selectAllButLargest then selects every copy but the first of each group, ready
+    // to be moved or deleted. showCopiesOf ranks the loaded images by copy distance to
+    // the descriptor (sort mode CopiesOf), the copies first.
+    void findDuplicates();
+    void selectAllButLargest();
+    void showCopiesOf(const lumetra::copyDescriptor& descriptor);
+    unsigned int numDuplicateGroups() const { return unsigned(m_duplicateGroups.size()); }
 
     // For the worker (any thread, as stated).
     // Empties the lists and makes room for n images, under the canvas lock.
@@ -258,6 +276,10 @@ private:
     void sendCounts();
     void diskSearchDirsChanged();
     void cleanupMovedOrDeleted();
+    // Before another list is shown: the map cells that the rows of copies took back
+    // to the records, and the map's size to the sorter.
+    void leaveDuplicates();
+    void showDuplicates();
 
     TLMutex m_canvasMutex;
     std::mutex m_waitMutex;
@@ -271,6 +293,13 @@ private:
     imageList m_imagesByDate;
     imageList m_imagesBySize;
     imageList m_images;
+    // The rows of copies and the ranked list of copies, with the map cells and size
+    // the rows replaced.
+    imageList m_imagesCopies;
+    std::vector<std::pair<std::size_t, std::size_t>> m_duplicateGroups; // first index, length
+    std::vector<std::pair<lumetra::refPtr<lumetra::controllerImage>, std::pair<unsigned int, unsigned int>>> m_savedCells;
+    unsigned int m_uSavedMapX = 0;
+    unsigned int m_uSavedMapY = 0;
 
     state m_state = Idle;
     sortMode m_sortMode = SortByName;

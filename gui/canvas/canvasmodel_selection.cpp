@@ -163,6 +163,15 @@ void canvasModel::afterFilesWentAway(unsigned int gone)
 
 void canvasModel::resort()
 {
+    // The rows of copies are found again without the files that went.
+    if (m_sortMode == Duplicates) {
+        leaveDuplicates();
+        cleanupMovedOrDeleted();
+        sendCounts();
+        showDuplicates();
+        setState(Idle);
+        return;
+    }
     if (m_uNumMovedOrDeleted > 0) {
         cleanupMovedOrDeleted();
         sendCounts();

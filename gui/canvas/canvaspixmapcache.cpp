@@ -1,11 +1,14 @@
 #include "canvas/canvaspixmapcache.h"
 
+#include "core/heapmemory.h"
 #include "core/threadhandoff.h"
+#include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnail.h"
 
 #include <QCoreApplication>
 #include <QObject>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -27,9 +30,16 @@ constexpr int m_MinLevelSide = 8;
 
 } // namespace
 
-canvasPixmapCache::canvasPixmapCache(QObject* owner, std::function<void()> ready)
-    : m_pOwner(owner), m_Ready(std::move(ready)), m_pPool(std::make_unique<QThreadPool>())
+canvasPixmapCache::canvasPixmapCache(QObject* owner, std::function<void()> ready, largePictureCache* large)
+    : m_pOwner(owner),
+      m_Ready(std::move(ready)),
+      m_pLarge(large ? large : &largePictureCache::shared()),
+      m_pRest(std::make_unique<QTimer>()),
+      m_pPool(std::make_unique<QThreadPool>())
 {
+    m_pRest->setSingleShot(true);
+    m_pRest->setInterval(m_RestMs);
+    QObject::connect(m_pRest.get(), &QTimer::timeout, [] { heapMemory::release(); });
     // Leaves a core to the GUI thread, which paints while the levels are made.
     m_pPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() - 1));
 }
@@ -81,6 +91,13 @@ void canvasPixmapCache::request(const thumbnail* record, entry& e, const QImage&
 
 void canvasPixmapCache::flush()
 {
+    m_pRest->start();
+    ++m_uFrame;
+    m_drawnLarge.clear();
+    m_iFrameLargeBytes = 0;
+    if (m_iExactBytes > m_ExactBudget)
+        dropUndrawnExactCopies();
+    flushLarge();
     if (m_waiting.empty())
         return;
     // One job per batch: starting a pool job per record costs more than halving a
@@ -143,6 +160,11 @@ void canvasPixmapCache::store(const thumbnail* record, qint64 thumbKey, unsigned
     it->levels = levels;
     it->pending = false;
     it->made = true;
+    postReady();
+}
+
+void canvasPixmapCache::postReady()
+{
     // One repaint for a whole batch of results.
     if (!m_bReadyPosted && m_Ready) {
         m_bReadyPosted = true;
@@ -158,18 +180,43 @@ void canvasPixmapCache::store(const thumbnail* record, qint64 thumbKey, unsigned
 
 canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, const QSize& size, qint64& pixelBudget)
 {
-    const QImage& thumb = record.m_Thumb;
-    if (thumb.isNull() || size.width() <= 0 || size.height() <= 0)
-        return {&thumb, false, true};
-    const bool small = size.width() <= m_MaxExactSide && size.height() <= m_MaxExactSide;
-    if (!small && (size.width() * 2 > thumb.width() || size.height() * 2 > thumb.height()))
-        return {&thumb, false, true}; // shown near its own size: scaled while drawing
+    // Records that hold their full picture have no small copy of their own.
+    const QImage& small = record.m_Small.isNull() ? record.m_Thumb : record.m_Small;
+    if (small.isNull() || size.width() <= 0 || size.height() <= 0)
+        return {&small, false, true};
+    if (size.width() > small.width() || size.height() > small.height())
+        return largePicture(record, small, size, pixelBudget);
+    return smallPicture(record, small, size, pixelBudget);
+}
 
+canvasPixmapCache::entry& canvasPixmapCache::entryOf(const thumbnail& record, const QImage& small)
+{
     entry& e = m_entries[&record];
-    if (e.thumbKey != thumb.cacheKey()) {
+    if (e.thumbKey != small.cacheKey()) {
+        m_iExactBytes -= e.exact.sizeInBytes();
         e = entry();
-        e.thumbKey = thumb.cacheKey();
+        e.thumbKey = small.cacheKey();
     }
+    e.drawnFrame = m_uFrame;
+    return e;
+}
+
+bool canvasPixmapCache::makeExact(entry& e, const QImage& source, const QSize& size, qint64& pixelBudget)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (pixelBudget < pixels)
+        return false;
+    pixelBudget -= pixels;
+    m_iExactBytes -= e.exact.sizeInBytes();
+    e.exact = drawable(source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_iExactBytes += e.exact.sizeInBytes();
+    return true;
+}
+
+canvasPixmapCache::answer canvasPixmapCache::smallPicture(const thumbnail& record, const QImage& small,
+                                                          const QSize& size, qint64& pixelBudget)
+{
+    entry& e = entryOf(record, small);
     if (e.exact.size() == size)
         return {&e.exact, true, true};
     const bool steady = e.lastSize == size;
@@ -177,32 +224,132 @@ canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, co
 
     if (!e.made) {
         if (!e.pending)
-            request(&record, e, thumb);
-        return {&thumb, false, true, true}; // the levels' arrival asks for the next frame
+            request(&record, e, small);
+        return {&small, false, true, true}; // the levels' arrival asks for the next frame
     }
     // The smallest level that is still at least as large as the wanted size.
-    const QImage* source = &thumb;
+    const QImage* source = &small;
     for (const QImage& level : e.levels) {
         if (level.isNull() || level.width() < size.width() || level.height() < size.height())
             break;
         source = &level;
     }
-    if (!small || !steady)
+    if (!steady || size.width() > m_MaxExactSide || size.height() > m_MaxExactSide)
         return {source, false, true};
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (pixelBudget < pixels)
+    if (!makeExact(e, *source, size, pixelBudget))
         return {source, false, false};
-    pixelBudget -= pixels;
-    e.exact = drawable(source->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return {&e.exact, true, true};
+}
+
+canvasPixmapCache::answer canvasPixmapCache::largePicture(const thumbnail& record, const QImage& small,
+                                                          const QSize& size, qint64& pixelBudget)
+{
+    if (!record.m_Thumb.isNull())
+        return {&record.m_Thumb, false, true};
+    // A zoom that rests below m_MaxExactSide gets exact copies as the small sizes do.
+    entry& e = entryOf(record, small);
+    if (e.exact.size() == size)
+        return {&e.exact, true, true};
+    const bool steady = e.lastSize == size;
+    e.lastSize = size;
+    const qint64 key = record.pictureKey();
+    const QSize full = record.thumbSize();
+    // Never more than the full picture: a record drawn larger than that is scaled up.
+    const QSize wanted = size.boundedTo(full);
+    QImage held = m_pLarge->find(key, wanted);
+    if (!held.isNull()) {
+        m_iFrameLargeBytes += largePictureCache::cost(held);
+        const bool exactSize = size.width() <= m_MaxExactSide && size.height() <= m_MaxExactSide;
+        if (steady && exactSize && makeExact(e, held, size, pixelBudget))
+            return {&e.exact, true, true};
+        m_drawnLarge.push_back(held);
+        return {&m_drawnLarge.back(), false, !(steady && exactSize)};
+    }
+    // A picture held at a smaller scale is better than the small copy meanwhile.
+    held = m_pLarge->find(key, QSize());
+    const bool better = held.width() > small.width();
+    if (better)
+        m_iFrameLargeBytes += largePictureCache::cost(held);
+    // At most four times the area drawn: the scale that covers it is at most half.
+    const qint64 estimate = std::min(qint64(full.width()) * full.height(), 4 * qint64(wanted.width()) * wanted.height()) * 4;
+    const qint64 share = m_pLarge->capacity() / 4 * m_FrameShareQuarters;
+    if (!m_largePending.contains(key) && m_iFrameLargeBytes + estimate <= share && !record.m_JpegData.isEmpty()) {
+        m_iFrameLargeBytes += estimate;
+        m_largePending.insert(key);
+        m_largeWaiting.push_back({key, record.m_JpegData, wanted, QImage()});
+        if (m_largeWaiting.size() >= m_LargeBatchSize)
+            flushLarge();
+    }
+    if (better) {
+        m_drawnLarge.push_back(held);
+        return {&m_drawnLarge.back(), false, true};
+    }
+    // Scaled up smoothly: a frame or two, and only a few hundred records are this large.
+    return {&small, false, true};
+}
+
+void canvasPixmapCache::flushLarge()
+{
+    while (!m_largeWaiting.empty()) {
+        // A few pictures per job: a decode takes about a millisecond, and the pool
+        // spreads a zoom's pictures over all its threads.
+        auto owned = std::make_unique<largeBatch>();
+        largeBatch* work = owned.get();
+        const std::size_t n = std::min(m_LargeBatchSize, m_largeWaiting.size());
+        work->jobs.assign(std::make_move_iterator(m_largeWaiting.begin()),
+                          std::make_move_iterator(m_largeWaiting.begin() + std::ptrdiff_t(n)));
+        m_largeWaiting.erase(m_largeWaiting.begin(), m_largeWaiting.begin() + std::ptrdiff_t(n));
+        work->generation = m_uGeneration;
+        m_largeBatches.push_back(std::move(owned));
+        handoffRelease(work);
+        (void)QtConcurrent::run(m_pPool.get(), [this, work]() {
+            handoffAcquire(work);
+            for (largeJob& j : work->jobs)
+                j.picture = drawable(thumbnail::decodeBytes(j.bytes, j.atLeast));
+            handoffRelease(work);
+            QMetaObject::invokeMethod(
+                m_pOwner, [this, work]() { finishLarge(work); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void canvasPixmapCache::finishLarge(largeBatch* work)
+{
+    handoffAcquire(work);
+    if (work->generation == m_uGeneration) {
+        for (largeJob& j : work->jobs) {
+            m_largePending.remove(j.key);
+            m_pLarge->insert(j.key, j.picture);
+        }
+        postReady();
+    }
+    const auto it = std::find_if(m_largeBatches.begin(), m_largeBatches.end(),
+                                 [work](const std::unique_ptr<largeBatch>& b) { return b.get() == work; });
+    if (it != m_largeBatches.end())
+        m_largeBatches.erase(it);
+}
+
+void canvasPixmapCache::dropUndrawnExactCopies()
+{
+    // The frame just ended is m_uFrame - 1.
+    for (entry& e : m_entries) {
+        if (e.drawnFrame + 1 < m_uFrame && !e.exact.isNull()) {
+            m_iExactBytes -= e.exact.sizeInBytes();
+            e.exact = QImage();
+        }
+    }
 }
 
 void canvasPixmapCache::clear()
 {
     ++m_uGeneration;
     m_waiting.clear();
+    m_largeWaiting.clear();
+    m_largePending.clear();
+    m_drawnLarge.clear();
     m_pPool->clear();
     m_entries.clear();
+    m_iExactBytes = 0;
 }
 
 void canvasPixmapCache::waitForLevels()

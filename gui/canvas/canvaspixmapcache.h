@@ -1,11 +1,14 @@
 #ifndef TAVELIN_CANVASPIXMAPCACHE_H
 #define TAVELIN_CANVASPIXMAPCACHE_H
 
+#include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -13,24 +16,37 @@
 
 class QObject;
 class QThreadPool;
+class QTimer;
+class largePictureCache;
 class thumbnail;
 
-// Small copies of the thumbnails, so that a frame with thousands of small images
-// neither scales every thumbnail (up to 500 pixels for camera pictures) down again
-// nor shows the aliasing of a plain bilinear shrink.
+// The pictures the canvas draws, so that a frame with thousands of small images
+// neither scales every picture down again nor shows the aliasing of a plain bilinear
+// shrink, and a zoom shows the large pictures without holding one per record.
 //
-// Per record it keeps the thumbnail halved again and again (2x2 box filter), the
-// levels of at most m_MaxExactSide pixels, and a copy at the exact size the record
-// was drawn at in the last two frames. Drawing
-// then copies that picture unscaled while the zoom stays, and otherwise scales down
-// from the level just above the size, at most by half. A size that changes from frame
-// to frame (the list grows during a load, a zoom step) is drawn from its level.
+// A record drawn no larger than its small copy (thumbnail::m_Small) is drawn from
+// that: per record the cache keeps the small copy halved again and again (2x2 box
+// filter) and a copy at the exact size the record was drawn at in the last two
+// frames. Drawing then copies that picture unscaled while the zoom stays, and
+// otherwise scales down from the level just above the size, at most by half. A size
+// that changes from frame to frame (the list grows during a load, a zoom step) is
+// drawn from its level. The levels are made on a thread pool of the cache (until
+// they are there the small copy itself is drawn); exact copies are made on the GUI
+// thread, as many pixels of them per frame as the caller allows, and those of
+// records no longer drawn are dropped once they add up to m_ExactBudget bytes.
 //
-// The levels read the whole thumbnail (a few hundred microseconds for a camera
-// picture), so they are made on a thread pool of the cache: until they are there the
-// thumbnail itself is drawn, and the cache calls `ready` on the owner's thread once a
-// batch has arrived, so that the owner paints again. Exact copies are small and made
-// on the GUI thread, as many pixels of them per frame as the caller allows.
+// A record drawn larger comes from the large-picture cache, decoded on the pool at
+// the smallest JPEG scale that covers the drawn size; until it is there the small
+// copy (or a smaller large picture held) is drawn scaled up, never nothing. Drawn up
+// to m_MaxExactSide and steady, it gets an exact copy like the small sizes. A frame
+// asks for no more large pictures than a share of that cache holds, so that a
+// screen full of them cannot push each other out again and again. Records that hold
+// their full picture (internet results, the placeholder) are drawn from it.
+//
+// The cache calls `ready` on the owner's thread once a batch of levels or large
+// pictures has arrived, so that the owner paints again. When the frames have rested
+// for m_RestMs, it gives the heap's free pages back (heapMemory::release()): the
+// large pictures a zoom dropped would otherwise stay in the process.
 //
 // Records are known by address and by the cache key of their thumbnail, so a new
 // record at an old address is not shown with the old picture; clear() drops what is
@@ -40,8 +56,14 @@ class thumbnail;
 class canvasPixmapCache {
 public:
     static constexpr int m_Levels = 5;
-    // Exact-size copies are kept for pictures drawn up to this size (device pixels).
+    // Levels and exact-size copies are made up to this size (device pixels); only
+    // records that hold their full picture are drawn this large from their own.
     static constexpr int m_MaxExactSide = 128;
+    // Exact-size copies of records no longer drawn are dropped beyond this many bytes.
+    static constexpr qint64 m_ExactBudget = qint64(32) * 1024 * 1024;
+    static constexpr int m_RestMs = 2000;
+    // The share of the large-picture cache one frame may fill (in quarters).
+    static constexpr int m_FrameShareQuarters = 3;
 
     struct answer {
         const QImage* picture; // scale into the target unless exact
@@ -52,8 +74,9 @@ public:
         bool provisional = false;
     };
 
-    // owner: the object on whose thread `ready` runs; it must outlive the cache.
-    canvasPixmapCache(QObject* owner, std::function<void()> ready);
+    // owner: the object on whose thread `ready` runs; it must outlive the cache, and
+    // so must large (null: the process's shared large-picture cache).
+    canvasPixmapCache(QObject* owner, std::function<void()> ready, largePictureCache* large = nullptr);
     ~canvasPixmapCache();
     canvasPixmapCache(const canvasPixmapCache&) = delete;
     canvasPixmapCache& operator=(const canvasPixmapCache&) = delete;
@@ -61,12 +84,16 @@ public:
     // pixelBudget: how many pixels of exact copies the call may still make; what it
     // makes is subtracted.
     answer picture(const thumbnail& record, const QSize& size, qint64& pixelBudget);
-    // Hands the records whose levels were asked for to the pool; call after a frame.
+    // Hands the records whose levels or large pictures were asked for to the pool and
+    // ends the frame; call after each frame.
     void flush();
     void clear();
     int count() const { return int(m_entries.size()); }
-    // Blocks until the pool has made every level asked for and stored them (tests,
-    // benchmarks).
+    // Large pictures asked for and not yet arrived.
+    int largePending() const { return int(m_largePending.size()); }
+    qint64 exactBytes() const { return m_iExactBytes; }
+    // Blocks until the pool has made every level and large picture asked for and
+    // they are stored (tests, benchmarks).
     void waitForLevels();
 
     // The picture at half its width and height, each pixel the mean of a 2x2 block
@@ -82,6 +109,7 @@ private:
         levelSet levels;
         QImage exact;
         QSize lastSize;
+        unsigned int drawnFrame = 0;
     };
 
     struct job {
@@ -98,8 +126,31 @@ private:
         unsigned int generation = 0;
     };
 
+    // A large picture decoded on the pool.
+    struct largeJob {
+        qint64 key;
+        QByteArray bytes;
+        QSize atLeast;
+        QImage picture;
+    };
+    struct largeBatch {
+        std::vector<largeJob> jobs;
+        unsigned int generation = 0;
+    };
+    static constexpr std::size_t m_LargeBatchSize = 4;
+
+    answer smallPicture(const thumbnail& record, const QImage& small, const QSize& size, qint64& pixelBudget);
+    answer largePicture(const thumbnail& record, const QImage& small, const QSize& size, qint64& pixelBudget);
+    // The record's entry, emptied when its small copy changed, marked drawn now.
+    entry& entryOf(const thumbnail& record, const QImage& small);
+    // An exact copy of source at size, if the budget has room for it.
+    bool makeExact(entry& e, const QImage& source, const QSize& size, qint64& pixelBudget);
     void request(const thumbnail* record, entry& e, const QImage& thumb);
+    void flushLarge();
+    void finishLarge(largeBatch* work);
     void finish(batch* work);
+    void postReady();
+    void dropUndrawnExactCopies();
     static levelSet makeLevels(const QImage& thumb);
     void store(const thumbnail* record, qint64 thumbKey, unsigned int generation, const levelSet& levels);
 
@@ -108,8 +159,19 @@ private:
     QHash<const thumbnail*, entry> m_entries;
     std::vector<job> m_waiting;
     std::list<std::unique_ptr<batch>> m_batches;
+    largePictureCache* m_pLarge;
+    QSet<qint64> m_largePending;
+    std::vector<largeJob> m_largeWaiting;
+    std::list<std::unique_ptr<largeBatch>> m_largeBatches;
+    // The large pictures drawn in this frame: held until flush(), so that answers
+    // point at pictures the cache may drop meanwhile.
+    std::deque<QImage> m_drawnLarge;
+    qint64 m_iFrameLargeBytes = 0;
+    qint64 m_iExactBytes = 0;
+    unsigned int m_uFrame = 1;
     unsigned int m_uGeneration = 0;
     bool m_bReadyPosted = false;
+    std::unique_ptr<QTimer> m_pRest;
     std::unique_ptr<QThreadPool> m_pPool;
 };
 

@@ -2,6 +2,7 @@
 # benchmarks drive them too); the widget that paints it and its small pictures do.
 tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel.cpp
+    canvasmodel_copies.cpp
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
     tavelinworker.cpp

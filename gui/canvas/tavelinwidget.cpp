@@ -286,6 +286,12 @@ void tavelinWidget::showPrompt(canvasModel::prompt p)
         connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, &m_model, &canvasModel::stopSearchDisk);
         m_pMsgWidget->show();
         break;
+    case canvasModel::NoDuplicatesFound:
+        m_pMsgWidget->reset();
+        m_pMsgWidget->setText(tr("No duplicates found."));
+        connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, this, &tavelinWidget::hideMsgWidgets);
+        m_pMsgWidget->show();
+        break;
     }
 }
 
@@ -478,17 +484,11 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             continue;
         }
         const bool large = target.width() > m_FullImageThreshold || target.height() > m_FullImageThreshold;
-        const QImage* picture = &t->m_Thumb;
+        const QImage* picture = nullptr;
         bool provisional = false;
         if (busy || (flags & thumbnail::m_INetFlag) || !large) {
             if (!t->m_FullImage.isNull())
                 t->m_FullImage = QImage();
-            const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
-            const canvasPixmapCache::answer small =
-                m_pPixmaps->picture(*t, devicePixels, copyPixels);
-            picture = small.picture;
-            refine = refine || !small.complete;
-            provisional = small.provisional;
         } else {
             if (t->m_FullImage.isNull()) {
                 emit startWorking();
@@ -501,6 +501,15 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             }
             if (!t->m_FullImage.isNull())
                 picture = &t->m_FullImage;
+        }
+        if (!picture) {
+            // The small copy, or a large picture when it is drawn larger than that
+            // (the pool decodes it; until then the small copy stands in).
+            const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
+            const canvasPixmapCache::answer drawn = m_pPixmaps->picture(*t, devicePixels, copyPixels);
+            picture = drawn.picture;
+            refine = refine || !drawn.complete;
+            provisional = drawn.provisional;
         }
         if (!picture->isNull()) {
             const bool smooth = !busy && !provisional;
@@ -795,7 +804,7 @@ void tavelinWidget::startImageDrag()
     // for a file, its address for file managers and other programs.
     auto* drag = new QDrag(this);
     drag->setMimeData(new TLMimeData(*t));
-    drag->setPixmap(QPixmap::fromImage(t->m_Thumb.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    drag->setPixmap(QPixmap::fromImage(t->largePicture().scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
     drag->setHotSpot(QPoint(50, 50));
     // Copy only: with the file's address a file manager would otherwise move the photo
     // away behind the canvas's back.

@@ -225,6 +225,12 @@ private:
     QAction* m_pOpenAction = nullptr;
     QAction* m_pClipboardAction = nullptr;
     QAction* m_pUndoSelectionAction = nullptr;
+    QAction* m_pFindDuplicatesAction = nullptr;
+    QAction* m_pAllButLargestAction = nullptr;
+    QAction* m_pCopiesOfAction = nullptr;
+    // The copy descriptor of the picture the context menu was opened on (a copy, so
+    // that no record is held while the menu is open); invalid off a picture.
+    lumetra::copyDescriptor m_ContextDescriptor;
     TLMsgWidget* m_pMsgWidget = nullptr;
     TLMsgWidget* m_pMsgStart = nullptr;
 

@@ -260,8 +260,12 @@ void tavelinWidget::showFullView()
         if (t == target)
             index = int(entries.size());
         const bool file = !(t->m_uFlags & thumbnail::m_INetFlag);
+        // The stand-in until the file is read: the opened picture's thumbnail, the
+        // small copies for the others (decoding every record's would take as long as
+        // a warm load).
+        const QImage standIn = t == target || !t->m_Thumb.isNull() ? t->largePicture() : t->m_Small;
         entries.push_back({file ? t->m_FileInfo.absoluteFilePath() : QString(), shownName(*t),
-                           file ? t->m_FileInfo.size() : -1, t->m_Thumb});
+                           file ? t->m_FileInfo.size() : -1, standIn});
     }
     m_fullViewRecords = std::move(records);
     m_pFullView->open(std::move(entries), index);
@@ -296,6 +300,8 @@ void tavelinWidget::openContextMenuAt(const QPoint& requested)
         pos = t ? canvasCursor::rectOf(*t).center() : rect().center();
         pos = QPoint(std::clamp(pos.x(), 0, width() - 1), std::clamp(pos.y(), 0, height() - 1));
     }
+    const thumbnail* under = m_model.imageAt(pos);
+    m_ContextDescriptor = under ? under->m_CopyDescriptor : lumetra::copyDescriptor();
     updateContextMenu();
     // The first entry is active, so that the arrow keys and Enter work at once.
     QAction* first = nullptr;

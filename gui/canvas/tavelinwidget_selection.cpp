@@ -61,6 +61,12 @@ void tavelinWidget::createContextMenu()
     m_contextMenu.addSeparator();
     m_contextMenu.addAction(tr("Resort"), &m_model, &canvasModel::resort);
     m_contextMenu.addSeparator();
+    m_pFindDuplicatesAction = m_contextMenu.addAction(tr("Find Duplicates"), &m_model, &canvasModel::findDuplicates);
+    m_pAllButLargestAction = m_contextMenu.addAction(tr("Select all but the largest of each group"), &m_model,
+                                                     &canvasModel::selectAllButLargest);
+    m_pCopiesOfAction = m_contextMenu.addAction(tr("Search for copies"), this,
+                                                [this] { m_model.showCopiesOf(m_ContextDescriptor); });
+    m_contextMenu.addSeparator();
     m_pOpenAction = m_contextMenu.addAction(tr("Open selected images"), this, &tavelinWidget::openSelected);
     m_pClipboardAction =
         m_contextMenu.addAction(tr("Copy selected image to clipboard"), this, &tavelinWidget::copySelectedToClipboard);
@@ -80,6 +86,9 @@ void tavelinWidget::updateContextMenu()
     m_pOpenAction->setEnabled(some);
     m_pClipboardAction->setEnabled(m_model.numSelected() == 1 && files);
     m_pUndoSelectionAction->setEnabled(some);
+    m_pFindDuplicatesAction->setEnabled(files);
+    m_pAllButLargestAction->setEnabled(m_model.currentSortMode() == canvasModel::Duplicates);
+    m_pCopiesOfAction->setEnabled(files && m_ContextDescriptor.valid());
 }
 
 void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)

@@ -1,4 +1,5 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    heapmemory.cpp
     logcategories.cpp
     qimagefeatures.cpp
 )

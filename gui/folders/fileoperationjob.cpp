@@ -17,7 +17,7 @@ fileOperationJob::fileOperationJob(bool move, const QStringList& sources, const 
 fileOperationJob::~fileOperationJob()
 {
     cancel();
-    m_watcher.waitForFinished();
+    waitForFinished();
 }
 
 void fileOperationJob::start()
@@ -36,6 +36,12 @@ void fileOperationJob::cancel()
 bool fileOperationJob::isFinished() const
 {
     return m_bStarted && m_watcher.isFinished();
+}
+
+void fileOperationJob::waitForFinished()
+{
+    if (m_bStarted)
+        m_watcher.waitForFinished();
 }
 
 QList<fileTransfer> fileOperationJob::transfers() const

@@ -36,6 +36,7 @@ public:
     void start();
     void cancel();
     bool isFinished() const;
+    void waitForFinished();
     bool isMove() const { return m_bMove; }
     int total() const { return int(m_lstSources.size()); }
     // Once finished: one entry per source.

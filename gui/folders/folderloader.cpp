@@ -1,5 +1,6 @@
 #include "folders/folderloader.h"
 
+#include "core/heapmemory.h"
 #include "core/logcategories.h"
 #include "core/threadhandoff.h"
 #include "thumbs/thumbnailcalculator.h"
@@ -55,8 +56,9 @@ void tuneAllocator()
 // is missing or of another version, gets both computed again from its picture.
 bool needsRecompute(const thumbnail& record)
 {
+    // Records keep only their stored bytes; the picture is decoded for the recompute.
     return (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) ||
-           (!record.m_CopyDescriptor.valid() && !record.m_Thumb.isNull());
+           (!record.m_CopyDescriptor.valid() && (!record.m_Thumb.isNull() || !record.m_JpegData.isEmpty()));
 }
 
 } // namespace
@@ -75,6 +77,9 @@ void folderLoader::setPlaceholder(const QImage& picture)
     m_PlaceholderRecord.m_Thumb = picture;
     m_PlaceholderRecord.setBaseMembers();
     thumbnailCalculator::calculateFeatureData(&m_PlaceholderRecord);
+    // The records share this one picture, so it stays held; it has no bytes to be
+    // decoded from.
+    m_PlaceholderRecord.m_Small = thumbnail::makeSmall(picture);
 }
 
 void folderLoader::setThreadCount(int threads)
@@ -98,9 +103,18 @@ void folderLoader::process(fileJob& job) const
     thumbnail& record = *job.record;
     if (job.fromCache) {
         if (needsRecompute(record)) {
-            thumbnailCalculator::calculateFeatureData(&record);
-            record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
-            job.recomputed = true;
+            // Both come from the full picture, decoded for them alone. Bytes that do
+            // not decode leave a valid vector as it is.
+            record.decodeJpegData();
+            if (!record.m_Thumb.isNull() || (record.m_uFlags & thumbnail::m_IsOutVersionedFlag)) {
+                thumbnailCalculator::calculateFeatureData(&record);
+                record.m_uFlags &= thumbnail::m_IsOutVersionedMask;
+                job.recomputed = true;
+            }
+            if (m_bKeepPictures)
+                record.keepSmall();
+            else
+                record.dropThumb();
         }
     } else {
         QImage picture;
@@ -123,7 +137,10 @@ void folderLoader::process(fileJob& job) const
         }
     }
 
-    if (m_pFilter && (job.fromCache || job.decoded) && !m_pFilter->keepsPicture(record.m_Thumb)) {
+    // Size and orientation by the full picture's size, colours by the small copy
+    // where the full picture is not held (averages keep grey pixels grey).
+    if (m_pFilter && (job.fromCache || job.decoded) &&
+        !m_pFilter->keepsPicture(record.thumbSize(), record.m_Thumb.isNull() ? record.m_Small : record.m_Thumb)) {
         job.skip = true;
         return;
     }
@@ -137,8 +154,15 @@ void folderLoader::process(fileJob& job) const
             thumbnailLoader::overCheckerBoard(record.m_Thumb);
         // Encoded here, on the pool, rather than when the table is written: the bytes
         // are the same, but the writing thread does not encode a folder one by one.
-        if (m_pCache && m_pCache->isInit() && !m_pFilter)
-            record.encodeJpegData();
+        // The full picture is dropped now that the vector is made: a canvas of
+        // 100,000 photographs cannot hold 700 KB of each.
+        if (m_bKeepPictures) {
+            record.keepSmall();
+        } else {
+            if (m_pCache && m_pCache->isInit() && !m_pFilter)
+                record.encodeJpegData();
+            record.dropThumb();
+        }
     }
 }
 
@@ -204,7 +228,10 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
         run.tableChanged = true;
     }
     // The receiver owns the record from here; nothing of this load refers to it.
-    deliver(lumetra::refPtr<thumbnail>(job->record.release()));
+    lumetra::refPtr<thumbnail> delivered(job->record.release());
+    if (!m_bKeepPictures)
+        delivered->dropPictures(); // the table keeps the bytes until it is written
+    deliver(std::move(delivered));
     ++run.result.counted;
     if (job->fromCache)
         ++run.result.cached;
@@ -239,6 +266,7 @@ void folderLoader::writeBack(folderRun& run, const QString& path)
 folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
 {
     folderRun run;
+    run.table.m_bDecodeSmall = m_bKeepPictures;
     run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
     if (!run.result.wasCached)
         run.table.m_table.clear(); // what a failed read left behind is no table
@@ -286,5 +314,10 @@ folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFile
     // The cache is written only after a complete, unfiltered load.
     if (!run.result.aborted && !m_pFilter)
         writeBack(run, path);
+    // The full pictures of the decoded files are gone; their memory goes too.
+    if (run.result.decoded > 0 || run.result.recomputed > 0) {
+        run.table.m_table.clear();
+        heapMemory::release();
+    }
     return run.result;
 }

@@ -76,6 +76,10 @@ public:
     // the next load.
     void setPlaceholder(const QImage& picture);
     void setDecoder(decoder d) { m_Decoder = std::move(d); }
+    // With true (the default) every record keeps its small copy and stored bytes
+    // (thumbnail::keepSmall()); with false the records carry no picture at all, and
+    // cached tables are not decoded: for callers that need the vectors alone.
+    void setKeepPictures(bool keep) { m_bKeepPictures = keep; }
     // Read before each file is planned and before each delivery; a request stops the
     // load (the flag is not cleared). Null: the load cannot be aborted. The flag must
     // outlive the loads.
@@ -109,6 +113,7 @@ private:
     const fileFilter* m_pFilter = nullptr;
     QString m_strNamePattern;
     bool m_bSimilar = false;
+    bool m_bKeepPictures = true;
     thumbnail m_PlaceholderRecord;
     decoder m_Decoder;
     const lumetra::abortFlag* m_pAbort = nullptr;

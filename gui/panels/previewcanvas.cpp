@@ -80,7 +80,8 @@ void PreviewCanvas::setThumbnail(const thumbnail* t)
         return;
     }
     m_bLoadFailed = false;
-    showPicture(t->m_Thumb, t->m_Thumb.width(), t->m_Thumb.height());
+    const QImage picture = t->largePicture();
+    showPicture(picture, picture.width(), picture.height());
 
     imageInfo info;
     if (t->m_uFlags & thumbnail::m_IsFromYahooFlag) {

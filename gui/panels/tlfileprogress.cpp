@@ -49,6 +49,12 @@ QList<fileTransfer> run(QWidget* parent, fileOperationJob& job)
     dialog.show();
     if (!job.isFinished())
         loop.exec();
+    if (!job.isFinished()) {
+        // The application is quitting (that ends every event loop): stop, and report
+        // what was done.
+        job.cancel();
+        job.waitForFinished();
+    }
     return job.transfers();
 }
 

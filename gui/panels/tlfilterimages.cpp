@@ -58,6 +58,8 @@ void TLFilterImages::dropEvent(QDropEvent* event)
     }
     m_names.append(record->nameToSort());
     m_examples.append(*record);
+    // The page draws its few examples larger than the canvas's small copies.
+    m_examples.last().m_Thumb = record->largePicture();
     setThumbSize();
     update();
     event->acceptProposedAction();

@@ -84,8 +84,15 @@ void TLMsgWidget::fitToParent()
     if (!parent || !layout())
         return;
     const int w = std::max(1, std::min(m_PreferredWidth, parent->width() - 2 * m_Gap));
-    int h = std::max(m_MinHeight, layout()->totalHeightForWidth(w));
-    h = std::max(layout()->totalMinimumSize().height(), std::min(h, std::max(m_MinHeight, parent->height() - 2 * m_Gap)));
+    // The height the text needs at the width the label gets; in a parent narrower than
+    // the buttons the layout would reckon with their width and wrap too few lines.
+    const QMargins margins = layout()->contentsMargins();
+    const int frame = 2 * frameWidth();
+    const int labelWidth = std::max(1, w - frame - margins.left() - margins.right());
+    int need = frame + margins.top() + margins.bottom() + m_pLabel->heightForWidth(labelWidth);
+    if (!m_buttons.isEmpty())
+        need += layout()->spacing() + m_pButtonRow->sizeHint().height();
+    const int h = std::max(m_MinHeight, need);
     setGeometry((parent->width() - w) / 2, std::max(0, (parent->height() - h) / 2), w, h);
 }
 

@@ -32,9 +32,14 @@ bool fileFilter::keepsSize(std::uint64_t width, std::uint64_t height) const
 
 bool fileFilter::keepsPicture(const QImage& picture) const
 {
-    if (!keepsSize(std::uint64_t(qMax(0, picture.width())), std::uint64_t(qMax(0, picture.height()))))
+    return keepsPicture(picture.size(), picture);
+}
+
+bool fileFilter::keepsPicture(const QSize& size, const QImage& pixels) const
+{
+    if (!keepsSize(std::uint64_t(qMax(0, size.width())), std::uint64_t(qMax(0, size.height()))))
         return false;
     if (colors != m_Color && colors != m_BlackAndWhite)
         return true;
-    return picture.allGray() == (colors == m_BlackAndWhite);
+    return pixels.allGray() == (colors == m_BlackAndWhite);
 }

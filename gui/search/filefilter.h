@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QImage;
+class QSize;
 
 // The four file filters of a search: file type, size class, colour or black and
 // white, orientation, with the values of the search panel's combo boxes (other values
@@ -43,6 +44,9 @@ struct fileFilter {
     // Size class, orientation and colours of a thumbnail picture (a grey-scale picture
     // counts as black and white).
     bool keepsPicture(const QImage& picture) const;
+    // The same for a thumbnail of this size whose colours are those of pixels (a
+    // smaller copy of it will do).
+    bool keepsPicture(const QSize& size, const QImage& pixels) const;
 
     bool operator==(const fileFilter&) const = default;
 };

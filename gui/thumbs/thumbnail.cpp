@@ -3,6 +3,7 @@
 #include "lmfeaturelayout.h"
 #include "src/imageerror.h"
 #include "src/imageio.h"
+#include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <vector>
 
@@ -44,11 +46,36 @@ void skipCounted(QDataStream& stream, qint64 count, qint64 itemSize)
         stream.setStatus(QDataStream::ReadPastEnd);
 }
 
-// Decodes stored thumbnail bytes at full size with libjpeg straight into the rows of
-// a 32-bit picture (libjpeg-turbo writes blue, green, red and an opaque fourth byte).
-// Qt's reader would do as well, but it serialises concurrent decodes, and a warm
-// folder load decodes a whole table at once on all cores.
-QImage decodeStored(const QByteArray& bytes)
+// The scale a stored picture is decoded at when it is wanted whole: 1/1, except for
+// one beyond the thumbnail limit (written by an older version, or planted), which is
+// read at the smallest DCT scale that still covers the limit and then shrunk to it,
+// as a new thumbnail would be made.
+unsigned int fullScale(unsigned int longer)
+{
+    unsigned int denom = 1;
+    if (longer > thumbnailLoader::m_uMaxSide)
+        while (denom < 8 && longer >= thumbnailLoader::m_uMaxSide * denom * 2)
+            denom *= 2;
+    return denom;
+}
+
+QSize outputSize(jpeg_decompress_struct& d, unsigned int denom)
+{
+    d.scale_num = 1;
+    d.scale_denom = denom;
+    jpeg_calc_output_dimensions(&d);
+    return QSize(int(d.output_width), int(d.output_height));
+}
+
+// Decodes stored thumbnail bytes with libjpeg straight into the rows of a 32-bit
+// picture (libjpeg-turbo writes blue, green, red and an opaque fourth byte), at the
+// smallest DCT scale whose picture still covers atLeast (empty: the full picture;
+// with forSmall, the small copy's size). fullSize receives the size of the full
+// picture; with sizeOnly nothing else is done (the header alone is read). Qt's reader would do as well, but
+// it serialises concurrent decodes, and a warm folder load decodes a whole table at
+// once on all cores.
+QImage decodeStored(const QByteArray& bytes, QSize atLeast, QSize* fullSize, bool forSmall = false,
+                    bool sizeOnly = false)
 {
     try {
         auto loader = imageIO::jpegGetLoader(reinterpret_cast<const unsigned char*>(bytes.constData()),
@@ -58,20 +85,27 @@ QImage decodeStored(const QByteArray& bytes)
         d.dct_method = JDCT_ISLOW; // the fastest with SIMD, and exact
         d.do_fancy_upsampling = FALSE;
         d.do_block_smoothing = FALSE;
-        d.scale_num = 1;
-        d.scale_denom = 1;
-        // A stored picture beyond the thumbnail limit (written by an older version, or
-        // planted) is read at the smallest DCT scale that still covers the limit and
-        // shrunk to it, as a new thumbnail would be made.
-        const unsigned int longer = std::max(d.image_width, d.image_height);
-        if (longer > thumbnailLoader::m_uMaxSide) {
-            while (d.scale_denom < 8 && longer >= thumbnailLoader::m_uMaxSide * d.scale_denom * 2)
-                d.scale_denom *= 2;
-            jpeg_calc_output_dimensions(&d);
-            const QSize decoded(int(d.output_width), int(d.output_height));
-            return thumbnailLoader::decodeShrunk(d, thumbnailLoader::limitedSize(decoded));
+        const unsigned int fullDenom = fullScale(std::max(d.image_width, d.image_height));
+        const QSize full = thumbnailLoader::limitedSize(outputSize(d, fullDenom));
+        if (fullSize)
+            *fullSize = full;
+        if (sizeOnly)
+            return QImage();
+        if (forSmall)
+            atLeast = thumbnail::smallSize(full);
+        unsigned int denom = fullDenom;
+        if (!atLeast.isEmpty()) {
+            for (unsigned int smaller = 8; smaller > fullDenom; smaller /= 2) {
+                const QSize scaled = outputSize(d, smaller);
+                if (scaled.width() >= atLeast.width() && scaled.height() >= atLeast.height()) {
+                    denom = smaller;
+                    break;
+                }
+            }
         }
-        jpeg_calc_output_dimensions(&d);
+        const QSize decoded = outputSize(d, denom);
+        if (std::max(decoded.width(), decoded.height()) > int(thumbnailLoader::m_uMaxSide))
+            return thumbnailLoader::decodeShrunk(d, thumbnailLoader::limitedSize(decoded));
         const std::size_t w = d.output_width;
         const std::size_t h = d.output_height;
         // The header's size comes from the file: never allocate beyond the loader's limit.
@@ -139,8 +173,114 @@ void readCopyDescriptor(QDataStream& stream, lumetra::copyDescriptor& d)
 
 void thumbnail::setBaseMembers()
 {
-    setWidth(std::uint32_t(m_Thumb.width()));
-    setHeight(std::uint32_t(m_Thumb.height()));
+    const QSize size = thumbSize();
+    setWidth(std::uint32_t(size.width()));
+    setHeight(std::uint32_t(size.height()));
+}
+
+QSize thumbnail::smallSize(const QSize& size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return QSize();
+    if (size.width() <= m_SmallSide && size.height() <= m_SmallSide)
+        return size;
+    const double scale = double(m_SmallSide) / std::max(size.width(), size.height());
+    return QSize(std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale))));
+}
+
+QImage thumbnail::makeSmall(const QImage& picture)
+{
+    const QSize size = smallSize(picture.size());
+    if (!size.isValid())
+        return QImage();
+    // Opaque like the stored bytes the large picture comes back from (a folder load
+    // has put transparent pixels over the checkerboard, keeping their alpha); the
+    // conversion keeps the colour bytes. Qt's smooth scaling averages the covered
+    // area when it shrinks.
+    const QImage opaque = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    return size == opaque.size() ? opaque : opaque.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void thumbnail::keepSmall()
+{
+    if (m_Thumb.isNull())
+        return;
+    m_ThumbSize = m_Thumb.size();
+    m_Small = makeSmall(m_Thumb);
+    encodeJpegData();
+    if (!m_JpegData.isEmpty())
+        m_Thumb = QImage();
+}
+
+void thumbnail::dropThumb()
+{
+    m_ThumbSize = thumbSize();
+    m_Thumb = QImage();
+}
+
+void thumbnail::dropPictures()
+{
+    m_ThumbSize = thumbSize();
+    m_Thumb = QImage();
+    m_Small = QImage();
+    m_FullImage = QImage();
+    m_JpegData.clear();
+}
+
+void thumbnail::decodeSmall()
+{
+    m_Thumb = QImage();
+    m_Small = QImage();
+    QSize full;
+    const QImage decoded = m_JpegData.isEmpty() ? QImage() : decodeStored(m_JpegData, QSize(), &full, true);
+    const QSize size = smallSize(full);
+    if (!decoded.isNull() && size.isValid()) {
+        m_Small = decoded.size() == size ? decoded : decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_ThumbSize = full;
+    } else {
+        m_JpegData.clear();
+        m_ThumbSize = QSize();
+    }
+    setBaseMembers();
+}
+
+void thumbnail::readSize()
+{
+    if (m_Thumb.isNull() && !m_JpegData.isEmpty()) {
+        QSize full;
+        decodeStored(m_JpegData, QSize(), &full, false, true);
+        m_ThumbSize = full;
+    }
+    setBaseMembers();
+}
+
+QImage thumbnail::decodeLarge(const QSize& atLeast) const
+{
+    if (!m_Thumb.isNull())
+        return m_Thumb;
+    return decodeBytes(m_JpegData, atLeast);
+}
+
+QImage thumbnail::decodeBytes(const QByteArray& bytes, const QSize& atLeast)
+{
+    return bytes.isEmpty() ? QImage() : decodeStored(bytes, atLeast, nullptr);
+}
+
+QImage thumbnail::largePicture() const
+{
+    if (!m_Thumb.isNull())
+        return m_Thumb;
+    const qint64 key = pictureKey();
+    largePictureCache& cache = largePictureCache::shared();
+    if (key != 0) {
+        const QImage held = cache.find(key, thumbSize());
+        if (!held.isNull())
+            return held;
+    }
+    const QImage picture = decodeLarge();
+    if (key != 0 && !picture.isNull())
+        cache.insert(key, picture);
+    return picture;
 }
 
 QString thumbnail::nameToSort() const
@@ -155,7 +295,10 @@ QString thumbnail::nameToSort() const
 
 void thumbnail::decodeJpegData()
 {
-    m_Thumb = m_JpegData.isEmpty() ? QImage() : decodeStored(m_JpegData);
+    m_Thumb = m_JpegData.isEmpty() ? QImage() : decodeStored(m_JpegData, QSize(), nullptr);
+    if (m_Thumb.isNull())
+        m_JpegData.clear(); // written again as a record without picture
+    m_ThumbSize = m_Thumb.size();
     setBaseMembers();
 }
 
@@ -180,6 +323,8 @@ void thumbnail::read(QDataStream& stream, bool decodePicture)
     stream >> noPicture;
     m_JpegData.clear();
     m_Thumb = QImage();
+    m_Small = QImage();
+    m_ThumbSize = QSize();
     if (noPicture == 0) {
         stream >> m_JpegData;
         if (decodePicture)
@@ -233,7 +378,8 @@ void thumbnail::read(QDataStream& stream, bool decodePicture)
 QDataStream& operator<<(QDataStream& stream, const thumbnail& record)
 {
     stream << thumbnail::m_Version;
-    const bool noPicture = record.m_Thumb.isNull();
+    // A record that dropped its picture still has the bytes it came from.
+    const bool noPicture = record.m_Thumb.isNull() && record.m_JpegData.isEmpty();
     stream << std::int32_t(noPicture ? 1 : 0);
     if (!noPicture)
         stream << (record.m_JpegData.isEmpty() ? encodeJpeg(record.m_Thumb) : record.m_JpegData);

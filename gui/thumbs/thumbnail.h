@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -47,15 +48,61 @@ public:
     static constexpr std::int32_t m_Version = 5;
     // Quality of pictures encoded for the first time.
     static constexpr int m_JpegQuality = 30;
+    // The longer side of the small copy every record keeps for the overview. At
+    // 20,000 images a 1600x1000 map draws each in about 11 pixels (22 at a device
+    // pixel ratio of 2); pictures drawn larger come from largePicture().
+    static constexpr int m_SmallSide = 64;
 
     thumbnail() = default;
     thumbnail(const thumbnail&) = default;
     thumbnail& operator=(const thumbnail&) = default;
     ~thumbnail() override = default;
 
-    // Width and height of the engine record from m_Thumb (values below 8 are refused
-    // by the engine, which keeps the old ones).
+    // Width and height of the engine record from thumbSize() (values below 8 are
+    // refused by the engine, which keeps the old ones).
     void setBaseMembers();
+    // The size of the full thumbnail picture, whether it is held or not.
+    QSize thumbSize() const { return m_Thumb.isNull() ? m_ThumbSize : m_Thumb.size(); }
+
+    // What a record keeps for the life of the canvas: the small copy, and the stored
+    // bytes from which largePicture() decodes the full picture again (encoded here
+    // if there are none). Drops m_Thumb unless it cannot be encoded. Run after the
+    // feature vector was computed. Nothing happens without m_Thumb.
+    void keepSmall();
+    // Drops m_Thumb and keeps its size; the bytes stay.
+    void dropThumb();
+    // Drops every picture and the bytes (the sizes stay): for callers that need the
+    // vectors alone.
+    void dropPictures();
+    // The small copy and the full size from the stored bytes, decoded at the smallest
+    // JPEG scale that gives the small copy (a warm load). Bytes that do not decode
+    // are dropped; the record is then without picture.
+    void decodeSmall();
+    // The full size from the stored bytes' header alone, without decoding.
+    void readSize();
+
+    // The full thumbnail picture, for everything that needs more than the small copy
+    // (the canvas zoomed in, the preview, the sample page, dragging): m_Thumb while
+    // it is held, else from the process's large-picture cache, else decoded from the
+    // stored bytes now and kept there. Null for a record without picture. Thread-safe.
+    QImage largePicture() const;
+    // The full picture decoded from the stored bytes at the smallest JPEG scale that
+    // still covers atLeast on both sides (the full one for an empty size), or m_Thumb
+    // while it is held. Nothing is cached. Thread-safe.
+    QImage decodeLarge(const QSize& atLeast = QSize()) const;
+    // The key of this record's picture in the large-picture cache: the small copy's
+    // cache key, shared by copies of the record and never reused for another
+    // picture. 0 for a record without small copy.
+    qint64 pictureKey() const { return m_Small.cacheKey(); }
+
+    // Stored bytes decoded as decodeLarge() decodes them (any thread).
+    static QImage decodeBytes(const QByteArray& bytes, const QSize& atLeast = QSize());
+
+    // The size of the small copy of a picture of thumbSize: fitted into m_SmallSide
+    // on the longer side, never enlarged, at least 1 pixel on each side.
+    static QSize smallSize(const QSize& thumbSize);
+    // The small copy of a picture (area averages).
+    static QImage makeSmall(const QImage& picture);
 
     // The text of the name order: file name, Yahoo click address or Flickr photo page.
     QString nameToSort() const;
@@ -73,7 +120,14 @@ public:
 
     yahooImgSearchV1Result m_YahooResult;
     flickrImgSearchResult m_FlickrResult;
+    // The full thumbnail picture (up to 500x375 for a photograph): held while the
+    // record is loaded, then dropped by keepSmall(). Records without stored bytes
+    // (internet results, the placeholder) keep it.
     QImage m_Thumb;
+    // The small copy that the overview draws (see m_SmallSide).
+    QImage m_Small;
+    // The size of m_Thumb, kept when the picture is dropped.
+    QSize m_ThumbSize;
     QImage m_FullImage;
     QFileInfo m_FileInfo;
     QByteArray m_JpegData;

@@ -10,6 +10,7 @@
 #include "panels/tlinfowidget.h"
 #include "panels/tlsearchwidget.h"
 #include "panels/tlstatuswidget.h"
+#include "thumbs/largepicturecache.h"
 #include "window/settingsvalues.h"
 #include "window/windowplacement.h"
 
@@ -258,6 +259,8 @@ void tavelinMainWindow::createActions()
         m_pSortGroup->addAction(action);
         connect(action, &QAction::triggered, this, &tavelinMainWindow::sortByActionTriggered);
     }
+    m_pFindDuplicatesAct = makeAction(tr("Find Duplicates"), tr("Find Duplicates"), QString(), nullptr, false);
+    connect(m_pFindDuplicatesAct, &QAction::triggered, &m_pSortWidget->model(), &canvasModel::findDuplicates);
     m_pSecondGroup = new QActionGroup(this);
     m_pSecondGroup->setExclusive(true);
 
@@ -309,6 +312,7 @@ void tavelinMainWindow::createMenuBar()
 
     m_pViewMenu = menuBar()->addMenu(tr("View"));
     m_pViewMenu->addActions(m_pSortGroup->actions());
+    m_pViewMenu->addAction(m_pFindDuplicatesAct);
     m_pViewMenu->addSeparator();
     m_pViewMenu->addActions(m_pSecondGroup->actions());
     m_pViewMenu->addSeparator();
@@ -706,6 +710,7 @@ void tavelinMainWindow::restrictGui()
     const bool similarityRule = m_pSortWidget->model().similarResults();
     const QList<QAction*> viewActions = {m_pResetZoomAct, m_pFullscreenAct, m_pZoomInAct, m_pZoomOutAct,
                                          m_pBackgroundColorAct, m_pFullViewAct};
+    m_pFindDuplicatesAct->setEnabled(state == tavelinWidget::Idle && !inet);
     QWidget* searchPanel = m_pImageSearchDock->widget();
 
     bool canvas = true;
@@ -870,6 +875,11 @@ void tavelinMainWindow::loadSettings()
     settings.beginGroup("Sort Options");
     m_pSortWidget->model().setDimFactor(readDouble(settings, "image spacing", defaultImageSpacing,
                                            sortOptionsDialog::m_MinDimFactor, sortOptionsDialog::m_MaxDimFactor));
+    // Not in the dialog: a key for machines with little or much memory (README).
+    largePictureCache::shared().setCapacity(
+        qint64(readUInt(settings, "large picture cache MB", unsigned(largePictureCache::m_DefaultCapacity >> 20), 0,
+                        1u << 20))
+        << 20);
     settings.endGroup();
 }
 
@@ -961,5 +971,6 @@ void tavelinMainWindow::saveSettings()
 
     settings.beginGroup("Sort Options");
     settings.setValue("image spacing", m_pSortWidget->model().dimFactor());
+    settings.setValue("large picture cache MB", largePictureCache::shared().capacity() >> 20);
     settings.endGroup();
 }

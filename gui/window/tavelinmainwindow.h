@@ -176,6 +176,7 @@ private:
     QAction* m_pSortByDateAct = nullptr;
     QAction* m_pSortByColorAct = nullptr;
     QAction* m_pSortBySimilarityAct = nullptr;
+    QAction* m_pFindDuplicatesAct = nullptr;
     QAction* m_pResetZoomAct = nullptr;
     QAction* m_pZoomInAct = nullptr;
     QAction* m_pZoomOutAct = nullptr;

@@ -208,6 +208,32 @@ TEST(SorterSort, RefinementLowersTheNeighbourDistance)
               0.99 * distance(plain, a.s.mapPlacesX(), a.s.mapPlacesY()));
 }
 
+// An arrangement made elsewhere (rows of copies) is laid out as it stands; a cell
+// outside the map is refused.
+TEST(SorterPlace, LaysOutTheCellsTheImagesCarry)
+{
+    images set = randomImages(5, 2);
+    const unsigned int cells[5][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}};
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        set[i]->m_uMapXPos = cells[i][0];
+        set[i]->m_uMapYPos = cells[i][1];
+    }
+    hostRig rig(600, 400);
+    rig.s.setImages(&set);
+    ASSERT_TRUE(rig.s.place(3, 2));
+    EXPECT_EQ(rig.s.mapPlacesX(), 3u);
+    EXPECT_EQ(rig.s.mapPlacesY(), 2u);
+    EXPECT_EQ(rig.view.mode(), sorterMapMode);
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        EXPECT_TRUE(set[i]->visible());
+        EXPECT_EQ(set[i]->mapXPos(), cells[i][0]) << "not sorted";
+    }
+    EXPECT_LT(set[0]->m_iRight, set[1]->m_iLeft + 1) << "left to right";
+    EXPECT_LT(set[0]->m_iBottom, set[3]->m_iTop + 1) << "top to bottom";
+    EXPECT_FALSE(rig.s.place(2, 2));
+    EXPECT_FALSE(rig.s.place(0, 5));
+}
+
 TEST(SorterSort, ProgressAndPublishing)
 {
     struct row {

@@ -59,7 +59,7 @@ QString checkFolders(const cliFolderOptions& options)
 }
 
 QList<lumetra::refPtr<thumbnail>> loadFolderImages(const cliFolderOptions& options, bool similar,
-                                                   const char* command)
+                                                   const char* command, bool keepPictures)
 {
     tavelinCache<tavelinItems> cache;
     const bool cacheOn = options.cacheDir.isEmpty() ? cache.init("thumbscache", "tlc", "tlc")
@@ -74,6 +74,7 @@ QList<lumetra::refPtr<thumbnail>> loadFolderImages(const cliFolderOptions& optio
     folderLoader loader(&cache);
     loader.setPlaceholder(failurePicture());
     loader.setSimilar(similar);
+    loader.setKeepPictures(keepPictures);
     QList<lumetra::refPtr<thumbnail>> records;
     const folderLoader::delivery keep = [&records](const lumetra::refPtr<thumbnail>& r) {
         if (r && r->featureDataValid() && r->width() >= 8 && r->height() >= 8)

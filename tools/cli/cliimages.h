@@ -25,8 +25,9 @@ QString checkFolders(const cliFolderOptions& options);
 
 // Loads the folders with the folder loader (cache first, then the decoders) and
 // returns the records with a valid feature vector, in folder and list order. A
-// similarity load leaves out files no decoder can read.
+// similarity load leaves out files no decoder can read. Without keepPictures the
+// records carry no picture at all (the vectors are all a sort or a search needs).
 QList<lumetra::refPtr<thumbnail>> loadFolderImages(const cliFolderOptions& options, bool similar,
-                                                   const char* command);
+                                                   const char* command, bool keepPictures);
 
 #endif

@@ -48,7 +48,7 @@ int runDuplicates(const QStringList& args)
         return status;
 
     // Files no decoder can read are left out: they all share the placeholder.
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "duplicates");
+    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "duplicates", false);
     std::vector<lumetra::copyDescriptor> descriptors;
     std::vector<std::uint64_t> sizes;
     descriptors.reserve(std::size_t(records.size()));

@@ -134,7 +134,7 @@ double sortQuality(const lumetra::refPtrArray<controllerImage>& images, unsigned
 }
 
 // The canvas as the application paints it: dark grey, every visible thumbnail at its
-// drawing rectangle.
+// drawing rectangle, from its small copy where that covers the rectangle.
 QImage renderCanvas(const lumetra::refPtrArray<controllerImage>& images, int width, int height)
 {
     QImage canvas(width, height, QImage::Format_RGB32);
@@ -145,8 +145,9 @@ QImage renderCanvas(const lumetra::refPtrArray<controllerImage>& images, int wid
         if (!p->visible())
             continue;
         const auto* record = static_cast<const thumbnail*>(p.get());
-        painter.drawImage(QRect(p->m_iLeft, p->m_iTop, p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop),
-                          record->m_Thumb);
+        const QRect target(p->m_iLeft, p->m_iTop, p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop);
+        const bool small = record->m_Small.width() >= target.width() && record->m_Small.height() >= target.height();
+        painter.drawImage(target, small ? record->m_Small : record->decodeLarge(target.size()));
     }
     return canvas;
 }

@@ -87,7 +87,7 @@ int runCopiesSearch(const QStringList& args)
         queries.emplace_back(d);
     }
 
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "search");
+    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "search", false);
     struct ranked {
         float distance;
         qsizetype index;

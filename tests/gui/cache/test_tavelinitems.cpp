@@ -116,7 +116,7 @@ TEST(tavelinItems, shortStreamsKeepWhatWasRead)
         EXPECT_FALSE(loadFrom(full.left(cut)).ok) << cut;
 }
 
-TEST(tavelinItems, picturesComeBackDecoded)
+TEST(tavelinItems, smallCopiesComeBackDecoded)
 {
     tavelinItems items;
     for (int i = 0; i < 6; ++i) {
@@ -132,10 +132,13 @@ TEST(tavelinItems, picturesComeBackDecoded)
     ASSERT_EQ(r.items.m_table.size(), 6);
     for (int i = 0; i < 6; ++i) {
         const thumbnail& t = r.items.m_table[QString("f%1").arg(i)];
-        EXPECT_EQ(t.m_Thumb.size(), QSize(100 + i, 60));
+        EXPECT_TRUE(t.m_Thumb.isNull());
+        EXPECT_EQ(t.thumbSize(), QSize(100 + i, 60));
+        EXPECT_EQ(t.m_Small.size(), QSize(64, qRound(60 * 64.0 / (100 + i))));
         EXPECT_EQ(t.width(), unsigned(100 + i));
         EXPECT_FALSE(t.m_JpegData.isEmpty());
-        EXPECT_NEAR(qRed(t.m_Thumb.pixel(50, 30)), 20 * i, 8);
+        EXPECT_NEAR(qRed(t.m_Small.pixel(32, 19)), 20 * i, 8);
+        EXPECT_NEAR(qRed(t.decodeLarge().pixel(50, 30)), 20 * i, 8);
     }
 }
 

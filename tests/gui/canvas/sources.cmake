@@ -6,6 +6,7 @@ tavelin_sources(TEST_APP_SOURCES
     test_canvaspixmapcache.cpp
     test_fullimageview.cpp
     test_tavelinwidget.cpp
+    test_tavelinwidget_copies.cpp
     test_tavelinwidget_internet.cpp
     test_tavelinwidget_keys.cpp
     test_tavelinwidget_pointer.cpp

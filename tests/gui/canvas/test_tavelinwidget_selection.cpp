@@ -173,6 +173,8 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
     const QStringList entries = {"View in full window",    "",
                                  "Copy selected images",  "Move selected images",
                                  "Delete selected images", "", "Resort", "",
+                                 "Find Duplicates", "Select all but the largest of each group",
+                                 "Search for copies", "",
                                  "Open selected images",   "Copy selected image to clipboard", "",
                                  "Select all",             "Clear selection", "Invert selection"};
     QStringList texts;
@@ -208,6 +210,11 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
         EXPECT_EQ(action("Clear selection")->isEnabled(), c.clear);
         for (const char* name : {"Resort", "Select all", "Invert selection"})
             EXPECT_TRUE(action(name)->isEnabled()) << name;
+        // Copies are looked for among files; the rows of copies are not shown here, and
+        // the menu was not opened on a picture.
+        EXPECT_EQ(action("Find Duplicates")->isEnabled(), !c.inet);
+        EXPECT_FALSE(action("Select all but the largest of each group")->isEnabled());
+        EXPECT_FALSE(action("Search for copies")->isEnabled());
     }
 }
 
@@ -252,9 +259,10 @@ TEST_F(canvasSelectionTest, ContextMenuOpensForTheMouseAndTheKeyboard)
         EXPECT_FALSE(menu.isVisible());
     }
 
-    // Enter on the active entry runs it: "Select all", past "Resort" and the disabled ones.
+    // Enter on the active entry runs it: "Select all", past "Resort", "Find Duplicates",
+    // "Search for copies" (of the current picture) and the disabled ones.
     QTest::keyClick(m_pCanvas.get(), Qt::Key_F10, Qt::ShiftModifier);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 4; ++i)
         QTest::keyClick(&menu, Qt::Key_Down);
     ASSERT_EQ(menu.activeAction()->text(), "Select all");
     QTest::keyClick(&menu, Qt::Key_Return);

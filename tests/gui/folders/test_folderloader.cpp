@@ -3,6 +3,7 @@
 #include "common/logcapture.h"
 #include "core/qimagefeatures.h"
 #include "thumbs/thumbnailcalculator.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -159,19 +160,28 @@ TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
         SCOPED_TRACE(qPrintable(name));
         const bool broken = name == "random.png" || name == "empty.png";
         EXPECT_EQ((r->m_uFlags & thumbnail::m_NotLoadedFlag) != 0, broken);
-        EXPECT_EQ(r->width(), unsigned(r->m_Thumb.width()));
-        EXPECT_EQ(r->height(), unsigned(r->m_Thumb.height()));
+        EXPECT_EQ(r->width(), unsigned(r->thumbSize().width()));
+        EXPECT_EQ(r->height(), unsigned(r->thumbSize().height()));
+        QImage decoded;
         if (broken) {
-            EXPECT_EQ(r->m_Thumb, placeholder());
+            EXPECT_EQ(r->m_Thumb, placeholder()); // shared, so held
+            decoded = placeholder();
+        } else {
+            // The full picture is dropped once the vector is made; the small copy stays.
+            EXPECT_TRUE(r->m_Thumb.isNull());
+            EXPECT_EQ(r->m_Small.size(), thumbnail::smallSize(r->thumbSize()));
+            // (The stored picture is read within the thumbnail limit.)
+            EXPECT_EQ(r->largePicture().size(), thumbnailLoader::limitedSize(r->thumbSize()));
+            ASSERT_TRUE(readerDecoder()(r->m_FileInfo.filePath(), 128, &decoded));
         }
         // Placeholders are no copies of one another; every picture has its descriptor.
         EXPECT_EQ(r->m_CopyDescriptor.valid(), !broken);
         // The same vector the application computes for any picture.
         lumetra::image reference;
-        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(r->m_Thumb), reference));
+        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(decoded), reference));
         EXPECT_EQ(std::memcmp(reference.featureData(), r->featureData(), 99 * sizeof(float)), 0);
     }
-    EXPECT_EQ(out.records[size_t(folder.files().indexOf(QFileInfo(folder.path("tiny.png"))))]->m_Thumb.size(), QSize(8, 1600));
+    EXPECT_EQ(out.records[size_t(folder.files().indexOf(QFileInfo(folder.path("tiny.png"))))]->thumbSize(), QSize(8, 1600));
 
     // A similarity load leaves undecodable files out.
     delivered similar;
@@ -210,7 +220,10 @@ TEST(folderLoader, secondLoadComesFromTheCacheAndChangesAreNoticed)
     EXPECT_EQ(*decoder.calls, 6);
     ASSERT_EQ(second.names(), first.names());
     for (size_t i = 0; i < first.records.size(); ++i) {
-        EXPECT_EQ(second.records[i]->m_Thumb.size(), first.records[i]->m_Thumb.size());
+        EXPECT_EQ(second.records[i]->thumbSize(), first.records[i]->thumbSize());
+        // The warm load decodes the small copy alone, at the size the cold load made.
+        EXPECT_EQ(second.records[i]->m_Small.size(), first.records[i]->m_Small.size());
+        EXPECT_TRUE(second.records[i]->m_Thumb.isNull());
         EXPECT_EQ(std::memcmp(second.records[i]->featureData(), first.records[i]->featureData(), 396), 0);
         EXPECT_NE(second.records[i]->m_uFlags & thumbnail::m_ValidFlag, 0u);
     }
@@ -242,6 +255,39 @@ TEST(folderLoader, secondLoadComesFromTheCacheAndChangesAreNoticed)
     r = loader.loadFolder(folder.path(), {}, delivered().sink());
     EXPECT_TRUE(r.removedFromCache);
     EXPECT_FALSE(cache.contains(folder.path()));
+}
+
+// tavelin-cli's sort and search need the vectors alone: the records carry no picture,
+// cold or warm, while the table still gets the stored pictures.
+TEST(folderLoader, withoutPicturesOnlyTheTableKeepsThem)
+{
+    photoFolder folder;
+    for (int i = 0; i < 4; ++i)
+        folder.add(QString("f%1.png").arg(i), pattern(200, 150, i));
+    QTemporaryDir cacheDir;
+    tavelinCache<tavelinItems> cache;
+    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+    folderLoader loader(&cache);
+    loader.setDecoder(readerDecoder());
+    loader.setKeepPictures(false);
+    for (const char* load : {"cold", "warm"}) {
+        SCOPED_TRACE(load);
+        delivered out;
+        loader.loadFolder(folder.path(), folder.files(), out.sink());
+        ASSERT_EQ(out.records.size(), 4u);
+        for (const auto& r : out.records) {
+            EXPECT_TRUE(r->m_Thumb.isNull() && r->m_Small.isNull() && r->m_JpegData.isEmpty());
+            EXPECT_EQ(r->thumbSize(), QSize(128, 96));
+            EXPECT_EQ(r->width(), 128u);
+            EXPECT_EQ(r->height(), 96u);
+            EXPECT_TRUE(r->featureDataValid());
+        }
+    }
+    tavelinItems table;
+    ASSERT_TRUE(cache.get(folder.path(), &table));
+    ASSERT_EQ(table.m_table.size(), 4);
+    for (const thumbnail& t : table.m_table)
+        EXPECT_EQ(t.m_Small.size(), QSize(64, 48));
 }
 
 // A file that could not be read is tried again on every load: fixing its permission
@@ -311,7 +357,7 @@ TEST(folderLoader, failuresAreNotStoredAndShareThePlaceholder)
     const auto it = std::find_if(out.records.begin(), out.records.end(),
                                  [](const auto& rec) { return rec->m_FileInfo.fileName() == "later.png"; });
     ASSERT_NE(it, out.records.end());
-    EXPECT_EQ((*it)->m_Thumb.size(), QSize(128, 85));
+    EXPECT_EQ((*it)->thumbSize(), QSize(128, 85));
     EXPECT_EQ((*it)->m_uFlags & thumbnail::m_NotLoadedFlag, 0u);
 }
 
@@ -346,7 +392,8 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
         EXPECT_TRUE(t->featureDataValid());
         EXPECT_EQ(t->m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
         lumetra::image reference;
-        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(t->m_Thumb), reference));
+        // Computed from the stored picture, which is what decodes again.
+        ASSERT_TRUE(calculateQImageFeatureData(thumbnailCalculator::featurePicture(t->decodeLarge()), reference));
         EXPECT_EQ(std::memcmp(reference.featureData(), t->featureData(), 396), 0);
     }
     tavelinItems again;
@@ -530,9 +577,11 @@ TEST(folderLoader, transparentPixelsShowTheCheckerboard)
     loader.setDecoder(readerDecoder());
     loader.loadFolder(folder.path(), folder.files(), out.sink());
     ASSERT_EQ(out.records.size(), 1u);
-    const QImage& t = out.records[0]->m_Thumb;
-    EXPECT_EQ(qRed(t.pixel(10, 10)), 255); // opaque pixels keep their colour
-    const QRgb checker = t.pixel(100, 10);
+    // The small copy halves the picture exactly: each pixel is one check's.
+    const QImage& t = out.records[0]->m_Small;
+    ASSERT_EQ(t.size(), QSize(64, 32));
+    EXPECT_EQ(qRed(t.pixel(5, 5)), 255); // opaque pixels keep their colour
+    const QRgb checker = t.pixel(50, 5);
     EXPECT_TRUE(qRed(checker) == qGreen(checker) && qGreen(checker) == qBlue(checker));
     EXPECT_TRUE(qRed(checker) == 85 || qRed(checker) == 170) << qRed(checker);
 }

@@ -34,18 +34,24 @@ TEST(TLMsgWidget, ALongMessageWrapsInsideANarrowOrWideParentAndStaysCentred)
 {
     const QString text = "Selected folder does not contain image files.\n\n"
                          "Use Ctrl- or Shift-click to add more folders.";
-    for (const int parentWidth : {190, 260, 1200}) {
+    // 105: narrower than the button, which is cut; the text still is not.
+    for (const int parentWidth : {105, 190, 260, 1200}) {
         QWidget parent;
         parent.resize(parentWidth, 500);
         TLMsgWidget panel(&parent);
-        panel.setText(text);
-        panel.addButton("OK");
+        // As the canvas's start panel.
+        panel.setStyleSheet("color : black");
+        panel.addButton("Load and sort images");
+        panel.setText("Selected folder contains 30 image files.");
         parent.show();
         panel.show();
         // The owner places the panel at a corner of its own when the parent grows;
         // the panel settles back in the middle.
         parent.resize(parentWidth, 600);
         panel.move(-133, 10);
+        QCoreApplication::processEvents();
+        // A longer text while on show.
+        panel.setText(text);
         QCoreApplication::processEvents();
 
         const QRect r = panel.geometry();

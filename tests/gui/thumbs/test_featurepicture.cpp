@@ -142,7 +142,7 @@ TEST(featurePicture, onePhotographGetsOneVectorWhateverItsFile)
         // and the shown thumbnail keeps the size its source gave.
         QImage picture;
         EXPECT_EQ(thumbnailLoader::load(dir.filePath(name), 128, picture), how.first);
-        EXPECT_EQ(records[name]->m_Thumb.size(), how.second);
+        EXPECT_EQ(records[name]->thumbSize(), how.second);
         ASSERT_TRUE(records[name]->featureDataValid());
     }
 

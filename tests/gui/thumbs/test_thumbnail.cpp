@@ -1,3 +1,4 @@
+#include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnail.h"
 #include "thumbs/thumbnailcalculator.h"
 
@@ -296,6 +297,96 @@ TEST(thumbnailStream, storedPictureIsReadWithinTheLimit)
         EXPECT_NEAR(qRed(p.pixel(p.width() * 3 / 4, 0)), 191, 8);
         EXPECT_NEAR(qGreen(p.pixel(0, p.height() / 2)), 128, 8);
     }
+}
+
+// A record keeps its small copy and stored bytes; the full picture comes back from
+// those bytes on demand.
+TEST(thumbnailPictures, keepSmallDropsTheFullPictureWhichDecodesAgain)
+{
+    largePictureCache::shared().clear();
+    thumbnail record;
+    record.m_Thumb = gradient(500, 375);
+    record.setBaseMembers();
+    record.keepSmall();
+    EXPECT_TRUE(record.m_Thumb.isNull());
+    EXPECT_FALSE(record.m_JpegData.isEmpty());
+    EXPECT_EQ(record.thumbSize(), QSize(500, 375));
+    ASSERT_EQ(record.m_Small.size(), QSize(64, 48));
+    EXPECT_NEAR(qRed(record.m_Small.pixel(48, 0)), 191, 6);
+    EXPECT_NEAR(qGreen(record.m_Small.pixel(0, 24)), 128, 6);
+    EXPECT_NE(record.pictureKey(), 0);
+
+    const QImage large = record.largePicture();
+    ASSERT_EQ(large.size(), QSize(500, 375));
+    EXPECT_NEAR(qRed(large.pixel(375, 0)), 191, 8);
+    // Asked again (by a copy of the record too), it comes from the shared cache.
+    const thumbnail copy = record;
+    EXPECT_EQ(copy.largePicture().cacheKey(), large.cacheKey());
+    EXPECT_EQ(largePictureCache::shared().count(), 1);
+
+    // Written and read back as a warm load reads it: the same bytes, the same small
+    // copy size, no full picture.
+    const QByteArray written = streamBytes([&](QDataStream& s) { s << record; });
+    EXPECT_EQ(written.mid(12, record.m_JpegData.size()), record.m_JpegData);
+    QDataStream in(written);
+    in.setVersion(8);
+    thumbnail warm;
+    warm.read(in, false);
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    warm.decodeSmall();
+    EXPECT_TRUE(warm.m_Thumb.isNull());
+    EXPECT_EQ(warm.m_Small.size(), QSize(64, 48));
+    EXPECT_EQ(warm.thumbSize(), QSize(500, 375));
+    EXPECT_EQ(warm.width(), 500u);
+    EXPECT_NEAR(qRed(warm.m_Small.pixel(48, 0)), 191, 8);
+
+    // The header alone gives the size.
+    thumbnail sized;
+    sized.m_JpegData = record.m_JpegData;
+    sized.readSize();
+    EXPECT_EQ(sized.thumbSize(), QSize(500, 375));
+    EXPECT_EQ(sized.height(), 375u);
+    EXPECT_TRUE(sized.m_Small.isNull());
+    largePictureCache::shared().clear();
+}
+
+TEST(thumbnailPictures, decodeLargeTakesTheSmallestScaleThatCovers)
+{
+    thumbnail record;
+    record.m_Thumb = gradient(500, 375);
+    record.keepSmall();
+    const struct {
+        QSize atLeast;
+        QSize decoded;
+    } cases[] = {
+        {{}, {500, 375}},
+        {{60, 40}, {63, 47}},    // 1/8
+        {{64, 48}, {125, 94}},   // 1/4: 1/8 is a pixel short
+        {{200, 100}, {250, 188}}, // 1/2
+        {{400, 10}, {500, 375}},
+        {{900, 900}, {500, 375}}, // never more than the full picture
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(record.decodeLarge(c.atLeast).size(), c.decoded) << c.atLeast.width() << "x" << c.atLeast.height();
+}
+
+TEST(thumbnailPictures, smallSizeAndBytesThatDoNotDecode)
+{
+    EXPECT_EQ(thumbnail::smallSize(QSize(500, 375)), QSize(64, 48));
+    EXPECT_EQ(thumbnail::smallSize(QSize(300, 1100)), QSize(17, 64));
+    EXPECT_EQ(thumbnail::smallSize(QSize(40, 30)), QSize(40, 30)); // never enlarged
+    EXPECT_EQ(thumbnail::smallSize(QSize(4000, 8)), QSize(64, 1));
+    EXPECT_FALSE(thumbnail::smallSize(QSize()).isValid());
+
+    // Garbage bytes: no picture, and the record is written as one without picture.
+    thumbnail record;
+    record.m_JpegData = QByteArray(200, '\x5a');
+    record.decodeSmall();
+    EXPECT_TRUE(record.m_Small.isNull());
+    EXPECT_TRUE(record.m_JpegData.isEmpty());
+    EXPECT_TRUE(record.largePicture().isNull());
+    const QByteArray written = streamBytes([&](QDataStream& s) { s << record; });
+    EXPECT_EQ(written.mid(4, 4).toHex(), QByteArray("00000001"));
 }
 
 TEST(thumbnail, copiesEveryField)

@@ -1,0 +1,185 @@
+#include "canvasfixture.h"
+
+#include "panels/tlmsgwidget.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTransform>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace {
+
+// A photograph-like scene of coloured blobs (fixed seed).
+QImage scene(unsigned int seed, int w, int h)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    struct blob {
+        double x, y, r, c[3];
+    };
+    std::vector<blob> blobs;
+    for (int i = 0; i < 60; ++i)
+        blobs.push_back({u(random), u(random) * 0.75, 0.02 + 0.1 * u(random), {255 * u(random), 255 * u(random), 255 * u(random)}});
+    QImage picture(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double sx = (x + 0.5) / w, sy = (y + 0.5) / w;
+            double c[3] = {60 + 80 * sx, 70 + 60 * sy, 90};
+            for (const blob& b : blobs) {
+                const double a = std::exp(-((sx - b.x) * (sx - b.x) + (sy - b.y) * (sy - b.y)) / (b.r * b.r));
+                for (int k = 0; k < 3; ++k)
+                    c[k] += a * (b.c[k] - c[k]);
+            }
+            picture.setPixel(x, y, qRgb(int(c[0]), int(c[1]), int(c[2])));
+        }
+    return picture;
+}
+
+} // namespace
+
+// Two photographs with copies of each, and pictures with no copy.
+class canvasCopiesTest : public canvasTest {
+protected:
+    void SetUp() override
+    {
+        canvasTest::SetUp();
+        m_dir = QDir(folder("photos")).absolutePath();
+        QDir().mkpath(m_dir);
+        const QImage a = scene(1, 480, 360), b = scene(2, 480, 360);
+        save(a, "a.jpg", 1);
+        save(a.scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "a_half.jpg", 1);
+        save(a.mirrored(true, false), "a_mirror.jpg", 1);
+        save(b, "b.jpg", 2);
+        save(b.transformed(QTransform().rotate(90)), "b_turned.jpg", 2);
+        for (unsigned int i = 3; i < 9; ++i)
+            save(scene(i, 480, 360), QString("other%1.jpg").arg(i), 0);
+        ASSERT_TRUE(choose({m_dir}));
+        ASSERT_TRUE(loadAndSort());
+    }
+
+    void save(const QImage& p, const QString& name, int group)
+    {
+        ASSERT_TRUE(p.save(m_dir + "/" + name, "JPEG", 90));
+        m_group[name] = group;
+    }
+
+    QString nameOf(const lumetra::refPtr<lumetra::controllerImage>& p) const { return record(p)->m_FileInfo.fileName(); }
+
+    QString m_dir;
+    std::map<QString, int> m_group;
+};
+
+// The groups show one to a row, the largest file first, the larger group on top;
+// the rest is not drawn. Selecting all but the largest leaves one file per group.
+// Back on the map, every image has its cell again.
+TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
+{
+    canvasModel& model = m_pCanvas->model();
+    std::map<QString, std::pair<unsigned int, unsigned int>> cells;
+    for (const auto& p : model.images())
+        cells[nameOf(p)] = {p->mapXPos(), p->mapYPos()};
+
+    model.findDuplicates();
+    ASSERT_EQ(model.currentSortMode(), canvasModel::Duplicates);
+    EXPECT_EQ(model.numDuplicateGroups(), 2u);
+    std::map<int, std::vector<lumetra::refPtr<lumetra::controllerImage>>> rows; // by vertical centre
+    for (const auto& p : model.images()) {
+        const int group = m_group[nameOf(p)];
+        EXPECT_EQ(p->visible(), group != 0) << qPrintable(nameOf(p));
+        if (p->visible())
+            rows[(p->m_iTop + p->m_iBottom) / 2].push_back(p);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    const auto& top = rows.begin()->second;
+    ASSERT_EQ(top.size(), 3u) << "the group of three on top";
+    for (const auto& [edge, row] : rows) {
+        for (const auto& p : row) {
+            EXPECT_EQ(m_group[nameOf(p)], m_group[nameOf(row.front())]) << "one group to a row";
+            const bool first = std::all_of(row.begin(), row.end(), [&](const auto& q) { return q->m_iLeft >= p->m_iLeft; });
+            const bool largest = std::all_of(row.begin(), row.end(), [&](const auto& q) {
+                return record(q)->m_FileInfo.size() <= record(p)->m_FileInfo.size();
+            });
+            EXPECT_EQ(first, largest) << qPrintable(nameOf(p)) << ": the largest file first";
+        }
+    }
+    QImage shot = m_pCanvas->grab().toImage();
+    if (qEnvironmentVariableIsSet("TAVELIN_TEST_SHOTS"))
+        shot.save(qEnvironmentVariable("TAVELIN_TEST_SHOTS") + "/duplicates.png");
+    EXPECT_FALSE(shot.isNull());
+
+    model.selectAllButLargest();
+    EXPECT_EQ(model.numSelected(), 3u);
+    for (const auto& [edge, row] : rows) {
+        qint64 largest = 0;
+        for (const auto& p : row)
+            largest = std::max(largest, record(p)->m_FileInfo.size());
+        for (const auto& p : row)
+            EXPECT_EQ((p->m_uFlags & thumbnail::m_SelectFlag) != 0, record(p)->m_FileInfo.size() < largest)
+                << qPrintable(nameOf(p));
+    }
+
+    model.setSortMode(canvasModel::SortByColor, true);
+    for (const auto& p : model.images()) {
+        EXPECT_TRUE(p->visible());
+        EXPECT_EQ(std::make_pair(p->mapXPos(), p->mapYPos()), cells[nameOf(p)]) << qPrintable(nameOf(p));
+    }
+}
+
+// "Search for copies" on one picture ranks all loaded images, its copies first.
+TEST_F(canvasCopiesTest, SearchForCopiesOfOnePicture)
+{
+    canvasModel& model = m_pCanvas->model();
+    model.setSortMode(canvasModel::SortByName, true);
+    const auto byName = model.imagesByName();
+    const auto target = std::find_if(byName.begin(), byName.end(), [&](const auto& p) { return nameOf(p) == "b_turned.jpg"; });
+    ASSERT_NE(target, byName.end());
+    const QPoint at = rectOf(*target).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, m_pCanvas->mapToGlobal(at));
+    QApplication::sendEvent(m_pCanvas.get(), &menu);
+    QAction* copies = nullptr;
+    for (QAction* a : m_pCanvas->contextMenu().actions())
+        if (a->text() == "Search for copies")
+            copies = a;
+    ASSERT_TRUE(copies);
+    EXPECT_TRUE(copies->isEnabled());
+    m_pCanvas->contextMenu().hide();
+    copies->trigger();
+    ASSERT_EQ(model.currentSortMode(), canvasModel::CopiesOf);
+
+    // Reading order on the canvas: row by row, left to right.
+    std::vector<lumetra::refPtr<lumetra::controllerImage>> shown;
+    for (const auto& p : model.images())
+        if (p->visible())
+            shown.push_back(p);
+    ASSERT_EQ(shown.size(), model.images().size());
+    std::sort(shown.begin(), shown.end(), [](const auto& x, const auto& y) {
+        return x->m_iTop != y->m_iTop ? x->m_iTop < y->m_iTop : x->m_iLeft < y->m_iLeft;
+    });
+    EXPECT_EQ(m_group[nameOf(shown[0])], 2);
+    EXPECT_EQ(m_group[nameOf(shown[1])], 2);
+    for (std::size_t i = 2; i < shown.size(); ++i)
+        EXPECT_NE(m_group[nameOf(shown[i])], 2) << qPrintable(nameOf(shown[i]));
+}
+
+class canvasNoCopiesTest : public canvasTest {};
+
+TEST_F(canvasNoCopiesTest, NoCopiesSaySo)
+{
+    const QString dir = QDir(folder("photos")).absolutePath();
+    QDir().mkpath(dir);
+    for (unsigned int i = 3; i < 9; ++i)
+        ASSERT_TRUE(scene(i, 480, 360).save(dir + QString("/other%1.jpg").arg(i), "JPEG", 90));
+    ASSERT_TRUE(choose({dir}));
+    ASSERT_TRUE(loadAndSort());
+    canvasModel& model = m_pCanvas->model();
+    QSignalSpy prompts(&model, &canvasModel::promptRequested);
+    model.findDuplicates();
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last().at(0).value<canvasModel::prompt>(), canvasModel::NoDuplicatesFound);
+    EXPECT_EQ(model.currentSortMode(), canvasModel::SortByColor);
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No duplicates found.");
+}
