@@ -1,6 +1,9 @@
 #include "canvasfixture.h"
 #include "urlcatcher.h"
 
+#include "canvas/canvaspixmapcache.h"
+#include "thumbs/largepicturecache.h"
+
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -188,6 +191,40 @@ TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnc
     m_pCanvas->grab();
     EXPECT_TRUE(record(images[0])->m_FullImage.isNull());
     EXPECT_TRUE(record(images[1])->m_FullImage.isNull());
+}
+
+// Between its small copy and 300 pixels a picture comes from the large-picture
+// cache: the first frame of a zoom shows the small copy scaled up (never an empty
+// tile), the pool decodes the large picture, and the canvas paints again with it.
+TEST_F(canvasPointerTest, ZoomedPicturesShowTheirSmallCopyUntilTheLargeOneArrives)
+{
+    largePictureCache::shared().clear();
+    m_pCanvas->resetZoom();
+    m_pCanvas->grab();
+    const thumbnail* first = record(m_images[0]);
+    ASSERT_TRUE(first->m_Thumb.isNull());
+    while (rectOf(m_images[0]).width() <= thumbnail::m_SmallSide)
+        m_pCanvas->zoomIn();
+    const QRect shown = rectOf(m_images[0]);
+    ASSERT_LE(shown.width(), tavelinWidget::m_FullImageThreshold);
+    ASSERT_TRUE(m_images[0]->visible());
+
+    const QImage early = m_pCanvas->grab().toImage();
+    const QPoint inside = shown.center();
+    const QRgb expected = first->m_Small.pixel(first->m_Small.width() / 2, first->m_Small.height() / 2);
+    const QRgb seen = early.pixel(inside);
+    EXPECT_NEAR(qRed(seen), qRed(expected), 24);
+    EXPECT_NEAR(qGreen(seen), qGreen(expected), 24);
+    EXPECT_NEAR(qBlue(seen), qBlue(expected), 24);
+    EXPECT_GT(m_pCanvas->pixmapCache().largePending(), 0);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pCanvas->pixmapCache().largePending() == 0; }, m_WaitMs));
+    // Drawn larger than its whole thumbnail (128x96 here), it holds that.
+    EXPECT_TRUE(largePictureCache::shared().covers(first->pictureKey(), shown.size().boundedTo(first->thumbSize())));
+    EXPECT_TRUE(first->m_Thumb.isNull()); // the record itself still holds only its small copy
+    const QRgb later = m_pCanvas->grab().toImage().pixel(inside);
+    EXPECT_NEAR(qRed(later), qRed(expected), 24);
+    largePictureCache::shared().clear();
 }
 
 // With nothing running Escape has nothing to stop: the folders, the images and the
