@@ -39,6 +39,13 @@ public:
     {
     }
 
+    // ... and takes its reference over, leaving the counter untouched.
+    template <typename U>
+    refPtr(refPtr<U>&& other) noexcept
+        : m_pObject(std::exchange(other.m_pObject, nullptr)), m_pCount(std::exchange(other.m_pCount, nullptr))
+    {
+    }
+
     ~refPtr() { release(); }
 
     refPtr& operator=(const refPtr& other)

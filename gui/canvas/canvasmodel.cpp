@@ -1,6 +1,7 @@
 #include "canvas/canvasmodel.h"
 
 #include "core/logcategories.h"
+#include "core/threadhandoff.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -123,6 +124,13 @@ thumbnail* canvasModel::imageAt(const QPoint& pos)
     return t && !(t->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? t : nullptr;
 }
 
+canvasModel::folderCount canvasModel::folderCounts()
+{
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    const tavelinDirs& d = dirs();
+    return {d.m_mapDirs.size(), d.numFiles(), d.dirty()};
+}
+
 QStringList canvasModel::rememberedFolders()
 {
     // The window may close while the worker loads and fills the folder set, which it
@@ -147,6 +155,17 @@ std::size_t canvasModel::appendImage(refPtr<controllerImage>&& record)
     std::lock_guard<TLMutex> guard(m_canvasMutex);
     m_images.push_back(std::move(record));
     return m_images.size();
+}
+
+void canvasModel::searchImage(refPtr<controllerImage>&& record)
+{
+    // The searcher takes the canvas lock itself. The reference handed in is dropped
+    // under that lock: a kept record shares its counter with the results, which this
+    // thread copies under the lock while the search runs.
+    refPtr<controllerImage> searched(std::move(record));
+    m_searcher.dynamicSearch(searched);
+    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    searched = refPtr<controllerImage>();
 }
 
 void canvasModel::notifyWorkerIdle()
@@ -416,7 +435,8 @@ void canvasModel::dirsChanged()
         m_bAutoLoad = false;
         return;
     }
-    if (dirs().dirty()) {
+    const folderCount count = folderCounts();
+    if (count.dirty) {
         setState(DirsChanged);
         emit promptRequested(LoadPrompt);
         sendStatus("-", "-");
@@ -425,7 +445,7 @@ void canvasModel::dirsChanged()
         setState(Idle);
         emit sortModeChanged();
         if (!m_bInetKeywordSearch && !m_bInetSimilarSearch) {
-            sendStatus(QString::number(dirs().m_mapDirs.size()), QString::number(m_images.size()));
+            sendStatus(QString::number(count.folders), QString::number(m_images.size()));
             m_uNumSelected = 0;
             sendSelection("0");
         }
@@ -440,8 +460,11 @@ void canvasModel::dirsChangeAborted()
     m_bDiskSearchMode = false;
     m_bPaintSuspended = false;
     emit promptRequested(NoPrompt);
-    const tavelinDirs& d = dirs();
-    const QSet<QString>& last = m_bRecursiveLoad ? d.m_setRecursiveRoots : d.m_setLoaded;
+    QSet<QString> last;
+    {
+        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        last = m_bRecursiveLoad ? dirs().m_setRecursiveRoots : dirs().m_setLoaded;
+    }
     emit lastLoadedDirs(QStringList(last.begin(), last.end()));
     setState(Idle);
     emit sortModeChanged();
@@ -450,11 +473,11 @@ void canvasModel::dirsChangeAborted()
 
 bool canvasModel::load(bool)
 {
-    if (!dirs().dirty())
+    if (!folderCounts().dirty)
         return false;
     emit imageClicked(nullptr);
     waitForWorker();
-    if (!dirs().m_mapDirs.isEmpty()) {
+    if (folderCounts().folders > 0) {
         reset();
         emit listsReleased();
         m_controller.reset(true);
@@ -502,6 +525,8 @@ void canvasModel::escPressed()
 
 void canvasModel::jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText)
 {
+    // The other end of the worker's report (tavelinWorker::report).
+    handoffAcquire(&m_worker);
     using j = tavelinWorker::job;
     const bool aborted = outcome == tavelinWorker::outcome::Aborted;
     if (outcome == tavelinWorker::outcome::Failed) {
@@ -701,7 +726,7 @@ void canvasModel::_loadCompleted(bool startSort, bool showSimilar)
         if (m_bInetResults)
             sendStatus("-", QString::number(m_images.size()));
         else
-            sendStatus(QString::number(dirs().m_mapDirs.size()), QString::number(m_images.size()));
+            sendStatus(QString::number(folderCounts().folders), QString::number(m_images.size()));
         m_uNumSelected = 0;
         sendSelection("0");
     } else {

@@ -140,6 +140,14 @@ public:
     // The image at a canvas position (not one moved or deleted), looked up under the
     // canvas lock; it lives on in the list until the next re-sort.
     thumbnail* imageAt(const QPoint& pos);
+    // What the folder set holds, read under the canvas lock: a folder change queued
+    // behind the job that just ended may be changing it.
+    struct folderCount {
+        qsizetype folders = 0;
+        unsigned int files = 0;
+        bool dirty = false;
+    };
+    folderCount folderCounts();
     // The folders to select again at the next start: the recursive roots or the
     // loaded folders, each by the name it was chosen under.
     QStringList rememberedFolders();
@@ -181,6 +189,8 @@ public:
     void allocateLocked(unsigned int n);
     // Appends a record to the list of all images under the canvas lock; the new length.
     std::size_t appendImage(lumetra::refPtr<lumetra::controllerImage>&& record);
+    // Ranks a record with the dynamic searcher, which keeps it if it is among the best.
+    void searchImage(lumetra::refPtr<lumetra::controllerImage>&& record);
     void setNumExpected(unsigned int n) { m_uNumExpected = n; }
     // Wakes whoever waits until the worker is idle.
     void notifyWorkerIdle();

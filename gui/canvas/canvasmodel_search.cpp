@@ -21,7 +21,7 @@ void canvasModel::diskSearchDirsChanged()
 {
     setState(AwaitingSearchDir);
     // Every folder deselected: the search waits for one as at its start.
-    emit promptRequested(dirs().m_mapDirs.isEmpty() ? SearchFolderPrompt : SearchFolderChosen);
+    emit promptRequested(folderCounts().folders == 0 ? SearchFolderPrompt : SearchFolderChosen);
     emit updateRequested();
 }
 

@@ -300,7 +300,7 @@ void tavelinWidget::showPrompt(canvasModel::prompt p)
 void tavelinWidget::showSearchFolderChosen()
 {
     hideMsgWidgets();
-    const unsigned int files = m_model.dirs().numFiles();
+    const unsigned int files = m_model.folderCounts().files;
     m_pMsgWidget->reset();
     if (files > 0) {
         m_pMsgWidget->setText(tr("Folder contains %1 images.").arg(files) + addFoldersHint());
@@ -390,9 +390,9 @@ void tavelinWidget::paintScanningScreen()
 
 void tavelinWidget::paintDirsDirtyScreen()
 {
-    const tavelinDirs& d = m_model.dirs();
-    const qsizetype folders = d.m_mapDirs.size();
-    const unsigned int files = d.numFiles();
+    const canvasModel::folderCount count = m_model.folderCounts();
+    const qsizetype folders = count.folders;
+    const unsigned int files = count.files;
     const QString hint = addFoldersHint();
     QString text;
     bool toStart = true;
@@ -442,7 +442,7 @@ QString tavelinWidget::addFoldersHint()
 void tavelinWidget::paintNothingChosenScreen()
 {
     if (m_model.currentState() != Idle || m_model.diskSearchMode() || m_model.inetResults() ||
-        !m_model.dirs().m_mapDirs.isEmpty())
+        m_model.folderCounts().folders > 0)
         return;
     // Another message on show (a question, "No images found !") stays until answered.
     if (m_pMsgWidget->isVisible() || m_pMsgStart->isVisible())

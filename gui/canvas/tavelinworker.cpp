@@ -1,6 +1,7 @@
 #include "canvas/tavelinworker.h"
 
 #include "canvas/canvasmodel.h"
+#include "core/threadhandoff.h"
 #include "internet/internetload.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -222,6 +223,48 @@ void tavelinWorker::pasteOnCheckerBoard(QImage& image)
     thumbnailLoader::overCheckerBoard(image);
 }
 
+void tavelinWorker::setThreadCount(int threads)
+{
+    if (m_pLoader)
+        m_pLoader->setThreadCount(threads);
+}
+
+void tavelinWorker::setEndpointBase(const QString& base)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_strEndpointBase = base;
+}
+
+QString tavelinWorker::endpointBase() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strEndpointBase;
+}
+
+unsigned int tavelinWorker::inetDelivered() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_uInetDelivered;
+}
+
+unsigned int tavelinWorker::inetFailed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_uInetFailed;
+}
+
+folderLoadResult tavelinWorker::loadTotals() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loadTotals;
+}
+
+lumetra::sortResult tavelinWorker::lastSortResult() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastSortResult;
+}
+
 bool tavelinWorker::isIdle() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -369,6 +412,9 @@ void tavelinWorker::report(job j)
             wakeIdleWaiters();
         return;
     }
+    // The model's slot reads what the job wrote (the folder set, the lists) after Qt's
+    // event queue has carried the signal over, which the thread sanitizer cannot see.
+    handoffRelease(this);
     if ((j == job::JobLoadInet || j == job::JobLoadInetSimilars) && m_bNetError) {
         const QString error = m_strNetError;
         m_bNetError = false;
@@ -384,7 +430,11 @@ void tavelinWorker::_sort()
     emit sortingStarted();
     // The model handed its list of all images to the sorter before it queued the
     // sort, on its own thread, where the view controller reads that pointer.
-    m_pModel->sorter().sort(true);
+    const lumetra::sortResult result = m_pModel->sorter().sort(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastSortResult = result;
+    }
     emit newSort();
 }
 
@@ -428,6 +478,10 @@ void tavelinWorker::_change_dirs()
 void tavelinWorker::_load_dirs()
 {
     TLMutex& canvasLock = m_pModel->canvasMutex();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loadTotals = folderLoadResult();
+    }
     if (m_bSimilar) {
         m_uDirsDone = 0;
         m_uFilesDone = 0;
@@ -491,17 +545,16 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
         emit loadingThumbsDBStarted();
     bool tableReported = !first;
     unsigned int counted = 0;
-    const folderLoader::delivery deliver = [&](const lumetra::refPtr<thumbnail>& record) {
+    // The loader hands over each record as its only reference: it goes on to the
+    // model as it is.
+    const folderLoader::delivery deliver = [&](lumetra::refPtr<thumbnail> record) {
         if (!tableReported) {
             emit loadingThumbsDBCompleted();
             tableReported = true;
         }
-        // A copy of its own: the loader drops its reference on this thread without the
-        // canvas lock, and the counter of a refPtr is not atomic.
-        lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
         ++counted;
         if (m_bSimilar) {
-            m_pModel->searcher().dynamicSearch(copy);
+            m_pModel->searchImage(std::move(record));
             ++m_uFilesDone;
             if (batch == 0 || counted % batch == 0) {
                 emit repaintWidget();
@@ -509,7 +562,7 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
             }
             return;
         }
-        const std::size_t listSize = m_pModel->appendImage(std::move(copy));
+        const std::size_t listSize = m_pModel->appendImage(std::move(record));
         if (listSize % m_RepaintInterval == 0) {
             if (filterActive)
                 m_pModel->setNumExpected(counted);
@@ -519,6 +572,14 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
     };
     const folderLoadResult result = m_pLoader->loadFolder(path, files, deliver);
     m_pLoader->setFilter(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loadTotals.counted += result.counted;
+        m_loadTotals.cached += result.cached;
+        m_loadTotals.decoded += result.decoded;
+        m_loadTotals.failed += result.failed;
+        m_loadTotals.aborted = m_loadTotals.aborted || result.aborted;
+    }
     if (!tableReported)
         emit loadingThumbsDBCompleted();
 
@@ -555,6 +616,9 @@ void tavelinWorker::_load_from_net()
     request.ranked = similar;
     request.thumbSize = m_pModel->thumbSize();
     request.endpoints = internetEndpoints::fromSettings();
+    const QString base = endpointBase();
+    if (!base.isEmpty())
+        request.endpoints.redirectAllTo(base);
     const unsigned int resultSize = similar ? m_uNumSimilarShown : m_uNumInetResults;
 
     internetLoad job(m_yahooResults, m_flickrResults);
@@ -572,21 +636,24 @@ void tavelinWorker::_load_from_net()
             m_pModel->allocateLocked(count);
         }
     });
-    job.setDelivery([&](const lumetra::refPtr<thumbnail>& record) {
-        // A copy of its own: the download thread drops its reference without the canvas
-        // lock, and the counter of a refPtr is not atomic.
-        lumetra::refPtr<lumetra::controllerImage> copy(new thumbnail(*record));
+    // Each record arrives as its only reference and goes on to the model as it is.
+    job.setDelivery([&](lumetra::refPtr<thumbnail> record) {
         if (similar) {
-            m_pModel->searcher().dynamicSearch(copy);
+            m_pModel->searchImage(std::move(record));
             return;
         }
-        m_pModel->appendImage(std::move(copy));
+        m_pModel->appendImage(std::move(record));
     });
     connect(&job, &internetLoad::loaded, this, &tavelinWorker::repaintWidget, Qt::DirectConnection);
     connect(&job, &internetLoad::updateStatusBar, this, &tavelinWorker::updateStatusBar, Qt::DirectConnection);
     connect(&job, &internetLoad::updateStatusBar2, this, &tavelinWorker::updateStatusBar2, Qt::DirectConnection);
 
     const internetLoadOutcome outcome = job.run(request);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_uInetDelivered = outcome.delivered;
+        m_uInetFailed = outcome.failed;
+    }
     if (outcome.netError) {
         m_bNetError = true;
         m_strNetError = outcome.errorText;

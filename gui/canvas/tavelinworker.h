@@ -6,6 +6,7 @@
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
 #include "lmabortflag.h"
+#include "lmsorter.h"
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
@@ -89,6 +90,21 @@ public:
     // Composites a picture with an alpha channel over the grey checkerboard in place.
     static void pasteOnCheckerBoard(QImage& image);
 
+    // Decoding threads of the folder loads (1: on this thread; 0: every core). By
+    // default one core stays with the GUI thread, which paints the arriving images.
+    void setThreadCount(int threads);
+    // What the last folder load did, summed over its folders; the result of the last
+    // similarity sort. Read after the job's end was reported.
+    folderLoadResult loadTotals() const;
+    lumetra::sortResult lastSortResult() const;
+    // An address (scheme://host:port) that replaces the configured hosts of the
+    // internet loads; empty: the configured ones (tavelin-cli web --endpoint).
+    void setEndpointBase(const QString& base);
+    QString endpointBase() const;
+    // Of the last internet load: pictures delivered and downloads that failed.
+    unsigned int inetDelivered() const;
+    unsigned int inetFailed() const;
+
     // The state of the thread, read under the worker mutex.
     bool isIdle() const;
     job currentJob() const;
@@ -162,6 +178,11 @@ private:
     bool m_bQuit = false;
     bool m_bIdle = false;
     bool m_bWakeCaller = false;
+    folderLoadResult m_loadTotals;
+    QString m_strEndpointBase;
+    unsigned int m_uInetDelivered = 0;
+    unsigned int m_uInetFailed = 0;
+    lumetra::sortResult m_lastSortResult = lumetra::sortResult::sorted;
     // A job is queued that the thread has not taken yet.
     bool m_bJobWaiting = false;
     // A folder change was queued before that job: it runs first. Dropping it would

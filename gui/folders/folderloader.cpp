@@ -29,7 +29,8 @@ struct folderLoader::fileJob {
     bool decoded = false;   // a new picture from the file
     bool failed = false;    // no decoder could read the file
     bool recomputed = false;
-    thumbnail record;
+    // Owned by the job until it is delivered: the record itself is handed over.
+    std::unique_ptr<thumbnail> record = std::make_unique<thumbnail>();
     QFuture<void> done;
 };
 
@@ -99,7 +100,7 @@ bool folderLoader::decodeWithChain(const QString& path, unsigned int S, QImage* 
 
 void folderLoader::process(fileJob& job) const
 {
-    thumbnail& record = job.record;
+    thumbnail& record = *job.record;
     if (job.fromCache) {
         if (needsRecompute(record)) {
             // Both come from the full picture, decoded for them alone. Bytes that do
@@ -191,7 +192,7 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
     if (cached != run.table.m_table.end() && !(cached->m_uFlags & thumbnail::m_NotLoadedFlag)) {
         // Marks the entry as still in the folder for the clean-up before writing.
         cached->m_uFlags |= thumbnail::m_ValidFlag;
-        job->record = *cached;
+        *job->record = *cached;
         job->fromCache = true;
     }
     return job;
@@ -199,7 +200,7 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
 
 void folderLoader::start(fileJob* job)
 {
-    const bool slow = !job->fromCache || needsRecompute(job->record);
+    const bool slow = !job->fromCache || needsRecompute(*job->record);
     if (slow && m_pPool->maxThreadCount() > 1) {
         handoffRelease(job);
         job->done = QtConcurrent::run(m_pPool.get(), [this, job]() {
@@ -222,14 +223,15 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
         ++run.result.failed;
     if (job->skip)
         return;
-    auto delivered = lumetra::refPtr<thumbnail>(new thumbnail(job->record));
-    if (!m_bKeepPictures)
-        delivered->dropPictures(); // the table keeps the bytes until it is written
-    deliver(delivered);
     if (job->decoded || job->recomputed) {
-        run.table.m_table.insert(job->key, job->record);
+        run.table.m_table.insert(job->key, *job->record);
         run.tableChanged = true;
     }
+    // The receiver owns the record from here; nothing of this load refers to it.
+    lumetra::refPtr<thumbnail> delivered(job->record.release());
+    if (!m_bKeepPictures)
+        delivered->dropPictures(); // the table keeps the bytes until it is written
+    deliver(std::move(delivered));
     ++run.result.counted;
     if (job->fromCache)
         ++run.result.cached;

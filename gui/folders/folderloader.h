@@ -45,8 +45,9 @@ public:
     // Decodes the file at path at thumbnail size S into a 32-bit picture; false when
     // it cannot. Called on pool threads, so it must be thread-safe.
     using decoder = std::function<bool(const QString& path, unsigned int S, QImage* picture)>;
-    // Receives each record in list order on the calling thread.
-    using delivery = std::function<void(const lumetra::refPtr<thumbnail>& record)>;
+    // Receives each record in list order on the calling thread, as the only reference
+    // to it: the receiver may keep it, move it on or drop it.
+    using delivery = std::function<void(lumetra::refPtr<thumbnail> record)>;
 
     static constexpr unsigned int m_ThumbnailSize = 128;
 

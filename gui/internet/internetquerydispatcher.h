@@ -42,9 +42,6 @@ public:
     // Page requests of the last run.
     unsigned int pagesRequested() const { return m_uPagesRequested; }
 
-signals:
-    void queried(); // declared for listeners; not emitted
-
 protected:
     void run() override;
 

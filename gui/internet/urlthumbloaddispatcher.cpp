@@ -78,9 +78,9 @@ void urlThumbLoadDispatcher::run()
 
 void urlThumbLoadDispatcher::startNext(unsigned int index)
 {
-    // A fresh record for every download, so nothing of the last one is handed over.
+    // A fresh record for every download: the last one went to the receiver.
+    m_WorkingThumbnails[index] = std::make_unique<thumbnail>();
     thumbnail& t = *m_WorkingThumbnails[index];
-    t = thumbnail();
     if (m_pYahooResults) {
         t.m_uFlags |= thumbnail::m_IsFromYahooFlag;
         t.m_YahooResult = m_pYahooResults->dequeue();
@@ -116,7 +116,8 @@ void urlThumbLoadDispatcher::childFinished(unsigned int index)
         m_FailedDownloads.insert(SyncHTTP::redacted(loader.url().toString()), text);
         ++m_uFailed;
     } else {
-        m_Deliver(lumetra::refPtr<thumbnail>(new thumbnail(*m_WorkingThumbnails[index])));
+        // Handed over whole; the loader gets a new record with its next download.
+        m_Deliver(lumetra::refPtr<thumbnail>(m_WorkingThumbnails[index].release()));
         ++m_uDelivered;
         if (m_bRanked)
             emit updateStatusBar2(0, m_uFinished);

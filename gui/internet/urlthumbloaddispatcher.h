@@ -34,7 +34,8 @@ class urlThumbLoadDispatcher : public QThread {
 public:
     static constexpr unsigned int m_TimeoutMs = SyncHTTP::m_DefaultTimeoutMs;
 
-    using delivery = std::function<void(const lumetra::refPtr<thumbnail>& record)>;
+    // Receives each record as the only reference to it (see above).
+    using delivery = std::function<void(lumetra::refPtr<thumbnail> record)>;
 
     urlThumbLoadDispatcher();
     ~urlThumbLoadDispatcher() override;

@@ -111,8 +111,9 @@ public:
     // m_JpegData but not decoded, so that a caller can decode many in parallel with
     // decodeJpegData(); operator>> decodes at once.
     void read(QDataStream& stream, bool decodePicture);
-    // Decodes m_JpegData into m_Thumb (null when the bytes do not decode) and sets the
-    // engine record's size from it.
+    // Decodes m_JpegData into m_Thumb and sets the engine record's size from it.
+    // Bytes that do not decode give a null picture and are dropped, so that the
+    // record is written again as one without picture.
     void decodeJpegData();
     // Encodes m_Thumb at m_JpegQuality into m_JpegData unless bytes are already there;
     // the stream then writes these bytes.

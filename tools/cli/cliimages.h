@@ -23,7 +23,7 @@ bool takeFolderOption(const QStringList& args, int& i, cliFolderOptions& options
 // An empty string when the folders are given and readable, else the message.
 QString checkFolders(const cliFolderOptions& options);
 
-// Loads the folders like the application (cache first, then the decoders) and
+// Loads the folders with the folder loader (cache first, then the decoders) and
 // returns the records with a valid feature vector, in folder and list order. A
 // similarity load leaves out files no decoder can read. Without keepPictures the
 // records carry no picture at all (the vectors are all a sort or a search needs).

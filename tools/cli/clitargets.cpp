@@ -9,7 +9,6 @@
 
 namespace {
 
-using lumetra::controllerImage;
 using lumetra::refPtr;
 
 bool parseColors(const QString& text, QList<QRgb>& colors)
@@ -26,22 +25,25 @@ bool parseColors(const QString& text, QList<QRgb>& colors)
     return true;
 }
 
-// An example dragged from the canvas carries the thumbnail a folder load made.
-bool exampleTarget(const QString& path, lumetra::dynamicSearcher<controllerImage>& searcher)
+// An example dragged from the canvas carries the thumbnail a folder load made; null
+// when the file gives none.
+refPtr<thumbnail> exampleRecord(const QString& path)
 {
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
     folderLoader loader(nullptr);
     loader.setThreadCount(1);
     refPtr<thumbnail> record;
-    loader.loadFolder(info.absolutePath(), {info}, [&record](const refPtr<thumbnail>& r) { record = r; });
-    return record && !(record->m_uFlags & thumbnail::m_NotLoadedFlag) && searcher.addTarget(*record);
+    loader.loadFolder(info.absolutePath(), {info}, [&record](refPtr<thumbnail> r) { record = std::move(r); });
+    if (!record || (record->m_uFlags & thumbnail::m_NotLoadedFlag) || !record->featureDataValid())
+        return {};
+    return record;
 }
 
 // The sketch and colour targets are made exactly as the search panel makes them.
-bool pictureTarget(const QImage& picture, lumetra::dynamicSearcher<controllerImage>& searcher)
+thumbnail pictureRecord(const cliTargets& targets)
 {
-    const thumbnail target = targetImage::record(picture);
-    return target.featureDataValid() && searcher.addTarget(target);
+    return targetImage::record(targets.sketch.isEmpty() ? targetImage::colorPattern(targets.colors)
+                                                        : targetImage::sketchPicture(QImageReader(targets.sketch).read()));
 }
 
 } // namespace
@@ -84,23 +86,26 @@ QString checkTargets(const cliTargets& targets)
     return QString();
 }
 
-bool addTargets(const cliTargets& targets, lumetra::dynamicSearcher<controllerImage>& searcher, QString& failed)
+bool makeTargets(const cliTargets& targets, searchOptions& options, QString& failed)
 {
+    options.examples.clear();
     if (!targets.examples.isEmpty()) {
-        searcher.setTargetType(lumetra::sampleTarget);
-        for (const QString& path : targets.examples)
-            if (!exampleTarget(path, searcher)) {
+        options.visualFilter = lumetra::sampleTarget;
+        for (const QString& path : targets.examples) {
+            const refPtr<thumbnail> record = exampleRecord(path);
+            if (!record) {
                 failed = path;
                 return false;
             }
+            options.examples.append(*record);
+        }
         return true;
     }
-    if (!targets.sketch.isEmpty()) {
-        searcher.setTargetType(lumetra::sketchTarget);
-        failed = targets.sketch;
-        return pictureTarget(targetImage::sketchPicture(QImageReader(targets.sketch).read()), searcher);
-    }
-    searcher.setTargetType(lumetra::colorTarget);
-    failed = "the colours";
-    return pictureTarget(targetImage::colorPattern(targets.colors), searcher);
+    options.visualFilter = targets.sketch.isEmpty() ? lumetra::colorTarget : lumetra::sketchTarget;
+    failed = targets.sketch.isEmpty() ? QString("the colours") : targets.sketch;
+    const thumbnail target = pictureRecord(targets);
+    if (!target.featureDataValid())
+        return false;
+    options.examples.append(target);
+    return true;
 }

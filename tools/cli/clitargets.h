@@ -2,7 +2,8 @@
 #define TAVELIN_CLITARGETS_H
 
 #include "lmimage.h"
-#include "lmsearcher.h"
+#include "lmsearchtypes.h"
+#include "search/searchoptions.h"
 
 #include <QList>
 #include <QRgb>
@@ -26,9 +27,9 @@ bool takeTargetOption(const QStringList& args, int& i, cliTargets& targets, QStr
 // Empty when exactly one kind was given and its files exist, else the message.
 QString checkTargets(const cliTargets& targets);
 
-// Sets the searcher's target type and adds the targets; false, with the file (or
-// "the colours") that gave no feature vector, when one fails.
-bool addTargets(const cliTargets& targets, lumetra::dynamicSearcher<lumetra::controllerImage>& searcher,
-                QString& failed);
+// The same targets as the search panel hands them over: the visual filter and its
+// records in options. False, with the file (or "the colours") that gave no feature
+// vector, when one fails.
+bool makeTargets(const cliTargets& targets, searchOptions& options, QString& failed);
 
 #endif

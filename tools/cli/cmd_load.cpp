@@ -1,34 +1,12 @@
 #include "clicommand.h"
-
-#include "cache/tavelincache.h"
-#include "cache/tavelinitems.h"
-#include "folders/folderloader.h"
-#include "folders/tavelindirs.h"
+#include "climodel.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImage>
 
 #include <cstdio>
 
 namespace {
-
-// What stands in for unreadable files when no application resources are at hand: a
-// grey square with a dark cross, so that it is plainly not a picture.
-QImage failurePicture()
-{
-    // Drawn pixel by pixel: a painter would load the font configuration for nothing.
-    const int n = int(folderLoader::m_ThumbnailSize);
-    QImage picture(n, n, QImage::Format_RGB32);
-    picture.fill(qRgb(160, 160, 160));
-    for (int i = 16; i < n - 16; ++i) {
-        for (int t = -3; t <= 3; ++t) {
-            picture.setPixel(i, qBound(0, i + t, n - 1), qRgb(60, 60, 60));
-            picture.setPixel(n - 1 - i, qBound(0, i + t, n - 1), qRgb(60, 60, 60));
-        }
-    }
-    return picture;
-}
 
 struct loadOptions {
     bool recursive = false;
@@ -72,30 +50,21 @@ int runLoad(const QStringList& args)
 
     QElapsedTimer timer;
     timer.start();
-    tavelinCache<tavelinItems> cache;
-    const bool cacheOn = options.cacheDir.isEmpty() ? cache.init("thumbscache", "tlc", "tlc")
-                                                    : cache.initPath(options.cacheDir, "tlc", "tlc");
-    if (!cacheOn)
+    // The application's load: the folders chosen, then the canvas model's load job.
+    cliModel canvas(options.cacheDir);
+    if (!canvas.cacheUsable())
         std::fprintf(stderr, "tavelin-cli: load: the cache folder cannot be used; loading without cache\n");
-
-    tavelinDirs dirs;
-    for (const QString& dir : options.dirs)
-        dirs.addDir(QFileInfo(dir).absoluteFilePath(), options.recursive, true);
-
-    folderLoader loader(&cache);
-    loader.setPlaceholder(failurePicture());
-    folderLoadResult total;
-    // Records are counted and dropped: only the folder table keeps them until written.
-    const folderLoader::delivery drop = [](const lumetra::refPtr<thumbnail>&) {};
-    for (auto it = dirs.m_mapDirs.constBegin(); it != dirs.m_mapDirs.constEnd(); ++it) {
-        const folderLoadResult r = loader.loadFolder(it.key(), it.value(), drop);
-        total.counted += r.counted;
-        total.cached += r.cached;
-        total.decoded += r.decoded;
-        total.failed += r.failed;
-    }
+    cliFolderOptions folders;
+    folders.recursive = options.recursive;
+    folders.dirs = options.dirs;
+    canvas.choose(folders);
+    canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return canvas.model().load(); });
+    const folderLoadResult total = canvas.model().worker().loadTotals();
+    const auto numFolders = canvas.model().dirs().m_mapDirs.size();
+    // The similarity sort that follows a load in the application is not waited for.
+    canvas.model().worker().abort();
     std::printf("folders %lld images %u cached %u decoded %u failed %u seconds %.3f\n",
-                static_cast<long long>(dirs.m_mapDirs.size()), total.counted, total.cached, total.decoded,
+                static_cast<long long>(numFolders), total.counted, total.cached, total.decoded,
                 total.failed, double(timer.nsecsElapsed()) / 1e9);
     return 0;
 }

@@ -1,9 +1,7 @@
 #include "clicommand.h"
-#include "cliimages.h"
+#include "climodel.h"
 #include "clitargets.h"
 #include "copiessearch.h"
-
-#include "lmsearcher.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +10,6 @@
 namespace {
 
 using lumetra::controllerImage;
-using lumetra::refPtr;
 
 struct cliSearchOptions {
     cliFolderOptions folders;
@@ -58,23 +55,33 @@ int runSearch(const QStringList& args)
     if (status >= 0)
         return status;
 
-    lumetra::dynamicSearcher<controllerImage> searcher;
+    // The request the search panel would send for the hard disk with this visual
+    // target; the canvas model runs it as the application's disk search does.
+    searchOptions request;
+    request.source = searchOptions::m_SourceDisk;
     QString failed;
-    if (!addTargets(options.targets, searcher, failed)) {
+    if (!makeTargets(options.targets, request, failed)) {
         std::fprintf(stderr, "tavelin-cli: search: no feature vector for %s\n", qPrintable(failed));
         return 1;
     }
 
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "search", false);
-    if (records.isEmpty())
-        return 0;
-    searcher.setResultSize(std::min<unsigned int>(options.top, unsigned(records.size())));
-    searcher.resetCallbackCounter();
-    for (const refPtr<thumbnail>& r : records)
-        searcher.dynamicSearch(refPtr<controllerImage>(r));
-    for (const auto& entry : *searcher.dynamicSearchResults())
-        std::printf("%.9g\t%s\n", double(entry.first),
-                    qPrintable(static_cast<const thumbnail*>(entry.second.get())->m_FileInfo.absoluteFilePath()));
+    cliModel canvas(options.folders.cacheDir);
+    if (!canvas.cacheUsable())
+        std::fprintf(stderr, "tavelin-cli: search: the cache folder cannot be used; loading without cache\n");
+    canvasModel& model = canvas.model();
+    model.setSearchOptions(QString(), options.top, options.top, options.top);
+    canvas.choose(options.folders);
+    canvas.runJob(tavelinWorker::job::JobLoadDirSimilars, [&] {
+        if (model.dirs().m_mapDirs.isEmpty())
+            return false;
+        model.download(request);
+        return true;
+    });
+    const lumetra::resultMap<controllerImage>* results = model.searcher().dynamicSearchResults();
+    if (results)
+        for (const auto& entry : *results)
+            std::printf("%.9g\t%s\n", double(entry.first),
+                        qPrintable(static_cast<const thumbnail*>(entry.second.get())->m_FileInfo.absoluteFilePath()));
     return 0;
 }
 

@@ -1,8 +1,5 @@
 #include "clicommand.h"
-#include "cliimages.h"
-
-#include "lmguicontroller.h"
-#include "lmsorter.h"
+#include "climodel.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -168,8 +165,6 @@ bool writePositions(const QString& path, const lumetra::refPtrArray<controllerIm
     return file.error() == QFile::NoError;
 }
 
-void noPaint(void*) {}
-
 int runSort(const QStringList& args)
 {
     sortOptions options;
@@ -177,30 +172,37 @@ int runSort(const QStringList& args)
     if (status >= 0)
         return status;
 
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, false, "sort", !options.out.isEmpty());
-    lumetra::refPtrArray<controllerImage> images(records.begin(), records.end());
-    if (images.empty()) {
+    // The application's flow: the folders chosen, loaded, and sorted on the
+    // similarity map by the canvas model's worker, on a canvas of the given size.
+    cliModel canvas(options.folders.cacheDir);
+    if (!canvas.cacheUsable())
+        std::fprintf(stderr, "tavelin-cli: sort: the cache folder cannot be used; loading without cache\n");
+    canvasModel& model = canvas.model();
+    model.controller().setCanvasSize(options.width, options.height, false);
+    model.setDimFactor(options.dim);
+    canvas.choose(options.folders);
+    // The sort alone: from the worker's start of it to its end.
+    QElapsedTimer timer;
+    double seconds = 0.0;
+    QObject::connect(&model, &canvasModel::stateChanged, [&] {
+        if (model.currentState() == canvasModel::Sorting)
+            timer.start();
+        else if (timer.isValid() && model.currentState() == canvasModel::Idle)
+            seconds = double(timer.nsecsElapsed()) / 1e9;
+    });
+    canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return model.load(); });
+    if (model.numImages() == 0) {
         std::fprintf(stderr, "tavelin-cli: sort: no image with a feature vector in the folders\n");
         return 1;
     }
-
-    QElapsedTimer timer;
-    timer.start();
-    lumetra::guiController<controllerImage> view;
-    view.registerPaintRequestCallback(noPaint, nullptr);
-    view.reset(false);
-    lumetra::sorter<controllerImage> sorter;
-    sorter.attach(&view);
-    view.setCanvasSize(options.width, options.height, false);
-    sorter.setDimFactor(options.dim);
-    sorter.setImages(&images);
-    if (sorter.sort(false) == lumetra::sortResult::failed) {
+    canvas.waitQuiet();
+    const lumetra::refPtrArray<controllerImage> images = model.images();
+    if (model.worker().lastSortResult() == lumetra::sortResult::failed) {
         std::fprintf(stderr, "tavelin-cli: sort: a %dx%d canvas is too small for %zu images\n", options.width,
                      options.height, images.size());
         return 1;
     }
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    const unsigned int px = sorter.mapPlacesX(), py = sorter.mapPlacesY();
+    const unsigned int px = model.sorter().mapPlacesX(), py = model.sorter().mapPlacesY();
 
     if (!options.out.isEmpty() && !renderCanvas(images, options.width, options.height).save(options.out, "PNG"))
         return cliUsageError(QString("sort: cannot write \"%1\"").arg(options.out));

@@ -1,21 +1,21 @@
 #include "clicommand.h"
+#include "climodel.h"
 #include "cliprintable.h"
 #include "clitargets.h"
 
-#include "internet/internetload.h"
-#include "lmsearcher.h"
+#include "internet/internetendpoints.h"
 #include "thumbs/thumbnail.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
 namespace {
 
 using lumetra::controllerImage;
-using lumetra::refPtr;
 
 // The application's result counts when the settings name none.
 constexpr unsigned int m_DefaultResults = 150;
@@ -92,59 +92,56 @@ int runWeb(const QStringList& args)
     QLoggingCategory::setFilterRules("tavelin.internet.debug=false\ntavelin.internet.warning=false");
 
     QSettings settings;
-    internetLoadRequest request;
-    request.useYahoo = options.yahoo;
-    request.query = internetLoad::plusQuery(options.query);
-    request.endpoints = internetEndpoints::fromSettings(settings);
-    if (!options.endpoint.isEmpty())
-        request.endpoints.redirectAllTo(options.endpoint);
-    request.ranked = options.similar;
     const char* countKey = options.similar ? "Search Options/number of similar queries" : "Search Options/number of queries";
-    request.wanted = options.count ? options.count
+    const unsigned int wanted = options.count ? options.count
                                    : settings.value(countKey, options.similar ? m_DefaultSimilarResults : m_DefaultResults)
                                          .toUInt();
 
-    lumetra::dynamicSearcher<controllerImage> searcher;
+    // The request the search panel would send; the canvas model runs it as the
+    // application's internet search does, its worker keeping no cache of its own here.
+    searchOptions search;
+    search.source = options.yahoo ? searchOptions::m_SourceYahoo : searchOptions::m_SourceFlickr;
+    search.query = options.query;
     if (options.similar) {
         QString failed;
-        if (!addTargets(options.targets, searcher, failed)) {
+        if (!makeTargets(options.targets, search, failed)) {
             std::fprintf(stderr, "tavelin-cli: web: no feature vector for %s\n", cliPrintableLine(failed).constData());
             return 1;
         }
     }
+    QTemporaryDir noCache;
+    cliModel canvas(noCache.isValid() ? noCache.path() : QString());
+    canvasModel& model = canvas.model();
+    model.worker().setEndpointBase(options.endpoint);
+    model.setSearchOptions(QString(), wanted, wanted, wanted);
 
-    QQueue<yahooImgSearchV1Result> yahooResults;
-    QQueue<flickrImgSearchResult> flickrResults;
-    internetLoad job(yahooResults, flickrResults);
-    job.setBeforeDownloadHook([&](unsigned int n) {
-        if (options.similar) {
-            searcher.clearResults();
-            searcher.setResultSize(n);
-            searcher.resetCallbackCounter();
-        }
-    });
-    // The records arrive one at a time on the download thread.
-    job.setDelivery([&](const refPtr<thumbnail>& record) {
-        if (options.similar) {
-            searcher.dynamicSearch(refPtr<controllerImage>(record));
-        } else {
-            std::printf("%s\n", resultAddress(*record).constData());
-            std::fflush(stdout);
-        }
-    });
     QElapsedTimer clock;
     clock.start();
-    const internetLoadOutcome outcome = job.run(request);
+    const auto job = options.similar ? tavelinWorker::job::JobLoadInetSimilars : tavelinWorker::job::JobLoadInet;
+    const cliModel::jobEnd end = canvas.runJob(job, [&] {
+        model.download(search);
+        return true;
+    });
     const double seconds = clock.elapsed() / 1000.0;
-    if (outcome.netError) {
-        std::fprintf(stderr, "tavelin-cli: web: %s\n", cliPrintableLine(outcome.errorText).constData());
+    // The similarity sort that follows the results in the application is not waited for.
+    model.worker().abort();
+    if (end.outcome == tavelinWorker::outcome::Failed) {
+        std::fprintf(stderr, "tavelin-cli: web: %s\n", cliPrintableLine(end.errorText).constData());
         return 1;
     }
-    if (options.similar && outcome.delivered > 0)
-        for (const auto& entry : *searcher.dynamicSearchResults())
-            std::printf("%.9g\t%s\n", double(entry.first),
-                        resultAddress(*static_cast<const thumbnail*>(entry.second.get())).constData());
-    std::printf("results %u failed %u seconds %.3f\n", outcome.delivered, outcome.failed, seconds);
+    const unsigned int delivered = model.worker().inetDelivered();
+    if (options.similar) {
+        const lumetra::resultMap<controllerImage>* results = model.searcher().dynamicSearchResults();
+        if (delivered > 0 && results)
+            for (const auto& entry : *results)
+                std::printf("%.9g\t%s\n", double(entry.first),
+                            resultAddress(*static_cast<const thumbnail*>(entry.second.get())).constData());
+    } else {
+        // In arrival order, as the canvas lists them.
+        for (const auto& p : model.images())
+            std::printf("%s\n", resultAddress(*static_cast<const thumbnail*>(p.get())).constData());
+    }
+    std::printf("results %u failed %u seconds %.3f\n", delivered, model.worker().inetFailed(), seconds);
     return 0;
 }
 

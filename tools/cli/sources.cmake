@@ -1,5 +1,6 @@
 tavelin_sources(TAVELIN_CLI_SOURCES
     cliimages.cpp
+    climodel.cpp
     cliprintable.cpp
     clitargets.cpp
     cmd_duplicates.cpp

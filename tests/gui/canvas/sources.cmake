@@ -14,3 +14,7 @@ tavelin_sources(TEST_APP_SOURCES
     test_tavelinwidget_selection.cpp
     urlcatcher.cpp
 )
+# The canvas model without a widget.
+tavelin_sources(TEST_GUI_SOURCES
+    test_canvasmodel.cpp
+)

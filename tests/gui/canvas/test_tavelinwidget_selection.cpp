@@ -481,4 +481,3 @@ TEST_F(canvasSelectionTest, DragCarriesTheRecordAndTheFileAddress)
     EXPECT_EQ(urls, QList<QUrl>{QUrl::fromLocalFile(record(byName[3])->m_FileInfo.absoluteFilePath())});
 }
 
-#include "test_tavelinwidget_selection.moc"
