@@ -10,7 +10,8 @@
 #               ImageMagick from one 1024-pixel copy of each photo (OUTDIR/base1024/);
 # then prints for each set and each size (SIZES) the warm start of `tavelin-cli sort`
 # (load from the filled cache plus sort, wall time of the process), the sort alone,
-# and the peak resident memory per image, medians of RUNS runs.
+# and the peak resident memory per image, medians of RUNS runs; and, where
+# bench_canvas_scale is built, the application's figures on the variants.
 #
 # CORPUS is a folder of JPEGs or the OUTDIR of make-photo-corpus.sh (its photos/ is
 # used); without the argument $TAVELIN_CORPUS. Keep OUTDIR outside the repository:
@@ -126,6 +127,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+vPerImage=0
 echo "scale sets in $out from $corpus; $runs warm runs each, medians; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-6s %7s %10s %11s %9s %11s %11s\n' set images "fill s" "warm s" "sort s" "peak MiB" "KiB/image"
 for set in $sets; do
@@ -163,6 +165,7 @@ for set in $sets; do
         kib=$(cut -d' ' -f2 "$work/warm" | median)
         sort_s=$(median < "$work/sort")
         perImage=$(((${kib%.*} + images - 1) / images))
+        [ "$set" = v1024 ] && vPerImage=$perImage
         awk -v set="$set" -v n="$images" -v cold="$(cut -d' ' -f1 "$work/cold")" -v warm="$warm" -v s="$sort_s" \
             -v kib="$kib" 'BEGIN { printf "%-6s %7s %10s %11s %9s %11.0f %11.1f\n", set, n, cold, warm, s, kib / 1024, kib / n }'
     done
@@ -170,4 +173,22 @@ done
 echo "fill s: the load before the warm runs, which fills what the cache lacks (cold only where nothing was cached);"
 echo "warm s: tavelin-cli sort from the warm cache, process start to exit (load, sort, quality figure);"
 echo "sort s: the map sort alone; peak MiB: maximum resident memory of the warm run."
-echo "The application's figures (warm start to the painted map, memory, zoom and pan) are not part of this script yet."
+
+# The application on the variants, where its benchmark is built (TAVELIN_BUILD_BENCH):
+# warm start to the painted map against tavelin-cli sort, memory, zoom and pan.
+appBench=${TAVELIN_APP_BENCH:-$root/build-bench/bench/bench_canvas_scale}
+case " $sets " in *" v1024 "*) ;; *) appBench="" ;; esac
+if [ -n "$appBench" ] && [ -x "$appBench" ]; then
+    echo "application (bench_canvas_scale; ZOOM_SECONDS of zooming and panning, default 60):"
+    for n in $(printf '%s\n' $sizes | sort -n); do
+        available=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+        # The canvas holds somewhat more per image than the CLI (its small copies).
+        if [ $((vPerImage * n * 3 / 2)) -gt $((available * 8 / 10)) ]; then
+            echo "  $n images: skipped, would need about $((vPerImage * n * 3 / 2 / 1024)) MiB"
+            continue
+        fi
+        "$appBench" "$out/v1024" "$out/cache-v1024" "$n" 2>&1 | grep -v '^tavelin\.\|XDG_RUNTIME_DIR'
+    done
+else
+    echo "application: not measured (build bench_canvas_scale with TAVELIN_BUILD_BENCH=ON, or set TAVELIN_APP_BENCH)"
+fi

@@ -233,6 +233,8 @@ void tavelinWidget::requestFrame(qint64 spacingMs)
     // A load asks for a frame every few images, the small-picture cache whenever a
     // batch is ready: the frames are spaced so that the GUI thread keeps time for the
     // user.
+    if (m_model.workerBusy())
+        spacingMs = qMax(spacingMs, m_lastFrameMs * m_BusyFrameShare);
     const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : spacingMs;
     if (since >= spacingMs) {
         update();
@@ -353,6 +355,7 @@ void tavelinWidget::paintEvent(QPaintEvent* event)
     m_lastFrame.start();
     QPainter painter(this);
     paintImages(painter, event->rect());
+    m_lastFrameMs = m_lastFrame.elapsed();
 }
 
 void tavelinWidget::paintStartUpScreen(QPainter& painter)

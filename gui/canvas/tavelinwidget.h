@@ -61,8 +61,12 @@ public:
     static constexpr qint64 m_CopyPixelsPerFrame = 200000;
     // ... and the pause before the frame that goes on with them.
     static constexpr int m_RefineDelayMs = 15;
-    // Frames that a running load asks for come at most this often.
+    // Frames that a running load asks for come at most this often, and at most one
+    // frame's time in m_BusyFrameShare: a frame holds the canvas lock the worker
+    // appends with, and with 100,000 images it lasts long enough that frames back to
+    // back would stall the load.
     static constexpr qint64 m_LoadFrameIntervalMs = 40;
+    static constexpr qint64 m_BusyFrameShare = 3;
     // Opening more selected images than this asks first.
     static constexpr unsigned int m_OpenWithoutAsking = 10;
     static constexpr int m_SearchButtonMinWidth = 150;
@@ -252,6 +256,7 @@ private:
     bool m_bPanning = false;
 
     QElapsedTimer m_lastFrame;
+    qint64 m_lastFrameMs = 0; // how long the last frame of images took
     bool m_bFramePending = false;
 
     // The keyboard's current picture, compared by address only until it is found in
