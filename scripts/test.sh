@@ -26,10 +26,7 @@ tsan_programs="test_engine;test_gui;test_app"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_TSAN=ON \
     -DTAVELIN_TEST_PROGRAMS="$tsan_programs" >/dev/null
 cmake --build "$root/build-tsan" -j "$jobs" --target test_engine test_gui test_app tavelin-cli
-# FolderChangesWaitingTogetherAreJoined finds the folder set empty in most runs at
-# this speed (it passes in the other builds): left out here until the queueing of a
-# folder change behind a running job is looked into.
 TSAN_OPTIONS=suppressions="$supp/tsan.supp":ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -E 'FolderChangesWaitingTogetherAreJoined'
+    ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs"
 
 echo "== all tests passed"

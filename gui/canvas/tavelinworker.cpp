@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -443,9 +444,10 @@ void tavelinWorker::_change_dirs()
     QSet<QString> toRemove, toAdd;
     bool recursive;
     {
+        // Taken, not copied: a change queued while this one runs keeps its own sets.
         std::lock_guard<std::mutex> lock(m_mutex);
-        toRemove = m_setDirsToRemove;
-        toAdd = m_setDirsToAdd;
+        toRemove = std::exchange(m_setDirsToRemove, {});
+        toAdd = std::exchange(m_setDirsToAdd, {});
         recursive = m_bRecursive;
     }
     TLMutex& canvasLock = m_pModel->canvasMutex();
@@ -470,9 +472,6 @@ void tavelinWorker::_change_dirs()
         std::lock_guard<TLMutex> guard(canvasLock);
         m_dirs = std::move(changed);
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_setDirsToRemove.clear();
-    m_setDirsToAdd.clear();
 }
 
 void tavelinWorker::_load_dirs()
