@@ -1,5 +1,7 @@
 #include "folders/fileoperationjob.h"
 
+#include "core/threadhandoff.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
 fileOperationJob::fileOperationJob(bool move, const QStringList& sources, const QString& destinationDir,
@@ -25,6 +27,9 @@ void fileOperationJob::start()
     if (m_bStarted)
         return;
     m_bStarted = true;
+    // The sources and the copier pass to the pool thread here and come back with the
+    // finished future (see run()).
+    handoffRelease(this);
     m_watcher.setFuture(QtConcurrent::run([this] { return run(); }));
 }
 
@@ -40,17 +45,24 @@ bool fileOperationJob::isFinished() const
 
 void fileOperationJob::waitForFinished()
 {
-    if (m_bStarted)
+    if (m_bStarted) {
         m_watcher.waitForFinished();
+        handoffAcquire(this);
+    }
 }
 
 QList<fileTransfer> fileOperationJob::transfers() const
 {
-    return isFinished() ? m_watcher.result() : QList<fileTransfer>();
+    if (!isFinished())
+        return {};
+    handoffAcquire(this);
+    return m_watcher.result();
 }
 
 QList<fileTransfer> fileOperationJob::run()
 {
+    handoffAcquire(this);
+    const handoffReleaseOnExit handBack(this);
     QList<fileTransfer> transfers;
     transfers.reserve(m_lstSources.size());
     const int n = total();
@@ -59,8 +71,15 @@ QList<fileTransfer> fileOperationJob::run()
         transfers.append(m_bMove ? m_pOperations->moveTo(source, m_strDestination)
                                  : m_pOperations->copyTo(source, m_strDestination));
         const int done = int(transfers.size());
-        // Queued to this object's thread; dropped if the job is gone by then.
-        QMetaObject::invokeMethod(this, [this, done, n] { emit progress(done, n); }, Qt::QueuedConnection);
+        // Queued to this object's thread; dropped if the job is gone by then. The counts
+        // travel as the call's arguments, which Qt copies itself: a lambda's captures
+        // would be written here and read there without an order the thread sanitizer sees.
+        QMetaObject::invokeMethod(this, "reportProgress", Qt::QueuedConnection, Q_ARG(int, done), Q_ARG(int, n));
     }
     return transfers;
+}
+
+void fileOperationJob::reportProgress(int done, int total)
+{
+    emit progress(done, total);
 }

@@ -46,6 +46,9 @@ signals:
     void progress(int done, int total);
     void finished();
 
+private slots:
+    void reportProgress(int done, int total);
+
 private:
     QList<fileTransfer> run();
 
