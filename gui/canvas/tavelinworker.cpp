@@ -230,6 +230,12 @@ void tavelinWorker::setThreadCount(int threads)
         m_pLoader->setThreadCount(threads);
 }
 
+void tavelinWorker::setKeepPictures(bool keep)
+{
+    if (m_pLoader)
+        m_pLoader->setKeepPictures(keep);
+}
+
 void tavelinWorker::setEndpointBase(const QString& base)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

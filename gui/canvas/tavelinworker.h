@@ -93,6 +93,9 @@ public:
     // Decoding threads of the folder loads (1: on this thread; 0: every core). By
     // default one core stays with the GUI thread, which paints the arriving images.
     void setThreadCount(int threads);
+    // false: folder loads keep no pictures in the records, only what the vectors and
+    // copy descriptors are made from (a command line sort or search that draws nothing).
+    void setKeepPictures(bool keep);
     // What the last folder load did, summed over its folders; the result of the last
     // similarity sort. Read after the job's end was reported.
     folderLoadResult loadTotals() const;

@@ -69,6 +69,8 @@ int runSearch(const QStringList& args)
     if (!canvas.cacheUsable())
         std::fprintf(stderr, "tavelin-cli: search: the cache folder cannot be used; loading without cache\n");
     canvasModel& model = canvas.model();
+    // The ranking needs the vectors only.
+    model.worker().setKeepPictures(false);
     model.setSearchOptions(QString(), options.top, options.top, options.top);
     canvas.choose(options.folders);
     canvas.runJob(tavelinWorker::job::JobLoadDirSimilars, [&] {

@@ -178,6 +178,8 @@ int runSort(const QStringList& args)
     if (!canvas.cacheUsable())
         std::fprintf(stderr, "tavelin-cli: sort: the cache folder cannot be used; loading without cache\n");
     canvasModel& model = canvas.model();
+    // Without a picture to write, the records need their vectors only.
+    model.worker().setKeepPictures(!options.out.isEmpty());
     model.controller().setCanvasSize(options.width, options.height, false);
     model.setDimFactor(options.dim);
     canvas.choose(options.folders);
