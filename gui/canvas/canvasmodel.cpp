@@ -445,7 +445,11 @@ void canvasModel::dirsChanged()
         setState(Idle);
         emit sortModeChanged();
         if (!m_bInetKeywordSearch && !m_bInetSimilarSearch) {
-            sendStatus(QString::number(count.folders), QString::number(m_images.size()));
+            // The explorer lets the folders of a finished disk search go while their
+            // results stay on the canvas: the figure keeps the folders they came from.
+            const bool resultsOfFoldersGone = count.folders == 0 && !m_images.empty();
+            sendStatus(resultsOfFoldersGone ? m_strNumDirs : QString::number(count.folders),
+                       QString::number(m_images.size()));
             m_uNumSelected = 0;
             sendSelection("0");
         }
@@ -692,6 +696,9 @@ void canvasModel::_loadCompleted(bool startSort, bool showSimilar)
         // The last writer of the lists has finished once the lock is free.
         std::lock_guard<TLMutex> guard(m_canvasMutex);
     }
+    // Counted before the explorer lets the searched folders go (a folder change that
+    // may run at once on the worker).
+    const qsizetype loadedFolders = folderCounts().folders;
     if (m_bDiskSearchMode) {
         emit deSelectDirs();
         if (m_images.empty()) {
@@ -726,7 +733,7 @@ void canvasModel::_loadCompleted(bool startSort, bool showSimilar)
         if (m_bInetResults)
             sendStatus("-", QString::number(m_images.size()));
         else
-            sendStatus(QString::number(folderCounts().folders), QString::number(m_images.size()));
+            sendStatus(QString::number(loadedFolders), QString::number(m_images.size()));
         m_uNumSelected = 0;
         sendSelection("0");
     } else {

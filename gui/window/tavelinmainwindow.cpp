@@ -581,6 +581,16 @@ void tavelinMainWindow::sortWidgetSortModeChanged()
     case tavelinWidget::SortBySimilarity:
         m_pSortBySimilarityAct->setChecked(true);
         break;
+    case tavelinWidget::Duplicates:
+    case tavelinWidget::CopiesOf: {
+        // Groups of copies and a copy ranking are no sort order of the tool strip: none
+        // is ticked, and any of them leaves these rows again.
+        m_pSortGroup->setExclusive(false);
+        for (QAction* sortAction : m_pSortGroup->actions())
+            sortAction->setChecked(false);
+        m_pSortGroup->setExclusive(true);
+        break;
+    }
     default:
         m_pSortByNameAct->setChecked(true);
         break;

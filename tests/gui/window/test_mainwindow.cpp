@@ -787,6 +787,9 @@ TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
                    canvas().msgWidget()->buttons().size() == 2;
         },
         m_WaitMs));
+    QString statusFolders;
+    QObject::connect(&canvas().model(), &canvasModel::setStatusWidget,
+                     [&](const QString& folders, const QString&) { statusFolders = folders; });
     canvas().msgWidget()->buttons().first()->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -794,6 +797,10 @@ TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
                    canvas().model().images().size() == 4;
         },
         m_WaitMs));
+    // The explorer has let the searched folder go; the status still counts the folder
+    // the results came from.
+    EXPECT_TRUE(canvas().model().dirs().m_mapDirs.isEmpty());
+    EXPECT_EQ(statusFolders, "1");
     closeWindow();
     {
         QSettings stored(settingsFile(), QSettings::NativeFormat);
@@ -813,4 +820,29 @@ TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
     closeWindow();
     QSettings stored(settingsFile(), QSettings::NativeFormat);
     EXPECT_EQ(stored.value("Tavelin/folder0").toString(), other);
+}
+
+TEST_F(mainWindowFlow, DuplicateRowsTickNoSortOrderAndASortOrderLeavesThem)
+{
+    const QString photos = pictureFolder("copies", 4);
+    ASSERT_TRUE(QFile::copy(photos + "/pic001.png", photos + "/pic001 copy.png"));
+    openWindow();
+    m_pWindow->selectDirs({photos});
+    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    const QStringList sortOrders{"Sort By Color", "Sort By Name", "Sort By Size", "Sort By Date", "Sort By Similarity"};
+
+    action("Find Duplicates")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return canvas().model().currentSortMode() == tavelinWidget::Duplicates && canvas().model().worker().isQuiet();
+        },
+        m_WaitMs));
+    for (const QString& text : sortOrders)
+        EXPECT_FALSE(action(text)->isChecked()) << text.toStdString();
+
+    action("Sort By Name")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas().model().currentSortMode() == tavelinWidget::SortByName; }, m_WaitMs));
+    EXPECT_TRUE(action("Sort By Name")->isChecked());
 }
