@@ -192,6 +192,10 @@ void tavelinMainWindow::createMainArea()
             qOverload<const QFileInfo&>(&tavelinMainWindow::openInPreview));
     connect(m_pFolderView, &TLTreeView::selectionConfirmed, this, &tavelinMainWindow::handOverSelection);
     connect(&m_fileSystemModel, &QFileSystemModel::directoryLoaded, this, &tavelinMainWindow::folderLoaded);
+    // A folder of hundreds of entries is listed first and its rows inserted afterwards,
+    // in batches, sorted by a layout change: each of them may push the folder out of view.
+    connect(&m_fileSystemModel, &QFileSystemModel::rowsInserted, this, [this] { folderLoaded(QString()); });
+    connect(&m_fileSystemModel, &QFileSystemModel::layoutChanged, this, [this] { folderLoaded(QString()); });
     m_pFolderView->installEventFilter(this);
     m_pFolderView->viewport()->installEventFilter(this);
     connect(m_pFolderView, &QTreeView::collapsed, m_pFolderView, &TLTreeView::indexCollapsed);

@@ -304,7 +304,10 @@ TEST(fileCache, staleLockOfAKilledProcessIsTakenOver)
         {
             QLockFile held(folderOf(getppid()) + lockName);
             held.lock();
-            _exit(held.isLocked() ? 0 : 1); // no unlock: the file stays with a dead owner
+            const bool locked = held.isLocked();
+            // The child made a folder of its own on its way here; only the parent's stays.
+            QDir(folder).removeRecursively();
+            _exit(locked ? 0 : 1); // no unlock: the file stays with a dead owner
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(QFile::exists(folder + lockName));
