@@ -2,19 +2,31 @@
 
 #include <QDesktopServices>
 
+#include <memory>
+#include <mutex>
+
 namespace {
 
-desktopServiceOpenUrlThread::opener& replacedOpener()
+// Tests replace the opener on their own thread while the threads that open addresses
+// may still be calling the previous one: each call holds a copy of its own.
+struct replacedOpener {
+    std::mutex mutex;
+    std::shared_ptr<const desktopServiceOpenUrlThread::opener> open;
+};
+
+replacedOpener& replaced()
 {
-    static desktopServiceOpenUrlThread::opener open;
-    return open;
+    static replacedOpener instance;
+    return instance;
 }
 
 } // namespace
 
 void desktopServiceOpenUrlThread::setOpener(opener open)
 {
-    replacedOpener() = std::move(open);
+    auto next = open ? std::make_shared<const opener>(std::move(open)) : nullptr;
+    const std::lock_guard<std::mutex> lock(replaced().mutex);
+    replaced().open = std::move(next);
 }
 
 desktopServiceOpenUrlThread::desktopServiceOpenUrlThread(const QUrl& url) : m_url(url)
@@ -26,8 +38,12 @@ void desktopServiceOpenUrlThread::run()
 {
     if (!m_url.isValid() || m_url.isEmpty())
         return;
-    const opener& replaced = replacedOpener();
-    if (!(replaced ? replaced(m_url) : QDesktopServices::openUrl(m_url)))
+    std::shared_ptr<const opener> open;
+    {
+        const std::lock_guard<std::mutex> lock(replaced().mutex);
+        open = replaced().open;
+    }
+    if (!(open ? (*open)(m_url) : QDesktopServices::openUrl(m_url)))
         emit openFailed(m_url);
 }
 
