@@ -46,8 +46,8 @@ canvasPixmapCache::canvasPixmapCache(QObject* owner, std::function<void()> ready
 
 canvasPixmapCache::~canvasPixmapCache()
 {
-    // The jobs hold copies of their pictures only; their results, posted to the owner,
-    // are dropped with the owner's events.
+    // The jobs hold copies of their pictures only; the calls that hand their results
+    // over are dropped with this object.
     ++m_uGeneration;
     m_pPool->clear();
     m_pPool->waitForDone();
@@ -117,9 +117,41 @@ void canvasPixmapCache::flush()
         for (const job& j : work->jobs)
             work->levels.push_back(makeLevels(j.thumb));
         handoffRelease(work);
-        QMetaObject::invokeMethod(
-            m_pOwner, [this, work]() { finish(work); }, Qt::QueuedConnection);
+        hand(work);
     });
+}
+
+void canvasPixmapCache::hand(batch* work)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_finishedMutex);
+        m_finished.push_back(work);
+    }
+    QMetaObject::invokeMethod(this, "takeFinished", Qt::QueuedConnection);
+}
+
+void canvasPixmapCache::hand(largeBatch* work)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_finishedMutex);
+        m_finishedLarge.push_back(work);
+    }
+    QMetaObject::invokeMethod(this, "takeFinished", Qt::QueuedConnection);
+}
+
+void canvasPixmapCache::takeFinished()
+{
+    std::vector<batch*> small;
+    std::vector<largeBatch*> large;
+    {
+        const std::lock_guard<std::mutex> lock(m_finishedMutex);
+        small.swap(m_finished);
+        large.swap(m_finishedLarge);
+    }
+    for (batch* work : small)
+        finish(work);
+    for (largeBatch* work : large)
+        finishLarge(work);
 }
 
 void canvasPixmapCache::finish(batch* work)
@@ -307,8 +339,7 @@ void canvasPixmapCache::flushLarge()
             for (largeJob& j : work->jobs)
                 j.picture = drawable(thumbnail::decodeBytes(j.bytes, j.atLeast));
             handoffRelease(work);
-            QMetaObject::invokeMethod(
-                m_pOwner, [this, work]() { finishLarge(work); }, Qt::QueuedConnection);
+            hand(work);
         });
     }
 }
@@ -356,5 +387,6 @@ void canvasPixmapCache::waitForLevels()
 {
     flush();
     m_pPool->waitForDone();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(m_pOwner, QEvent::MetaCall);
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QSet>
 #include <QSize>
 
@@ -12,9 +13,9 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-class QObject;
 class QThreadPool;
 class QTimer;
 class largePictureCache;
@@ -53,7 +54,9 @@ class thumbnail;
 // still being made.
 //
 // Used on the GUI thread only (the pool works on copies of the pictures).
-class canvasPixmapCache {
+class canvasPixmapCache : public QObject {
+    Q_OBJECT
+
 public:
     static constexpr int m_Levels = 5;
     // Levels and exact-size copies are made up to this size (device pixels); only
@@ -147,6 +150,14 @@ private:
     bool makeExact(entry& e, const QImage& source, const QSize& size, qint64& pixelBudget);
     void request(const thumbnail* record, entry& e, const QImage& thumb);
     void flushLarge();
+    // Pool threads hand finished batches over through these lists and one queued call
+    // to this object: the call's arguments and the lists' lock are what the thread
+    // sanitizer sees, where a posted lambda's captures would be written on one thread
+    // and read on the other out of its sight. Calls still queued when the cache goes
+    // are dropped with it.
+    void hand(batch* work);
+    void hand(largeBatch* work);
+    Q_INVOKABLE void takeFinished();
     void finishLarge(largeBatch* work);
     void finish(batch* work);
     void postReady();
@@ -155,6 +166,9 @@ private:
     void store(const thumbnail* record, qint64 thumbKey, unsigned int generation, const levelSet& levels);
 
     QObject* m_pOwner;
+    std::mutex m_finishedMutex;
+    std::vector<batch*> m_finished;
+    std::vector<largeBatch*> m_finishedLarge;
     std::function<void()> m_Ready;
     QHash<const thumbnail*, entry> m_entries;
     std::vector<job> m_waiting;
