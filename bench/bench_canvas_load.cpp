@@ -13,6 +13,7 @@
 // start-up, folder count, the sorted map, zoomed in to full-size images, the list by
 // name.
 
+#include "benchhelpers.h"
 #include "benchcli.h"
 #include "benchcorpus.h"
 #include "canvas/tavelinwidget.h"
@@ -42,16 +43,7 @@ constexpr int m_CanvasHeight = 1000;
 constexpr int m_TimerMs = 5;
 constexpr int m_WaitMs = 600000;
 
-long residentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using benchhelpers::residentKiB;
 
 double threadCpuMs()
 {

@@ -13,6 +13,7 @@
 //   tavelin-cli load --cache CACHEDIR (OUTDIR/cache-v1024); N the image counts
 //   (multiples of 1,000; default 20000 100000).
 
+#include "benchhelpers.h"
 #include "benchcli.h"
 #include "canvas/tavelinwidget.h"
 
@@ -38,24 +39,9 @@ constexpr int m_CanvasHeight = 1000;
 constexpr int m_WaitMs = 1800000;
 constexpr int m_ZoomedImages = 200;
 
-long residentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using benchhelpers::residentKiB;
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchhelpers::median;
 
 std::size_t visibleCount(tavelinWidget& canvas)
 {

@@ -10,6 +10,7 @@
 // 7 runs; make a corpus with ../shared/corpus/make-photo-corpus.sh OUTDIR and pass
 // OUTDIR/photos). Prints the medians.
 
+#include "benchhelpers.h"
 #include "benchcli.h"
 #include "benchcorpus.h"
 #include "canvas/tavelinwidget.h"
@@ -121,11 +122,7 @@ searchRun runCli(const QStringList& args)
     return run;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using benchhelpers::median;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 // Prints one line per figure; --shots writes the first and the complete frame of one
 // zoom into DIR.
 
+#include "benchhelpers.h"
 #include "benchcorpus.h"
 #include "canvas/canvaspixmapcache.h"
 #include "canvas/tavelinwidget.h"
@@ -41,24 +42,9 @@ constexpr int m_WaitMs = 600000;
 constexpr int m_TargetImages = 200;
 constexpr int m_Rounds = 9;
 
-long residentKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
+using benchhelpers::residentKiB;
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchhelpers::median;
 
 int pendingLarge(tavelinWidget& canvas);
 

@@ -17,6 +17,7 @@
 //
 // The pictures come through the application's folder loader and the cache DIR, so a
 // second run reads them, and the descriptors the load computed, from the cache.
+#include "benchhelpers.h"
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
 #include "copydescriptor.h"
@@ -155,11 +156,7 @@ bool firstIsOriginal(const std::vector<entry>& corpus, const entry& q, Dist dist
     return own >= 0 && own < best;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using benchhelpers::median;
 
 void copiesTable(const std::vector<entry>& corpus, const QString& copiesDir, tavelinCache<tavelinItems>* cache)
 {

@@ -4,9 +4,13 @@
 #include "lmimage.h"
 #include "lmmutex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace benchhelpers {
 
@@ -26,6 +30,26 @@ inline void setRandomFeatures(lumetra::controllerImage& image, std::uint32_t& se
         f = static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
     }
     image.setFeatureData(2, v.data());
+}
+
+// The middle of the values (the upper one of an even count); 0 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The process's resident memory in KiB (VmRSS of /proc/self/status); -1 where that
+// cannot be read.
+inline long residentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 } // namespace benchhelpers
