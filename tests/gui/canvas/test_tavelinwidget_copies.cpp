@@ -1,3 +1,4 @@
+#include "common/blobscene.h"
 #include "canvasfixture.h"
 
 #include "panels/tlmsgwidget.h"
@@ -13,30 +14,10 @@
 
 namespace {
 
-// A photograph-like scene of coloured blobs (fixed seed).
+// Fewer, larger blobs than the command line tests use.
 QImage scene(unsigned int seed, int w, int h)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    struct blob {
-        double x, y, r, c[3];
-    };
-    std::vector<blob> blobs;
-    for (int i = 0; i < 60; ++i)
-        blobs.push_back({u(random), u(random) * 0.75, 0.02 + 0.1 * u(random), {255 * u(random), 255 * u(random), 255 * u(random)}});
-    QImage picture(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double sx = (x + 0.5) / w, sy = (y + 0.5) / w;
-            double c[3] = {60 + 80 * sx, 70 + 60 * sy, 90};
-            for (const blob& b : blobs) {
-                const double a = std::exp(-((sx - b.x) * (sx - b.x) + (sy - b.y) * (sy - b.y)) / (b.r * b.r));
-                for (int k = 0; k < 3; ++k)
-                    c[k] += a * (b.c[k] - c[k]);
-            }
-            picture.setPixel(x, y, qRgb(int(c[0]), int(c[1]), int(c[2])));
-        }
-    return picture;
+    return blobScene{60, 0.02, 0.1}.render(seed, w, h);
 }
 
 } // namespace
