@@ -16,7 +16,9 @@
 // equal distances share their weight) against the mean distance to its k nearest in
 // feature space; with D(k) averaged over the images and R the mean distance of all
 // pairs, the gain Q(k) = (R - Dmap(k)) / (R - Dfeature(k)), and DPQ16 = (mean of
-// Q(k)^16 over k = 1 .. n-2)^(1/16). 1.0 is the best possible.
+// Q(k)^16 over k = 1 .. n-2)^(1/16). 1.0 is the best possible. It is printed for the
+// Euclidean distance and for the squared one the searchers and the map rank by, each
+// with the best gain over all k (no power mean of the gains exceeds it) and its k.
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
 #include "folders/folderloader.h"
@@ -45,14 +47,15 @@ using lumetra::refPtr;
 
 constexpr unsigned int g_Dims = 99;
 
-double distance(const float* a, const float* b)
+// Euclidean, or squared Euclidean as the searchers and the map rank by.
+double distance(const float* a, const float* b, bool squared)
 {
     double s = 0.0;
     for (unsigned int k = 0; k < g_Dims; ++k) {
         const double t = double(a[k]) - double(b[k]);
         s += t * t;
     }
-    return std::sqrt(s);
+    return squared ? s : std::sqrt(s);
 }
 
 struct arrangement {
@@ -91,11 +94,17 @@ double sortQuality(const arrangement& a, const std::vector<const float*>& f)
     return sorted / (total / 10.0);
 }
 
-double dpq(const arrangement& a, const std::vector<const float*>& f, double p)
+struct preservation {
+    double dpq = NAN;
+    double bestGain = NAN; // the largest Q(k), which no power mean of them exceeds
+    std::size_t bestK = 0;
+};
+
+preservation dpq(const arrangement& a, const std::vector<const float*>& f, double p, bool squared)
 {
     const std::size_t n = f.size();
     if (n < 3)
-        return NAN;
+        return {};
     std::vector<double> dFeature(n - 1, 0.0), dMap(n - 1, 0.0);
     double all = 0.0;
     std::vector<double> row(n);
@@ -105,7 +114,7 @@ double dpq(const arrangement& a, const std::vector<const float*>& f, double p)
         for (std::size_t j = 0; j < n; ++j) {
             if (j == i)
                 continue;
-            const double d = distance(f[i], f[j]);
+            const double d = distance(f[i], f[j], squared);
             row[m] = d;
             all += d;
             const int xi = int(a.cells[i] % a.X), yi = int(a.cells[i] / a.X);
@@ -138,16 +147,23 @@ double dpq(const arrangement& a, const std::vector<const float*>& f, double p)
         }
     }
     const double R = all / double(n * (n - 1));
+    preservation result;
     double acc = 0.0;
     std::size_t counted = 0;
     for (std::size_t k = 0; k + 2 < n; ++k) {
         const double dm = dMap[k] / double(n), df = dFeature[k] / double(n);
         if (R - df <= 0.0)
             continue;
-        acc += std::pow(std::max(0.0, (R - dm) / (R - df)), p);
+        const double gain = std::max(0.0, (R - dm) / (R - df));
+        if (!(gain <= result.bestGain)) {
+            result.bestGain = gain;
+            result.bestK = k + 1;
+        }
+        acc += std::pow(gain, p);
         ++counted;
     }
-    return std::pow(acc / double(counted), 1.0 / p);
+    result.dpq = std::pow(acc / double(counted), 1.0 / p);
+    return result;
 }
 
 // CPU time of the calling thread: on a shared machine the clock also counts the time
@@ -258,11 +274,15 @@ int main(int argc, char** argv)
         own.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
     std::printf("%zu images, map %ux%u, %d runs (medians)\n", images.size(), plainResult.X, plainResult.Y, runs);
-    std::printf("%-12s %9s %7s %7s\n", "", "sort ms", "Q", "DPQ16");
-    std::printf("%-12s %9.1f %7.3f %7.3f\n", "map", 1e3 * median(plain), sortQuality(plainResult, features),
-                dpq(plainResult, features, 16.0));
-    std::printf("%-12s %9.1f %7.3f %7.3f\n", "map+refine", 1e3 * median(refined), sortQuality(refinedResult, features),
-                dpq(refinedResult, features, 16.0));
+    std::printf("%-12s %9s %7s %7s %14s %9s %14s\n", "", "sort ms", "Q", "DPQ16", "best Q(k) at k", "DPQ16 sq",
+                "best Q(k) sq");
+    const auto row = [&features](const char* name, double ms, const arrangement& a) {
+        const preservation e = dpq(a, features, 16.0, false), s = dpq(a, features, 16.0, true);
+        std::printf("%-12s %9.1f %7.3f %7.3f %9.3f %4zu %9.3f %9.3f %4zu\n", name, ms, sortQuality(a, features), e.dpq,
+                    e.bestGain, e.bestK, s.dpq, s.bestGain, s.bestK);
+    };
+    row("map", 1e3 * median(plain), plainResult);
+    row("map+refine", 1e3 * median(refined), refinedResult);
     std::printf("refinement alone, one core: %.1f ms on the clock, %.1f ms CPU (%.1f ms CPU per 1,000 images)\n",
                 1e3 * median(own), 1e3 * median(ownCpu), 1e3 * median(ownCpu) * 1000.0 / double(images.size()));
 
