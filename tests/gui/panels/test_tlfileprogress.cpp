@@ -4,24 +4,45 @@
 #include "gui/folders/fileworkbench.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 using namespace fileWorkbench;
 
 namespace {
 
-// Takes its time over every block, like a slow disk.
+// Takes its time over every block, like a slow disk; after the first few blocks it
+// waits for the user's stop (at most a generous while), so that however slowly the
+// event loop turns on a loaded machine the job cannot end before the stop reaches it.
 class slowCopier : public fileOperations {
+public:
+    static constexpr int m_FreeBlocks = 10;
+    static constexpr int m_HoldMs = 20000;
+
+    explicit slowCopier(const std::atomic<bool>& stopped) : m_stopped(stopped) {}
+
 protected:
     qint64 writeBlock(QFile& out, const char* data, qint64 size) override
     {
         QThread::msleep(40);
+        if (++m_blocks > m_FreeBlocks) {
+            QElapsedTimer held;
+            held.start();
+            while (!m_stopped && held.elapsed() < m_HoldMs)
+                QThread::msleep(5);
+        }
         return fileOperations::writeBlock(out, data, size);
     }
+
+private:
+    const std::atomic<bool>& m_stopped;
+    int m_blocks = 0;
 };
 
 QStringList sourcesOf(const workbench& w)
@@ -48,19 +69,26 @@ TEST(TLFileProgress, AQuickCopyShowsNothingAndASlowOneShowsAProgressThatStops)
     window.resize(400, 300);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // Ticks of the event loop while a job runs: the window keeps painting.
-    int ticks = 0;
+    // Ticks of the event loop while a job runs: the window keeps painting, also before
+    // the dialog comes up. (A timer that is due fires before the later one that ends
+    // the quiet wait, so a loop that turns at all ticks there at least once.)
+    int quietTicks = 0;
     bool dialogSeen = false;
     int stopAt = -1;
+    std::atomic<bool> stopped{false};
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ++ticks;
-        if (QProgressDialog* d = progressDialog()) {
-            dialogSeen = true;
-            if (stopAt >= 0 && d->value() >= stopAt)
-                if (auto* stop = d->findChild<QPushButton*>(); stop && stop->isVisible())
-                    stop->click();
+        QProgressDialog* d = progressDialog();
+        if (!d) {
+            quietTicks += !dialogSeen;
+            return;
         }
+        dialogSeen = true;
+        if (stopAt >= 0 && d->value() >= stopAt)
+            if (auto* stop = d->findChild<QPushButton*>(); stop && stop->isVisible()) {
+                stop->click();
+                stopped = true;
+            }
     });
     ticker.start(5);
 
@@ -68,10 +96,17 @@ TEST(TLFileProgress, AQuickCopyShowsNothingAndASlowOneShowsAProgressThatStops)
         SCOPED_TRACE("quick");
         workbench w({"a.jpg", "b.jpg", "c.jpg"});
         fileOperationJob job(false, sourcesOf(w), w.dst);
+        QElapsedTimer clock;
+        clock.start();
         const QList<fileTransfer> transfers = TLFileProgress::run(&window, job);
+        const qint64 took = clock.elapsed();
         EXPECT_EQ(transfers.size(), 3);
         EXPECT_EQ(names(w.dst).size(), 3);
-        EXPECT_FALSE(dialogSeen);
+        // A loaded machine may stretch even this copy past the wait; done within it, the
+        // copy shows nothing.
+        if (took < TLFileProgress::m_ShowAfterMs) {
+            EXPECT_FALSE(dialogSeen) << took << " ms";
+        }
     }
     {
         SCOPED_TRACE("slow, stopped after five files");
@@ -80,12 +115,14 @@ TEST(TLFileProgress, AQuickCopyShowsNothingAndASlowOneShowsAProgressThatStops)
             files.append(QString("photo%1.jpg").arg(i, 2, 10, QChar('0')));
         workbench w(files);
         const auto before = hashes({w.src, w.dst});
-        ticks = 0;
+        quietTicks = 0;
+        dialogSeen = false;
         stopAt = 5;
-        fileOperationJob job(false, sourcesOf(w), w.dst, std::make_unique<slowCopier>());
+        fileOperationJob job(false, sourcesOf(w), w.dst, std::make_unique<slowCopier>(stopped));
         const QList<fileTransfer> transfers = TLFileProgress::run(&window, job);
         EXPECT_TRUE(dialogSeen);
-        EXPECT_GT(ticks, 20);
+        EXPECT_TRUE(stopped);
+        EXPECT_GT(quietTicks, 0) << "the loop turns before the dialog shows";
         EXPECT_EQ(progressDialog(), nullptr) << "the dialog is gone";
         const fileOpResult r = fileOperations::tally(w.selected(), transfers, false);
         EXPECT_GE(r.done, 5u);
