@@ -343,6 +343,7 @@ void tavelinWorker::run()
         return;
     for (;;) {
         job j;
+        folderChange change;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bQuit)
@@ -353,6 +354,14 @@ void tavelinWorker::run()
             } else {
                 j = m_job;
                 m_bJobWaiting = false;
+            }
+            // A folder change takes its sets with the job, under one lock: a change
+            // queued from here on no longer joins this one (changeDirs sees no change
+            // waiting), so it must not find its sets half taken either.
+            if (j == job::JobChangeDirs) {
+                change.toRemove = std::exchange(m_setDirsToRemove, {});
+                change.toAdd = std::exchange(m_setDirsToAdd, {});
+                change.recursive = m_bRecursive;
             }
         }
         bool stopped = false;
@@ -371,7 +380,7 @@ void tavelinWorker::run()
             _load_from_net();
             break;
         case job::JobChangeDirs:
-            _change_dirs();
+            _change_dirs(change);
             break;
         case job::JobNone:
             stopped = true;
@@ -445,17 +454,8 @@ void tavelinWorker::_sort()
     emit newSort();
 }
 
-void tavelinWorker::_change_dirs()
+void tavelinWorker::_change_dirs(const folderChange& change)
 {
-    QSet<QString> toRemove, toAdd;
-    bool recursive;
-    {
-        // Taken, not copied: a change queued while this one runs keeps its own sets.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        toRemove = std::exchange(m_setDirsToRemove, {});
-        toAdd = std::exchange(m_setDirsToAdd, {});
-        recursive = m_bRecursive;
-    }
     TLMutex& canvasLock = m_pModel->canvasMutex();
     // The GUI thread reads the folder set under the canvas lock while a job runs, so
     // the set is changed on a copy and swapped in under the lock.
@@ -464,11 +464,11 @@ void tavelinWorker::_change_dirs()
         std::lock_guard<TLMutex> guard(canvasLock);
         changed = m_dirs;
     }
-    for (const QString& path : std::as_const(toRemove))
+    for (const QString& path : change.toRemove)
         changed.removeDir(path);
     bool aborted = false;
-    for (const QString& path : std::as_const(toAdd)) {
-        changed.addDir(path, recursive, true, &m_abort);
+    for (const QString& path : change.toAdd) {
+        changed.addDir(path, change.recursive, true, &m_abort);
         if (abortRequested()) {
             aborted = true;
             break;

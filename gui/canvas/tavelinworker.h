@@ -164,7 +164,14 @@ private:
     void wakeIdleWaiters();
     void report(job j);
     void _sort();
-    void _change_dirs();
+    // The sets of one folder change, taken from the pending ones when its job starts.
+    struct folderChange {
+        QSet<QString> toRemove;
+        QSet<QString> toAdd;
+        bool recursive = false;
+    };
+
+    void _change_dirs(const folderChange& change);
     void _load_dirs();
     bool _load_dir(const QString& path, const QList<QFileInfo>& files, bool first);
     // The internet loads (jobs 3 and 4).
