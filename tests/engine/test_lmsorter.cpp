@@ -424,7 +424,10 @@ TEST(SorterConcurrency, PaintingDuringABackgroundSortSeesWholeArrangements)
         done = true;
     });
     unsigned int looks = 0, torn = 0, hits = 0;
-    while (!done || looks < 5) {
+    // The last look starts after the sort has ended: a painter that lost its core for
+    // the whole sort (a loaded machine) still looks at a published arrangement.
+    for (bool ended = false; !ended || looks < 5;) {
+        ended = done;
         s.lock();
         std::set<std::pair<unsigned int, unsigned int>> cells;
         for (const auto& p : set)
