@@ -2,6 +2,7 @@
 #define TAVELIN_TESTS_CANVASFIXTURE_H
 
 #include "canvas/tavelinwidget.h"
+#include "common/waitdeadline.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ inline QStringList writePictures(const QString& dir, int count, const QString& p
 // A canvas on the offscreen platform with its cache in a folder of its own.
 class canvasTest : public ::testing::Test {
 protected:
-    static constexpr int m_WaitMs = 20000;
+    static constexpr int m_WaitMs = m_WaitDeadlineMs;
 
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // The canvas model on its own, with no widget: the load, sort and search flows as the
 // main window and tavelin-cli drive them, observed through the model's signals.
 #include "canvas/canvasmodel.h"
+#include "common/waitdeadline.h"
 #include "search/targetimage.h"
 
 #include <QColor>
@@ -38,7 +39,7 @@ void writePictures(const QString& dir, int n)
 
 class canvasModelTest : public ::testing::Test {
 protected:
-    static constexpr int m_WaitMs = 20000;
+    static constexpr int m_WaitMs = m_WaitDeadlineMs;
 
     void SetUp() override
     {

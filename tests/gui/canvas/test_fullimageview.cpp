@@ -2,6 +2,7 @@
 
 #include "common/cornerfixture.h"
 #include "common/exiffixture.h"
+#include "common/waitdeadline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int waitMs = 10000;
+constexpr int waitMs = m_WaitDeadlineMs;
 
 QByteArray encoded(const QImage& picture, const char* format)
 {

@@ -318,9 +318,9 @@ TEST(canvasLifetime, DestroyingTheCanvasInTheMiddleOfALoadStopsTheWorker)
         canvas->resize(400, 300);
         canvas->show();
         canvas->model().changeDirs({}, {dir});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::DirsChanged; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::DirsChanged; }, m_WaitDeadlineMs));
         canvas->model().load(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::Loading; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::Loading; }, m_WaitDeadlineMs));
         QTest::qWait(5);
         canvas.reset();
     }
@@ -329,12 +329,12 @@ TEST(canvasLifetime, DestroyingTheCanvasInTheMiddleOfALoadStopsTheWorker)
     again.resize(400, 300);
     again.show();
     again.model().changeDirs({}, {dir});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.model().currentState() == canvasModel::DirsChanged; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.model().currentState() == canvasModel::DirsChanged; }, m_WaitDeadlineMs));
     ASSERT_TRUE(again.model().load(false));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return again.model().currentState() == canvasModel::Idle && again.model().worker().isQuiet() &&
                again.model().currentSortMode() == canvasModel::SortByColor;
-    }, 20000));
+    }, m_WaitDeadlineMs));
     EXPECT_EQ(again.model().images().size(), size_t(count));
     tavelinWorker::setCacheFolderOverride(QString());
 }
@@ -359,7 +359,7 @@ TEST(canvasLifetime, DestroyingTheCanvasDuringTheSimilaritySortStopsTheSort)
     });
     canvas->model().enableAutoLoad(true);
     canvas->model().changeDirs({}, {dir});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas; }, m_WaitDeadlineMs));
     EXPECT_TRUE(sorting);
     tavelinWorker::setCacheFolderOverride(QString());
 }

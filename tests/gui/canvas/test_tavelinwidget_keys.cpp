@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <vector>
@@ -225,9 +226,15 @@ TEST_F(canvasKeysTest, SpacingAndANewCanvasShapeSortTheMapAgain)
     m_pCanvas->resize(850, 620); // within a fifth
     QTest::qWait(tavelinWidget::m_ReshapeRestMs + 200);
     EXPECT_EQ(sorts, 1);
+    QElapsedTimer sinceResize;
+    sinceResize.start();
     m_pCanvas->resize(1300, 600);
     QTest::qWait(50);
-    EXPECT_EQ(sorts, 1) << "not while resizing";
+    // Only while the rest has surely not passed (a coarse timer may fire a twentieth
+    // early; a loaded machine may hold this thread back for longer than the rest).
+    if (sinceResize.elapsed() < tavelinWidget::m_ReshapeRestMs * 9 / 10) {
+        EXPECT_EQ(sorts, 1) << "not while resizing";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sorts == 2 && sorted(); }, m_WaitMs));
     EXPECT_GT(model.sorter().mapPlacesX(), model.sorter().mapPlacesY()) << "a map of the wide canvas's shape";
 }

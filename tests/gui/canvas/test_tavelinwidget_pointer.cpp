@@ -157,7 +157,7 @@ TEST_F(canvasPointerTest, DoubleClickOpensTheFileThroughTheDesktop)
     urlCatcher& catcher = urlCatcher::instance();
     catcher.catchFiles();
     send(QEvent::MouseButtonDblClick, centre(5), Qt::LeftButton, Qt::LeftButton);
-    const bool opened = QTest::qWaitFor([&] { return !catcher.urls().isEmpty(); }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return !catcher.urls().isEmpty(); }, m_WaitMs);
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_TRUE(opened);
     EXPECT_EQ(catcher.urls()[0], QUrl::fromLocalFile(record(m_images[5])->m_FileInfo.absoluteFilePath()));

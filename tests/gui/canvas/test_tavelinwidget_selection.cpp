@@ -430,7 +430,7 @@ TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
 
     selectFirst(10);
     m_pCanvas->openSelected();
-    const bool opened = QTest::qWaitFor([&] { return catcher.urls().size() == 10; }, 5000);
+    const bool opened = QTest::qWaitFor([&] { return catcher.urls().size() == 10; }, m_WaitMs);
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(opened);
     EXPECT_EQ(boxes.titles.size(), 1);

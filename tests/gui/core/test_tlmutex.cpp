@@ -1,6 +1,8 @@
 #include "core/tlmutex.h"
 #include "lmmutex.h"
 
+#include "common/waitdeadline.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -34,7 +36,7 @@ TEST(TLMutex, GuardsAnEngineComponentAcrossThreads)
     QThread::msleep(50);
     EXPECT_FALSE(entered.load());
     c.unlock();
-    ASSERT_TRUE(other->wait(5000));
+    ASSERT_TRUE(other->wait(m_WaitDeadlineMs));
     EXPECT_TRUE(entered.load());
     delete other;
 

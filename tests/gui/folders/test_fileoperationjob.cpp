@@ -1,5 +1,6 @@
 #include "folders/fileoperationjob.h"
 
+#include "common/waitdeadline.h"
 #include "fileworkbench.h"
 
 #include <QSignalSpy>
@@ -13,7 +14,7 @@ using namespace fileWorkbench;
 
 namespace {
 
-constexpr int g_WaitMs = 20000;
+constexpr int g_WaitMs = m_WaitDeadlineMs;
 
 QStringList sourcesOf(const workbench& w)
 {

@@ -1,5 +1,7 @@
 #include "folders/tavelindirs.h"
 
+#include "common/waitdeadline.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -188,11 +190,11 @@ TEST(tavelinDirs, vanishedFoldersLeaveTheSet)
     }
 }
 
-// Requests the abort when a scan has not ended after a few seconds, so that a scan
-// that would not end fails the test instead of hanging it.
+// Requests the abort when a scan has not ended within the wait deadline, so that a
+// scan that would not end fails the test instead of hanging it.
 class scanWatchdog {
 public:
-    static constexpr std::chrono::seconds m_Bound{5};
+    static constexpr std::chrono::milliseconds m_Bound{m_WaitDeadlineMs};
     scanWatchdog()
         : m_Thread([this] {
               std::unique_lock<std::mutex> lock(m_Mutex);

@@ -1,5 +1,7 @@
 #include "folders/tltreeview.h"
 
+#include "common/waitdeadline.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -45,7 +47,7 @@ struct explorerFixture {
     QRect rowRect(const QString& path)
     {
         const QModelIndex index = model.index(path);
-        (void)QTest::qWaitFor([&] { return view.visualRect(index).isValid(); }, 5000);
+        (void)QTest::qWaitFor([&] { return view.visualRect(index).isValid(); }, m_WaitDeadlineMs);
         return view.visualRect(index);
     }
 

@@ -1,5 +1,7 @@
 #include "internet/desktopserviceopenurlthread.h"
 
+#include "common/waitdeadline.h"
+
 #include <QDesktopServices>
 #include <QTest>
 
@@ -30,7 +32,7 @@ TEST(desktopServiceOpenUrlThread, EveryThreadOpensItsAddressAndDeletesItself)
         QObject::connect(thread, &QObject::destroyed, [&destroyed] { ++destroyed; });
         thread->start(QThread::InheritPriority);
     }
-    const bool done = QTest::qWaitFor([&] { return destroyed == int(addresses.size()); }, 5000);
+    const bool done = QTest::qWaitFor([&] { return destroyed == int(addresses.size()); }, m_WaitDeadlineMs);
     QTest::qWait(20); // a late handler call would show up here
     QDesktopServices::unsetUrlHandler("tavelintest");
     ASSERT_TRUE(done);
@@ -56,7 +58,7 @@ TEST(desktopServiceOpenUrlThread, AnAddressNoProgramOpensIsReported)
         QObject::connect(thread, &QObject::destroyed, [&destroyed] { ++destroyed; });
         thread->start(QThread::InheritPriority);
     }
-    const bool done = QTest::qWaitFor([&] { return destroyed == int(addresses.size()); }, 5000);
+    const bool done = QTest::qWaitFor([&] { return destroyed == int(addresses.size()); }, m_WaitDeadlineMs);
     desktopServiceOpenUrlThread::setOpener({});
     ASSERT_TRUE(done);
     std::sort(failed.begin(), failed.end(), [](const QUrl& a, const QUrl& b) { return a.toString() < b.toString(); });

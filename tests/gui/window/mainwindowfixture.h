@@ -3,6 +3,7 @@
 
 #include "canvas/tavelinwidget.h"
 #include "canvas/tavelinworker.h"
+#include "common/waitdeadline.h"
 #include "folders/tltreeview.h"
 #include "window/tavelinmainwindow.h"
 #include "window/windowplacement.h"
@@ -25,7 +26,7 @@
 // in a temporary folder of the test.
 class mainWindowTest : public ::testing::Test {
 protected:
-    static constexpr int m_WaitMs = 20000;
+    static constexpr int m_WaitMs = m_WaitDeadlineMs;
 
     void SetUp() override
     {
