@@ -1,16 +1,18 @@
 // bench_copies: how well the copy descriptor finds the copies of a photograph, beside
 // two baselines, and what it costs.
 //
-//   bench_copies --cache DIR CORPUS COPIES [DUPS DUPS.tsv]
+//   bench_copies --cache DIR CORPUS COPIES [DUPS DUPS.tsv]...
 //
 // CORPUS is a folder of photographs, COPIES a folder with one subfolder per edit, each
 // holding edited copies named like their originals in CORPUS (bench/make-copies.sh
-// makes both, and DUPS with its truth table). Every copy is looked up among the
+// makes both, and the DUPS folders dups and bursts with their truth tables). Every copy is looked up among the
 // CORPUS photographs; R@1 is the share of copies whose original comes first (a tie
 // with another photograph counts as a miss). Baselines, computed from the same
 // 128-pixel picture: a 64-bit DCT hash (32x32 grey, the 8x8 lowest coefficients
 // against their median, Hamming distance) and an RGB 8x8x8 histogram (L1 distance).
-// DUPS: pair precision and recall of the duplicate groups at several thresholds
+// With BENCH_COPIES_MISSES set, every copy whose original does not come first by the
+// copy descriptor is printed with what came first.
+// Each DUPS: pair precision and recall of the duplicate groups at several thresholds
 // (with BENCH_COPIES_PAIRS set, also every pair closer than 0.25, marked true or false).
 // Cost: the descriptor's time per picture on one core against a cold load of the
 // first 100 CORPUS photographs on one core (decode, picture, feature vector).
@@ -141,19 +143,28 @@ std::vector<entry> load(const QString& dir, tavelinCache<tavelinItems>* cache)
     return out;
 }
 
-// Whether the photograph named like the query ranks first, strictly, by dist.
+// Whether the photograph named like the query ranks first, strictly, by dist. With
+// miss set, a miss is printed: the query, its distance to its original, the photograph
+// that came first and its distance.
 template <typename Dist>
-bool firstIsOriginal(const std::vector<entry>& corpus, const entry& q, Dist dist)
+bool firstIsOriginal(const std::vector<entry>& corpus, const entry& q, Dist dist, const char* miss = nullptr)
 {
     float own = -1, best = INFINITY;
+    const entry* first = nullptr;
     for (const entry& c : corpus) {
         const float d = dist(q, c);
-        if (c.name == q.name)
+        if (c.name == q.name) {
             own = d;
-        else
-            best = std::min(best, d);
+        } else if (d < best) {
+            best = d;
+            first = &c;
+        }
     }
-    return own >= 0 && own < best;
+    const bool hit = own >= 0 && own < best;
+    if (!hit && miss)
+        std::printf("miss %s/%s %.3f, first %s %.3f\n", miss, qPrintable(q.name), double(own),
+                    first ? qPrintable(first->name) : "-", double(best));
+    return hit;
 }
 
 using benchhelpers::median;
@@ -163,13 +174,17 @@ void copiesTable(const std::vector<entry>& corpus, const QString& copiesDir, tav
     std::printf("%-8s %6s %8s %8s %8s\n", "edit", "copies", "copy", "dct64", "hist512");
     int all = 0, hitCopy = 0, hitDct = 0, hitHist = 0;
     const QStringList edits = QDir(copiesDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const bool misses = qEnvironmentVariableIsSet("BENCH_COPIES_MISSES");
     for (const QString& edit : edits) {
+        const QByteArray editName = edit.toUtf8();
         const std::vector<entry> copies = load(copiesDir + "/" + edit, cache);
         int n = 0, a = 0, b = 0, c = 0;
         for (const entry& q : copies) {
             const copyDescriptor::query prepared(q.copy);
             ++n;
-            a += firstIsOriginal(corpus, q, [&](const entry&, const entry& e) { return prepared.distance(e.copy); });
+            a += firstIsOriginal(
+                corpus, q, [&](const entry&, const entry& e) { return prepared.distance(e.copy); },
+                misses ? editName.constData() : nullptr);
             b += firstIsOriginal(corpus, q, [](const entry& x, const entry& y) {
                 return float(std::popcount(x.dctHash ^ y.dctHash));
             });
@@ -222,7 +237,8 @@ void duplicatesTable(const QString& dupsDir, const QString& truthFile, tavelinCa
             const int gi = truth.value(files[i].name), gj = truth.value(files[j].name);
             truePairs += gi != 0 && gi == gj;
         }
-    std::printf("\nduplicates: %zu files, %ld true pairs\n%-9s %7s %9s %7s %7s\n", files.size(), truePairs,
+    std::printf("\nduplicates in %s: %zu files, %ld true pairs\n%-9s %7s %9s %7s %7s\n",
+                qPrintable(QFileInfo(dupsDir).fileName()), files.size(), truePairs,
                 "threshold", "groups", "precision", "recall", "seconds");
     for (float threshold : {0.06f, 0.08f, 0.10f, 0.12f, 0.14f, 0.16f, 0.18f, 0.20f, lumetra::copyGroups::m_fDefaultThreshold}) {
         QElapsedTimer timer;
@@ -290,8 +306,8 @@ int main(int argc, char** argv)
         std::printf("bench_copies: needs CORPUS and COPIES (see bench/make-copies.sh); skipped\n");
         return 0;
     }
-    if (args.size() != 2 && args.size() != 4) {
-        std::fprintf(stderr, "usage: bench_copies [--cache DIR] CORPUS COPIES [DUPS DUPS.tsv]\n");
+    if (args.size() < 2 || args.size() % 2 != 0) {
+        std::fprintf(stderr, "usage: bench_copies [--cache DIR] CORPUS COPIES [DUPS DUPS.tsv]...\n");
         return 2;
     }
     tavelinCache<tavelinItems> cache;
@@ -304,8 +320,8 @@ int main(int argc, char** argv)
     const std::vector<entry> corpus = load(args[0], cachePtr);
     std::printf("corpus: %zu photos\n", corpus.size());
     copiesTable(corpus, args[1], cachePtr);
-    if (args.size() == 4)
-        duplicatesTable(args[2], args[3], cachePtr);
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2)
+        duplicatesTable(args[i], args[i + 1], cachePtr);
     costTable(args[0]);
     return 0;
 }
