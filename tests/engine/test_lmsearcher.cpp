@@ -297,7 +297,10 @@ TEST(DynamicSearcherConcurrency, OffersFromManyThreadsWhileTheViewReads)
         });
     unsigned int hits = 0, rounds = 0;
     std::thread reader([&] {
-        while (running > 0 || rounds < 10) {
+        // The last round starts after every offer has been made: a reader that lost its
+        // core while the offers ran still hit-tests a full set of results.
+        for (bool ended = false; !ended || rounds < 10;) {
+            ended = running == 0;
             ++rounds;
             view.setMode(rounds % 2 ? dynamicResultListMode : dynamicResultPyramidMode, rounds % 3 == 0);
             s.lock();
