@@ -58,10 +58,11 @@ TEST(tavelinProgram, StartsUnderXvfbLoadsTheFolderAndQuitsOnCtrlQSavingItsSettin
     session.setProcessChannelMode(QProcess::MergedChannels);
     session.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "sh", TAVELIN_XVFB_SESSION, program,
                                dir.filePath("app/thumbscache"), dir.filePath("photos")});
-    ASSERT_TRUE(session.waitForFinished(90000)) << session.readAll().toStdString();
+    // Beyond the script's own bounds (a minute for each of its waits).
+    ASSERT_TRUE(session.waitForFinished(240000)) << session.readAll().toStdString();
     const QString output = QString::fromLocal8Bit(session.readAll());
     ASSERT_EQ(session.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    ASSERT_EQ(session.exitCode(), 0) << "90: no window, 91: nothing loaded\n" << output.toStdString();
+    ASSERT_EQ(session.exitCode(), 0) << "90: no window, 91: nothing cached, 92: no sorted map\n" << output.toStdString();
 
     QSettings after(settingsPath, QSettings::IniFormat);
     EXPECT_FALSE(after.value("MainWindow/geometry").toByteArray().isEmpty());
