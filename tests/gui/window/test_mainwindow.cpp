@@ -739,9 +739,13 @@ TEST_F(mainWindowFlow, OpeningWithoutAProgramToOpenTheFilesSaysSoOnce)
     canvas().model().selectAll();
     canvas().openSelected();
     QStringList boxes;
-    // Every box that comes up (in its own event loop) is read and closed.
+    // Every box that comes up (in its own event loop) is read, and closed once all three
+    // files have been tried: a loaded machine may start an opening thread only after
+    // the first failure's box came up.
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&boxes] {
+    QObject::connect(&closer, &QTimer::timeout, [&boxes, &asked] {
+        if (asked < 3)
+            return;
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             boxes << box->windowTitle() + ": " + box->text();
             box->accept();
