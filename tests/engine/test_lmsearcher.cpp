@@ -136,7 +136,7 @@ TEST(SearchDistance, NearestTargetAndTargetCopies)
 TEST(SearchDistanceDeathTest, CandidateWithoutFeaturesIsAProgrammingError)
 {
     controllerImage target, candidate;
-    EXPECT_DEATH(base::distance(&target, &candidate, sampleTarget), "b->featureDataValid\(\)");
+    EXPECT_DEATH(base::distance(&target, &candidate, sampleTarget), "b->featureDataValid\\(\\)");
 }
 
 TEST(DynamicSearcher, KeepsTheBestInOrder)

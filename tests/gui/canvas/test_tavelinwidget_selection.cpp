@@ -345,9 +345,11 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     m_pCanvas->model().invertSelection();
     EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count - 2));
     EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
-    for (const auto& p : m_pCanvas->model().images())
-        if (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag)
+    for (const auto& p : m_pCanvas->model().images()) {
+        if (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) {
             EXPECT_FALSE(p->m_uFlags & thumbnail::m_SelectFlag);
+        }
+    }
     m_pCanvas->model().invertSelection();
     EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
     m_pCanvas->model().selectAll();

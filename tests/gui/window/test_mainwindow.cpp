@@ -120,8 +120,9 @@ protected:
             EXPECT_EQ(s.date, row->date) << "state " << s.state;
             EXPECT_EQ(s.similarity, row->similarity) << "state " << s.state;
             EXPECT_EQ(s.waitCursor, row->waitCursor) << "state " << s.state;
-            if (s.state == tavelinWidget::DirsChanged)
+            if (s.state == tavelinWidget::DirsChanged) {
                 EXPECT_EQ(s.checked, "Sort By Name");
+            }
         }
     }
 
@@ -541,9 +542,11 @@ TEST_F(mainWindowTest, EveryCustomWidgetAndControlCanBeFoundByAccessibilityTools
         controls << menu->menu()->actions();
     }
     EXPECT_GT(controls.size(), 30);
-    for (QAction* a : controls)
-        if (!a->isSeparator())
+    for (QAction* a : controls) {
+        if (!a->isSeparator()) {
             EXPECT_FALSE(a->text().isEmpty());
+        }
+    }
     for (QDockWidget* dock : m_pWindow->findChildren<QDockWidget*>())
         EXPECT_FALSE(qobject_cast<QLabel*>(dock->titleBarWidget())->text().isEmpty()) << dock->objectName().toStdString();
 }
