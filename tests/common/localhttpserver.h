@@ -89,11 +89,18 @@ public:
         return QStringLiteral("%1://127.0.0.1:%2").arg(m_Tls.isNull() ? "http" : "https").arg(m_uPort);
     }
 
-    // The request targets received so far, in arrival order.
+    // The request targets received so far, in arrival order. The list is copied
+    // element by element under the lock: a shared copy would be detached later, by
+    // whichever thread first iterates it, and threads detaching one list at the same
+    // time race in Qt's sharing (it tests the count of owners without ordering).
     QList<QByteArray> targets() const
     {
         const QMutexLocker locker(&m_Mutex);
-        return m_Targets;
+        QList<QByteArray> copy;
+        copy.reserve(m_Targets.size());
+        for (const QByteArray& t : m_Targets)
+            copy.append(t);
+        return copy;
     }
     int countTargets(const QByteArray& part) const
     {

@@ -220,8 +220,9 @@ TEST(copyDescriptor, transformsOfTheBits)
         const copyDescriptor::hash& h = d.window(0);
         const unsigned int inverse = (t & 4u) ? (4u | (t & 1u) << 1 | (t & 2u) >> 1) : t;
         EXPECT_EQ(copyDescriptor::transformed(copyDescriptor::transformed(h, t), inverse), h) << t;
-        if (t != 0)
+        if (t != 0) {
             EXPECT_NE(copyDescriptor::transformed(h, t), h) << t;
+        }
     }
     const copyDescriptor m = describe(mirrored(g_Original));
     unsigned int differing = 0;

@@ -624,8 +624,9 @@ TEST(HierarchicSom, ProgressRunsEveryIntervalthPass)
         EXPECT_TRUE(som.sort());
         ASSERT_EQ(p.calls.size(), c.calls) << "interval " << c.interval;
         EXPECT_EQ(p.calls.front(), arrayOrder(items.size(), 5)) << "the first call follows the first pass";
-        if (c.interval != 30)
+        if (c.interval != 30) {
             EXPECT_EQ(p.calls.back(), placesOf(items)) << "the last call follows the last pass";
+        }
     }
 }
 

@@ -209,8 +209,9 @@ TEST(SyncHTTP, redirectsNeverLowerHttpsToHttp)
         to.open(QIODevice::WriteOnly);
         EXPECT_EQ(http.syncGet(path, &to), ok) << qPrintable(http.errorString());
         EXPECT_EQ(to.data(), ok ? QByteArray("secure") : QByteArray());
-        if (!ok)
+        if (!ok) {
             EXPECT_TRUE(http.errorString().contains("from https to plain http")) << qPrintable(http.errorString());
+        }
     }
     EXPECT_TRUE(plain.targets().isEmpty());
     EXPECT_TRUE(SyncHTTP::followsRedirect(QUrl("http://a/"), QUrl("https://b/")));

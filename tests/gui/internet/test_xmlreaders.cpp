@@ -93,8 +93,9 @@ TEST(yahooImgSearchV1XmlReader, documentsGoodAndBad)
         const readOutcome out = readYahoo(c.document);
         EXPECT_EQ(out.read, c.read);
         EXPECT_EQ(out.totalOk, c.totalOk);
-        if (c.totalOk)
+        if (c.totalOk) {
             EXPECT_EQ(out.total, c.total);
+        }
         EXPECT_EQ(out.results.size(), c.results);
     }
 }
@@ -205,8 +206,9 @@ TEST(flickrImgSearchXmlReader, documentsGoodAndBad)
         flickrImgSearchXmlReader reader;
         EXPECT_EQ(reader.read(&device, &results, &ok, &total), c.read);
         EXPECT_EQ(ok, c.totalOk);
-        if (c.totalOk)
+        if (c.totalOk) {
             EXPECT_EQ(total, c.total);
+        }
         EXPECT_EQ(results.size(), c.results);
     }
 }

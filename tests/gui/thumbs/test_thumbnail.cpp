@@ -147,8 +147,9 @@ TEST(thumbnailStream, version4ChecksTheFeatureBlock)
         EXPECT_EQ(r.record.featureDataValid(), c.valid);
         EXPECT_EQ((r.record.m_uFlags & thumbnail::m_IsOutVersionedFlag) != 0, !c.valid);
         EXPECT_EQ(r.record.m_uFlags & thumbnail::m_ValidFlag, 0u);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(r.record.featureData()[98], 98.0f);
+        }
     }
 }
 

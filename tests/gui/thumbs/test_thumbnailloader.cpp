@@ -377,9 +377,9 @@ TEST_F(ThumbnailLoader, ParallelLoadsGiveTheSequentialResults)
     };
     QList<result> sequential, parallel;
     for (const QString& f : files) {
-        sequential.append(result{f});
+        sequential.append(result{f, thumbnailLoader::Failed, QImage()});
         loadOne(sequential.back());
-        parallel.append(result{f});
+        parallel.append(result{f, thumbnailLoader::Failed, QImage()});
     }
     for (const result& r : parallel)
         handoffRelease(&r);
