@@ -9,6 +9,7 @@
 // for camera pictures). Without the corpus, generated 500 x 375 pictures stand in and
 // the zoomed benchmark is skipped.
 
+#include "benchcanvas.h"
 #include "benchcorpus.h"
 #include "canvas/canvaspixmapcache.h"
 #include "canvas/tavelinwidget.h"
@@ -85,11 +86,7 @@ struct canvasSetup {
         for (int i = 0; i < m_Records; ++i)
             records.emplace_back(new thumbnail(*sources[i % sources.size()]));
         canvas = std::make_unique<tavelinWidget>();
-        canvas->resize(m_CanvasWidth, m_CanvasHeight);
-        canvas->show();
-        if (!QTest::qWaitForWindowExposed(canvas.get()))
-            qFatal("the canvas was never shown");
-        canvas->splashWindowShown();
+        showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
         canvas->model().showImages(records);
         const bool sorted = QTest::qWaitFor(
             [&] { return canvas->model().currentState() == canvasModel::Idle && canvas->model().worker().isQuiet(); }, 120000);

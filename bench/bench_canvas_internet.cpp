@@ -7,6 +7,7 @@
 //   (longest and 99th percentile).
 // Three runs per case; medians. Prints one line per case.
 
+#include "benchcanvas.h"
 #include "canvas/tavelinwidget.h"
 #include "common/fakeimageservices.h"
 #include "internet/internetload.h"
@@ -58,11 +59,7 @@ searchRun runSearch(const QString& base)
 
     searchRun run;
     auto canvas = std::make_unique<tavelinWidget>();
-    canvas->resize(m_CanvasWidth, m_CanvasHeight);
-    canvas->show();
-    if (!QTest::qWaitForWindowExposed(canvas.get()))
-        qFatal("the canvas was never shown");
-    canvas->splashWindowShown();
+    showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
     canvas->model().setSearchOptions(QString(), m_Results, m_Results, m_Results);
     QCoreApplication::processEvents();
 

@@ -13,6 +13,7 @@
 // start-up, folder count, the sorted map, zoomed in to full-size images, the list by
 // name.
 
+#include "benchcanvas.h"
 #include "benchhelpers.h"
 #include "benchcli.h"
 #include "benchcorpus.h"
@@ -98,11 +99,7 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
     tavelinWorker::setCacheFolderOverride(cacheDir);
     loadRun run;
     auto canvas = std::make_unique<timedCanvas>();
-    canvas->resize(m_CanvasWidth, m_CanvasHeight);
-    canvas->show();
-    if (!QTest::qWaitForWindowExposed(canvas.get()))
-        qFatal("the canvas was never shown");
-    canvas->splashWindowShown();
+    showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
     QCoreApplication::processEvents();
     run.rssBeforeKiB = residentKiB();
 

@@ -13,6 +13,7 @@
 //   tavelin-cli load --cache CACHEDIR (OUTDIR/cache-v1024); N the image counts
 //   (multiples of 1,000; default 20000 100000).
 
+#include "benchcanvas.h"
 #include "benchhelpers.h"
 #include "benchcli.h"
 #include "canvas/tavelinwidget.h"
@@ -117,11 +118,7 @@ void measure(const QString& setDir, const QString& cacheDir, int count, double z
 
     tavelinWorker::setCacheFolderOverride(cacheDir);
     auto canvas = std::make_unique<tavelinWidget>();
-    canvas->resize(m_CanvasWidth, m_CanvasHeight);
-    canvas->show();
-    if (!QTest::qWaitForWindowExposed(canvas.get()))
-        qFatal("the canvas was never shown");
-    canvas->splashWindowShown();
+    showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
     QCoreApplication::processEvents();
 
     const scaleRun app = warmStart(*canvas, folders);

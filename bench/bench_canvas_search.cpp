@@ -10,6 +10,7 @@
 // 7 runs; make a corpus with ../shared/corpus/make-photo-corpus.sh OUTDIR and pass
 // OUTDIR/photos). Prints the medians.
 
+#include "benchcanvas.h"
 #include "benchhelpers.h"
 #include "benchcli.h"
 #include "benchcorpus.h"
@@ -23,7 +24,6 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -154,11 +154,7 @@ int main(int argc, char** argv)
 
     tavelinWorker::setCacheFolderOverride(cache);
     timedCanvas canvas;
-    canvas.resize(m_CanvasWidth, m_CanvasHeight);
-    canvas.show();
-    if (!QTest::qWaitForWindowExposed(&canvas))
-        qFatal("the canvas was never shown");
-    canvas.splashWindowShown();
+    showCanvas(canvas, m_CanvasWidth, m_CanvasHeight);
     canvas.model().setSearchOptions(QString(), 150, 450, m_Shown);
 
     std::vector<double> first, finished, cli;

@@ -11,6 +11,7 @@
 // Prints one line per figure; --shots writes the first and the complete frame of one
 // zoom into DIR.
 
+#include "benchcanvas.h"
 #include "benchhelpers.h"
 #include "benchcorpus.h"
 #include "canvas/canvaspixmapcache.h"
@@ -196,11 +197,7 @@ int main(int argc, char** argv)
     tavelinWorker::setCacheFolderOverride(work.filePath("cache"));
 
     countingCanvas canvas;
-    canvas.resize(m_CanvasWidth, m_CanvasHeight);
-    canvas.show();
-    if (!QTest::qWaitForWindowExposed(&canvas))
-        qFatal("the canvas was never shown");
-    canvas.splashWindowShown();
+    showCanvas(canvas, m_CanvasWidth, m_CanvasHeight);
     const long rssStart = residentKiB();
     canvas.model().enableAutoLoad(true);
     canvas.model().changeDirs({}, {QDir(corpus).absolutePath()});

@@ -24,14 +24,8 @@ runs=${RUNS:-3}
 jobs=${JOBS:-$(nproc)}
 cli=${TAVELIN_CLI:-$root/build-bench/tavelin-cli}
 [ -x "$cli" ] || { echo "no tavelin-cli at $cli (set TAVELIN_CLI)" >&2; exit 2; }
-need=""
-command -v heif-enc >/dev/null || need="$need libheif-examples"
-command -v vipsthumbnail >/dev/null || need="$need libvips-tools"
-[ -x /usr/bin/time ] || need="$need time"
-if [ -n "$need" ]; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $need
-fi
+. "$root/bench/benchtools.sh"
+installMissing heif-enc libheif-examples vipsthumbnail libvips-tools /usr/bin/time time
 command -v python3 >/dev/null || { echo "python3 is missing" >&2; exit 2; }
 
 mkdir -p "$out/src" "$out/heic" "$out/heic-nothumb" "$out/dng" "$out/jpeg" "$out/preview"

@@ -20,20 +20,9 @@ corpus=$(cd "$1" && pwd)
 runs=${RUNS:-3}
 jobs=${JOBS:-$(nproc)}
 
-need=""
-command -v vipsthumbnail >/dev/null || need="$need libvips-tools"
-command -v gm >/dev/null || need="$need graphicsmagick"
-[ -x /usr/bin/time ] || need="$need time"
-if [ -n "$need" ]; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $need
-fi
-
-cli=${TAVELIN_CLI:-$root/build-bench/tavelin-cli}
-if [ ! -x "$cli" ]; then
-    "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DTAVELIN_BUILD_TESTS=OFF -DTAVELIN_BUILD_BENCH=ON
-    cli=$root/build-bench/tavelin-cli
-fi
+. "$root/bench/benchtools.sh"
+installMissing vipsthumbnail libvips-tools gm graphicsmagick /usr/bin/time time
+findOrBuildCli "$root"
 export QT_QPA_PLATFORM=offscreen
 
 work=$(mktemp -d)

@@ -49,19 +49,9 @@ mapfile -t photos < <(cd "$corpus" && find . -maxdepth 1 -type f \( -iname '*.jp
     sed 's|^\./||' | sort | head -n 1000)
 [ "${#photos[@]}" -eq 1000 ] || { echo "$corpus: needs 1,000 JPEG photos, has ${#photos[@]}" >&2; exit 2; }
 
-need=""
-command -v convert >/dev/null || need="$need imagemagick"
-[ -x /usr/bin/time ] || need="$need time"
-if [ -n "$need" ]; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $need
-fi
-
-cli=${TAVELIN_CLI:-$root/build-bench/tavelin-cli}
-if [ ! -x "$cli" ]; then
-    "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DTAVELIN_BUILD_TESTS=OFF -DTAVELIN_BUILD_BENCH=ON
-    cli=$root/build-bench/tavelin-cli
-fi
+. "$root/bench/benchtools.sh"
+installMissing convert imagemagick /usr/bin/time time
+findOrBuildCli "$root"
 export QT_QPA_PLATFORM=offscreen
 
 folderName() { printf '%03d' "$1"; }

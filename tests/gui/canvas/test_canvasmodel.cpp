@@ -1,14 +1,13 @@
 // The canvas model on its own, with no widget: the load, sort and search flows as the
 // main window and tavelin-cli drive them, observed through the model's signals.
 #include "canvas/canvasmodel.h"
+#include "canvasfixture.h"
 #include "common/waitdeadline.h"
 #include "search/targetimage.h"
 
-#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QLocale>
-#include <QPainter>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,20 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Pictures of n hues (a bar whose place moves with the index), named pic0.png ...
-void writePictures(const QString& dir, int n)
-{
-    QDir().mkpath(dir);
-    for (int i = 0; i < n; ++i) {
-        QImage picture(96, 72, QImage::Format_RGB32);
-        picture.fill(QColor::fromHsv((i * 37) % 360, 200, 200));
-        QPainter painter(&picture);
-        painter.fillRect(QRect((i * 11) % 96, 0, 19, 72), QColor::fromHsv((i * 71) % 360, 200, 230));
-        painter.end();
-        picture.save(QString("%1/pic%2.png").arg(dir).arg(i), "PNG");
-    }
-}
 
 class canvasModelTest : public ::testing::Test {
 protected:
@@ -89,7 +74,7 @@ const thumbnail* record(const lumetra::refPtr<lumetra::controllerImage>& p)
 TEST_F(canvasModelTest, AChosenFolderIsLoadedSortedOnTheMapAndNotLoadedAgain)
 {
     const QString dir = folder("photos");
-    writePictures(dir, 12);
+    writePictures(dir, 12, "pic");
     ASSERT_TRUE(choose(dir));
     EXPECT_EQ(m_pModel->currentState(), canvasModel::DirsChanged);
     EXPECT_EQ(m_prompts.back(), canvasModel::LoadPrompt);
@@ -126,7 +111,7 @@ TEST_F(canvasModelTest, AChosenFolderIsLoadedSortedOnTheMapAndNotLoadedAgain)
 TEST_F(canvasModelTest, ADiskSearchRanksTheFolderAgainstTheColourBestFirst)
 {
     const QString dir = folder("photos");
-    writePictures(dir, 10);
+    writePictures(dir, 10, "pic");
     m_pModel->setSearchOptions(QString(), 150, 450, 4);
     searchOptions options;
     options.visualFilter = lumetra::colorTarget;
@@ -159,7 +144,7 @@ TEST_F(canvasModelTest, ADiskSearchRanksTheFolderAgainstTheColourBestFirst)
 TEST_F(canvasModelTest, ADiskSearchWhoseFilterRejectsEveryFileAsksToEndIt)
 {
     const QString dir = folder("photos");
-    writePictures(dir, 3);
+    writePictures(dir, 3, "pic");
     searchOptions options;
     options.query = "^nothing-matches$";
     m_pModel->searchDisk(options);

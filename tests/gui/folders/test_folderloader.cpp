@@ -361,34 +361,48 @@ TEST(folderLoader, failuresAreNotStoredAndShareThePlaceholder)
     EXPECT_EQ((*it)->m_uFlags & thumbnail::m_NotLoadedFlag, 0u);
 }
 
-TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
-{
+// Two pictures loaded once into a fresh cache; reload() changes every stored record as
+// an older program might have written it and loads the folder again.
+struct spoiledTable {
     photoFolder folder;
-    folder.add("a.png", pattern(120, 90, 1));
-    folder.add("b.png", pattern(120, 90, 2));
     QTemporaryDir cacheDir;
     tavelinCache<tavelinItems> cache;
-    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
-    folderLoader loader(&cache);
-    loader.setDecoder(readerDecoder());
-    delivered first;
-    loader.loadFolder(folder.path(), folder.files(), first.sink());
-
-    // As if an older program had written the table: vectors unusable.
-    tavelinItems table;
-    ASSERT_TRUE(cache.get(folder.path(), &table));
-    for (thumbnail& t : table.m_table) {
-        const float zeros[99] = {};
-        t.setFeatureData(2, const_cast<float*>(zeros));
-        t.m_uFlags = (t.m_uFlags | thumbnail::m_IsOutVersionedFlag) & thumbnail::m_ValidFeatureDataMask;
-    }
-    cache.insert(folder.path(), table);
-
+    folderLoader loader{&cache};
     delivered second;
-    const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), second.sink());
+
+    template <typename Spoil>
+    void reload(Spoil spoil, folderLoadResult& result)
+    {
+        folder.add("a.png", pattern(120, 90, 1));
+        folder.add("b.png", pattern(120, 90, 2));
+        ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
+        loader.setDecoder(readerDecoder());
+        delivered first;
+        loader.loadFolder(folder.path(), folder.files(), first.sink());
+        tavelinItems table;
+        ASSERT_TRUE(cache.get(folder.path(), &table));
+        for (thumbnail& t : table.m_table)
+            spoil(t);
+        cache.insert(folder.path(), table);
+        result = loader.loadFolder(folder.path(), folder.files(), second.sink());
+    }
+};
+
+TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
+{
+    spoiledTable set;
+    folderLoadResult r;
+    // Vectors unusable.
+    ASSERT_NO_FATAL_FAILURE(set.reload(
+        [](thumbnail& t) {
+            const float zeros[99] = {};
+            t.setFeatureData(2, const_cast<float*>(zeros));
+            t.m_uFlags = (t.m_uFlags | thumbnail::m_IsOutVersionedFlag) & thumbnail::m_ValidFeatureDataMask;
+        },
+        r));
     EXPECT_EQ(r.recomputed, 2u);
     EXPECT_TRUE(r.written);
-    for (const auto& t : second.records) {
+    for (const auto& t : set.second.records) {
         EXPECT_TRUE(t->featureDataValid());
         EXPECT_EQ(t->m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
         lumetra::image reference;
@@ -397,7 +411,7 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
         EXPECT_EQ(std::memcmp(reference.featureData(), t->featureData(), 396), 0);
     }
     tavelinItems again;
-    ASSERT_TRUE(cache.get(folder.path(), &again));
+    ASSERT_TRUE(set.cache.get(set.folder.path(), &again));
     for (const thumbnail& t : again.m_table)
         EXPECT_EQ(t.m_uFlags & thumbnail::m_IsOutVersionedFlag, 0u);
 }
@@ -406,33 +420,18 @@ TEST(folderLoader, outOfVersionVectorsAreComputedAgain)
 // stored, or with another version of them) gets them computed and written back.
 TEST(folderLoader, missingCopyDescriptorsAreComputedAgain)
 {
-    photoFolder folder;
-    folder.add("a.png", pattern(120, 90, 1));
-    folder.add("b.png", pattern(120, 90, 2));
-    QTemporaryDir cacheDir;
-    tavelinCache<tavelinItems> cache;
-    ASSERT_TRUE(cache.initPath(cacheDir.path(), "tlc", "tlc"));
-    folderLoader loader(&cache);
-    loader.setDecoder(readerDecoder());
-    delivered first;
-    loader.loadFolder(folder.path(), folder.files(), first.sink());
-    tavelinItems table;
-    ASSERT_TRUE(cache.get(folder.path(), &table));
-    for (thumbnail& t : table.m_table)
-        t.m_CopyDescriptor.clear();
-    cache.insert(folder.path(), table);
-
-    delivered second;
-    const folderLoadResult r = loader.loadFolder(folder.path(), folder.files(), second.sink());
+    spoiledTable set;
+    folderLoadResult r;
+    ASSERT_NO_FATAL_FAILURE(set.reload([](thumbnail& t) { t.m_CopyDescriptor.clear(); }, r));
     EXPECT_EQ(r.recomputed, 2u);
     EXPECT_TRUE(r.written);
     tavelinItems again;
-    ASSERT_TRUE(cache.get(folder.path(), &again));
+    ASSERT_TRUE(set.cache.get(set.folder.path(), &again));
     for (const thumbnail& t : again.m_table)
         EXPECT_TRUE(t.m_CopyDescriptor.valid());
     // A third load finds nothing to do.
     delivered third;
-    EXPECT_EQ(loader.loadFolder(folder.path(), folder.files(), third.sink()).recomputed, 0u);
+    EXPECT_EQ(set.loader.loadFolder(set.folder.path(), set.folder.files(), third.sink()).recomputed, 0u);
 }
 
 // Each file that no decoder reads is warned of once, with its path and why; the real
