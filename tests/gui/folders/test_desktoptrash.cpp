@@ -101,7 +101,7 @@ TEST(desktopTrash, aFileGoesToTheTrashOfItsRealPlace)
         const bool trashed = c.volume ? volumeAt(vol).trash(c.given, &inTrash, &refusal)
                                       : desktopTrash().trash(c.given, &inTrash, &refusal);
         ASSERT_TRUE(trashed) << qPrintable(refusal);
-        EXPECT_EQ(inTrash, c.trash + "/files/" + name);
+        EXPECT_EQ(inTrash.toStdString(), (c.trash + "/files/" + name).toStdString());
         EXPECT_TRUE(infoOf(c.trash, name).contains(pathLine(c.path))) << infoOf(c.trash, name).constData();
         EXPECT_FALSE(QFileInfo(sub + "/" + name).isSymLink() || QFileInfo::exists(sub + "/" + name));
         if (scenario == 2) {
