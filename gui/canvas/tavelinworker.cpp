@@ -621,6 +621,7 @@ void tavelinWorker::_load_from_net()
     request.ranked = similar;
     request.thumbSize = m_pModel->thumbSize();
     request.endpoints = internetEndpoints::fromSettings();
+    request.deadlineMs = internetLoad::deadlineMsFromSettings();
     const QString base = endpointBase();
     if (!base.isEmpty())
         request.endpoints.redirectAllTo(base);
