@@ -383,7 +383,10 @@ TEST(internetLoad, badPicturesAreSkippedAndLogged)
     const jobRun run = runJob(server, setup);
     EXPECT_FALSE(run.outcome.netError);
     EXPECT_FALSE(run.outcome.aborted);
-    EXPECT_EQ(run.records.size(), 3);
+    QStringList failures;
+    for (auto it = run.outcome.failedDownloads.cbegin(); it != run.outcome.failedDownloads.cend(); ++it)
+        failures << it.key() + ": " + it.value();
+    EXPECT_EQ(run.records.size(), 3) << failures.join(QLatin1String("\n")).toStdString();
     EXPECT_EQ(run.outcome.failed, 21u);
     EXPECT_EQ(run.outcome.failedDownloads.size(), 21);
     for (const refPtr<thumbnail>& r : run.records)
