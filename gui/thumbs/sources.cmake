@@ -2,7 +2,9 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     flickrimgsearchresult.cpp
     heifloader.cpp
     largepicturecache.cpp
+    metadataeditor.cpp
     photometadata.cpp
+    photorating.cpp
     rawloader.cpp
     thumbnail.cpp
     thumbnailcalculator.cpp
