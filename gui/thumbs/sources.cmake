@@ -4,6 +4,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     largepicturecache.cpp
     metadataeditor.cpp
     photometadata.cpp
+    photoorientation.cpp
     photorating.cpp
     rawloader.cpp
     thumbnail.cpp

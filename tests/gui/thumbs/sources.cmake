@@ -3,6 +3,7 @@ tavelin_sources(TEST_GUI_SOURCES
     test_heifloader.cpp
     test_largepicturecache.cpp
     test_photometadata.cpp
+    test_photoorientation.cpp
     test_photorating.cpp
     test_rawloader.cpp
     test_resultrecords.cpp
