@@ -26,7 +26,7 @@ TLInfoWidget::TLInfoWidget(const QString& title, QWidget* parent)
     , m_pIso(new TLValueLabel(QString(), this))
     , m_pFocal(new TLValueLabel(QString(), this))
     , m_pPosition(new TLValueLabel(QString(), this))
-    , m_pMapButton(new QPushButton(tr("Show on &Map"), this))
+    , m_pMapButton(new QPushButton(tr("Show on Map"), this))
 {
     setWindowTitle(title);
     // Each caption becomes the buddy of its value, which a screen reader reads as it is.
