@@ -3,6 +3,10 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     heifloader.cpp
     imagestructurecheck.cpp
     largepicturecache.cpp
+    metadataeditor.cpp
+    photometadata.cpp
+    photoorientation.cpp
+    photorating.cpp
     rawloader.cpp
     thumbnail.cpp
     thumbnailcalculator.cpp
