@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCommandLineParser;
 class QCoreApplication;
 class QTranslator;
 
@@ -21,8 +22,15 @@ QStringList pluginPaths(const QString& appDir, const QStringList& qtPaths);
 // several, or when loading fails, nothing is loaded and false is returned.
 bool loadTranslation(const QString& appDir, QTranslator& translator);
 
-// The command-line arguments after the program name as absolute, clean folder paths.
-QStringList startFolders(const QStringList& arguments, const QString& currentDir);
+// The command line "tavelin [--help] [--version] [FOLDER...]" for the parser.
+void describeCommandLine(QCommandLineParser& parser);
+
+// True when the arguments ask for --help or --version, which are answered before the
+// window system is opened, so that they work without a display.
+bool asksHelpOrVersion(int argc, const char* const* argv);
+
+// The folders given on the command line as absolute, clean paths.
+QStringList startFolders(const QStringList& folders, const QString& currentDir);
 
 }
 

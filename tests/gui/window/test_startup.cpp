@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -65,7 +66,36 @@ TEST(startup, OnlyASingleTranslationFileIsLoaded)
 
 TEST(startup, CommandLineFoldersBecomeAbsoluteCleanPaths)
 {
-    EXPECT_EQ(startup::startFolders({"tavelin", "photos", "/data/./trips/", "../up"}, "/home/user"),
+    EXPECT_EQ(startup::startFolders({"photos", "/data/./trips/", "../up"}, "/home/user"),
               QStringList({"/home/user/photos", "/data/trips", "/home/up"}));
-    EXPECT_TRUE(startup::startFolders({"tavelin"}, "/home/user").isEmpty());
+    EXPECT_TRUE(startup::startFolders({}, "/home/user").isEmpty());
+}
+
+// --help and --version answer without any window system: no display, no platform.
+TEST(startup, HelpAndVersionNeedNoDisplay)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {{"--version"}, 0, "tavelin "},
+        {{"-v"}, 0, "tavelin "},
+        {{"--help"}, 0, "Usage: "},
+        {{"photos", "-h"}, 0, "Usage: "},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    for (const auto& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TAVELIN_APP, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.status) << qPrintable(c.args.join(' '));
+        EXPECT_TRUE(out.startsWith(c.out)) << qPrintable(out);
+        EXPECT_TRUE(out.contains("[FOLDER...]") || !out.startsWith("Usage")) << qPrintable(out);
+    }
 }
