@@ -1,7 +1,8 @@
 #include "panels/tlinfowidget.h"
 
-#include <QFormLayout>
 #include "panels/tlvaluelabel.h"
+
+#include <QFormLayout>
 
 TLInfoWidget::TLInfoWidget(QWidget* parent)
     : TLInfoWidget(QString(), parent)
@@ -62,5 +63,5 @@ void TLInfoWidget::showImageInfo(const imageInfo& info)
     m_pName->setToolTip(info.path);
     m_pFileSize->setValue(size);
     m_pImageSize->setValue(info.width == 0 ? tr("unknown")
-                                          : QString::number(info.width) + " x " + QString::number(info.height) + " Pixel ");
+                                          : tr("%1 x %2 Pixel ").arg(info.width).arg(info.height));
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     if (startup::asksHelpOrVersion(argc, argv)) {
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationVersion(TAVELIN_VERSION);
+        startup::installTranslations(probe, QLocale());
         QCommandLineParser parser;
         startup::describeCommandLine(parser);
         parser.process(probe);
@@ -31,6 +33,8 @@ int main(int argc, char* argv[])
     const QString appDir = QCoreApplication::applicationDirPath();
     QCoreApplication::setLibraryPaths(startup::pluginPaths(appDir, QCoreApplication::libraryPaths()));
 
+    // The system's language; a catalogue shipped beside the program comes on top.
+    startup::installTranslations(app, QLocale());
     QTranslator translator;
     if (startup::loadTranslation(appDir, translator))
         QCoreApplication::installTranslator(&translator);

@@ -4,7 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
+
+#include <memory>
 
 namespace startup {
 
@@ -30,6 +34,27 @@ bool loadTranslation(const QString& appDir, QTranslator& translator)
     if (files.size() != 1)
         return false;
     return translator.load(files.first(), translations.absolutePath());
+}
+
+QList<QTranslator*> installTranslations(QCoreApplication& app, const QLocale& locale)
+{
+    QList<QTranslator*> installed;
+    const struct {
+        const char* name;
+        QString folder;
+    } catalogues[] = {
+        {"tavelin", QStringLiteral(":/translations")},
+        {"qtbase", QLibraryInfo::path(QLibraryInfo::TranslationsPath)},
+    };
+    for (const auto& c : catalogues) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, QLatin1String(c.name), QStringLiteral("_"), c.folder) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            translator->setParent(&app);
+            installed.append(translator.release());
+        }
+    }
+    return installed;
 }
 
 void describeCommandLine(QCommandLineParser& parser)

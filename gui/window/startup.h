@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QCommandLineParser;
+class QLocale;
 class QCoreApplication;
 class QTranslator;
 
@@ -21,6 +22,13 @@ QStringList pluginPaths(const QString& appDir, const QStringList& qtPaths);
 // Loads the one "*.qm" file of "../Translations" into translator. With no file, with
 // several, or when loading fails, nothing is loaded and false is returned.
 bool loadTranslation(const QString& appDir, QTranslator& translator);
+
+// Installs the catalogues for the languages of locale (for the system locale: LANGUAGE,
+// then LC_ALL, LC_MESSAGES and LANG): the application's own, compiled in under
+// ":/translations", and Qt's "qtbase" from Qt's translation folder, so that the
+// standard dialogs speak the same language. The translators become children of app;
+// the installed ones are returned.
+QList<QTranslator*> installTranslations(QCoreApplication& app, const QLocale& locale);
 
 // The command line "tavelin [--help] [--version] [FOLDER...]" for the parser.
 void describeCommandLine(QCommandLineParser& parser);

@@ -1,7 +1,9 @@
 #include "window/startup.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -97,5 +99,62 @@ TEST(startup, HelpAndVersionNeedNoDisplay)
         EXPECT_EQ(p.exitCode(), c.status) << qPrintable(c.args.join(' '));
         EXPECT_TRUE(out.startsWith(c.out)) << qPrintable(out);
         EXPECT_TRUE(out.contains("[FOLDER...]") || !out.startsWith("Usage")) << qPrintable(out);
+    }
+}
+
+// The German catalogue is compiled into the program and translates the menus; Qt's own
+// catalogue comes with it, so that standard buttons match. A language without a
+// catalogue keeps the English texts.
+TEST(startup, TheCatalogueOfTheLocaleTranslatesTheMenus)
+{
+    const struct {
+        QLocale locale;
+        int catalogues;
+        const char* file;   // the File menu's title
+        const char* cancel; // a standard button of Qt's
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), 2, "Datei", "Abbrechen"},
+        {QLocale(QLocale::German, QLocale::Austria), 2, "Datei", "Abbrechen"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "File", "Cancel"},
+    };
+    for (const auto& c : cases) {
+        const QList<QTranslator*> installed = startup::installTranslations(*QCoreApplication::instance(), c.locale);
+        EXPECT_EQ(installed.size(), c.catalogues) << qPrintable(c.locale.name());
+        EXPECT_EQ(QCoreApplication::translate("tavelinMainWindow", "File"), QString::fromUtf8(c.file));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
+        for (QTranslator* t : installed) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+}
+
+// The program follows the system's language: LANG, and LANGUAGE before it.
+TEST(startup, TheProgramSpeaksTheSystemLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* language;
+        bool german;
+    } cases[] = {
+        {"de_DE.UTF-8", "", true},
+        {"C.UTF-8", "", false},
+        {"en_US.UTF-8", "de", true},
+        {"de_DE.UTF-8", "en", false},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(name);
+        env.insert("LANG", c.lang);
+        if (*c.language)
+            env.insert("LANGUAGE", c.language);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TAVELIN_APP, {"--help"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(out.contains(QString::fromUtf8("Ordner")), c.german) << c.lang << " " << c.language << "\n"
+                                                                         << qPrintable(out);
     }
 }
