@@ -89,11 +89,11 @@
     <name>TLFileProgress</name>
     <message>
         <source>Moving %1 of %2 images...</source>
-        <translation>Verschiebe %1 von %2 Bildern …</translation>
+        <translation>Verschiebe %L1 von %L2 Bildern …</translation>
     </message>
     <message>
         <source>Copying %1 of %2 images...</source>
-        <translation>Kopiere %1 von %2 Bildern …</translation>
+        <translation>Kopiere %L1 von %L2 Bildern …</translation>
     </message>
     <message>
         <source>Stop</source>
@@ -406,7 +406,7 @@
     <name>canvasPictureAccessible</name>
     <message>
         <source>Picture %1 of %2%3</source>
-        <translation>Bild %1 von %2%3</translation>
+        <translation>Bild %L1 von %L2%3</translation>
     </message>
     <message>
         <source>, selected</source>
@@ -500,7 +500,7 @@
     </message>
     <message>
         <source>%1 files</source>
-        <translation>%1 Dateien</translation>
+        <translation>%L1 Dateien</translation>
     </message>
     <message>
         <source>cannot move to another drive; copy instead</source>
@@ -570,11 +570,11 @@ Hinweis: Die Dateien werden in den Papierkorb verschoben …</translation>
     </message>
     <message>
         <source>%1 files cannot be moved to the trash:</source>
-        <translation>%1 Dateien können nicht in den Papierkorb verschoben werden:</translation>
+        <translation>%L1 Dateien können nicht in den Papierkorb verschoben werden:</translation>
     </message>
     <message>
         <source>... and %1 more (the log names each)</source>
-        <translation>… und %1 weitere (das Protokoll nennt jede)</translation>
+        <translation>… und %L1 weitere (das Protokoll nennt jede)</translation>
     </message>
     <message>
         <source>Do you really want to delete them for good?
@@ -588,7 +588,7 @@ Hinweis: Die Dateien werden nicht in den Papierkorb verschoben …</translation>
     </message>
     <message>
         <source>Do you really want to open %1 images?</source>
-        <translation>Wollen Sie wirklich %1 Bilder öffnen?</translation>
+        <translation>Wollen Sie wirklich %L1 Bilder öffnen?</translation>
     </message>
     <message>
         <source>Clipboard Operation failed</source>
@@ -632,7 +632,7 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
     </message>
     <message>
         <source>%1 of %2</source>
-        <translation>%1 von %2</translation>
+        <translation>%L1 von %L2</translation>
     </message>
     <message>
         <source>Full-window view: %1. Left and Right show the previous and next picture, plus and minus zoom, 1 shows the actual size, 0 fits, Escape returns to the canvas.</source>
@@ -950,7 +950,7 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
     </message>
     <message>
         <source>Folder contains %1 images.</source>
-        <translation>Der Ordner enthält %1 Bilder.</translation>
+        <translation>Der Ordner enthält %L1 Bilder.</translation>
     </message>
     <message>
         <source>Search images</source>
@@ -988,7 +988,7 @@ Bitte wählen Sie einen anderen Ordner für die Suche.</translation>
     </message>
     <message>
         <source>Selected folder contains %1 image files.</source>
-        <translation>Der ausgewählte Ordner enthält %1 Bilddateien.</translation>
+        <translation>Der ausgewählte Ordner enthält %L1 Bilddateien.</translation>
     </message>
     <message>
         <source>Selected folders contain one image file.</source>
@@ -996,7 +996,7 @@ Bitte wählen Sie einen anderen Ordner für die Suche.</translation>
     </message>
     <message>
         <source>Selected folders contain %1 image files.</source>
-        <translation>Die ausgewählten Ordner enthalten %1 Bilddateien.</translation>
+        <translation>Die ausgewählten Ordner enthalten %L1 Bilddateien.</translation>
     </message>
     <message>
         <source>

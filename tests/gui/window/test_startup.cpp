@@ -112,21 +112,27 @@ TEST(startup, TheCatalogueOfTheLocaleTranslatesTheMenus)
         int catalogues;
         const char* file;   // the File menu's title
         const char* cancel; // a standard button of Qt's
+        const char* count;  // a count in the locale's format
     } cases[] = {
-        {QLocale(QLocale::German, QLocale::Germany), 2, "Datei", "Abbrechen"},
-        {QLocale(QLocale::German, QLocale::Austria), 2, "Datei", "Abbrechen"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "File", "Cancel"},
+        {QLocale(QLocale::German, QLocale::Germany), 2, "Datei", "Abbrechen", "Der Ordner enthält 12.345 Bilder."},
+        {QLocale(QLocale::German, QLocale::Austria), 2, "Datei", "Abbrechen", "Der Ordner enthält 12\u00a0345 Bilder."},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "File", "Cancel", "Folder contains 12345 images."},
     };
+    const QLocale before;
     for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
         const QList<QTranslator*> installed = startup::installTranslations(*QCoreApplication::instance(), c.locale);
         EXPECT_EQ(installed.size(), c.catalogues) << qPrintable(c.locale.name());
         EXPECT_EQ(QCoreApplication::translate("tavelinMainWindow", "File"), QString::fromUtf8(c.file));
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(QCoreApplication::translate("tavelinWidget", "Folder contains %1 images.").arg(12345),
+                  QString::fromUtf8(c.count));
         for (QTranslator* t : installed) {
             QCoreApplication::removeTranslator(t);
             delete t;
         }
     }
+    QLocale::setDefault(before);
 }
 
 // The program follows the system's language: LANG, and LANGUAGE before it.
