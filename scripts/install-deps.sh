@@ -12,6 +12,8 @@ libjpeg62-turbo-dev
 libheif-dev libraw-dev libexiv2-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick
+qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
+appstream desktop-file-utils groff-base
 "
 
 missing=""

@@ -30,17 +30,31 @@ QDataStream& operator>>(QDataStream& stream, masterCacheItem& item)
 
 QString fileCache::defaultFolder(const QString& folderName)
 {
-    return defaultFolder(folderName, QCoreApplication::applicationDirPath());
+    return defaultFolder(folderName, QCoreApplication::applicationDirPath(),
+                         QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
 }
 
-QString fileCache::defaultFolder(const QString& folderName, const QString& appDir)
+QString fileCache::defaultFolder(const QString& folderName, const QString& appDir, const QString& userCacheDir)
 {
-    const QFileInfo app(appDir);
-    const QFileInfo inApp(appDir + "/" + folderName);
-    const bool usable = inApp.exists() ? (inApp.isDir() && inApp.isWritable()) : (app.isDir() && app.isWritable());
-    if (!appDir.isEmpty() && usable)
-        return inApp.filePath();
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/" + folderName;
+    const QString perUser = userCacheDir + "/" + folderName;
+    if (appDir.isEmpty() || QFileInfo(appDir) == QFileInfo(userCacheDir))
+        return perUser;
+    const QString beside = appDir + "/" + folderName;
+    const QFileInfo old(beside);
+    if (!old.isDir() || QFileInfo::exists(perUser))
+        return perUser;
+    // A rename moves the whole folder at once or not at all, so a failure leaves the
+    // old cache complete where it was. Two programs starting together may race here:
+    // the loser finds the folder gone and the new one in place.
+    QDir().mkpath(userCacheDir);
+    if (QDir().rename(beside, perUser)) {
+        qCInfo(lcCache) << "moved the cache" << beside << "to" << perUser;
+        return perUser;
+    }
+    if (QFileInfo::exists(perUser))
+        return perUser;
+    qCInfo(lcCache) << "cannot move the cache" << beside << "to" << perUser << "; it is used where it is";
+    return beside;
 }
 
 bool fileCache::init(const QString& folderName, const QString& suffix, const QString& masterSuffix)

@@ -60,12 +60,15 @@ public:
     fileCache() = default;
     virtual ~fileCache() = default;
 
-    // The folder the cache named folderName lives in: inside the application's folder
-    // when that can be written, else in the per-user cache location, so that an
-    // installed application still keeps its cache.
+    // The folder the cache named folderName lives in: the per-user cache location
+    // (on Linux $XDG_CACHE_HOME, by default ~/.cache, then the application's folder),
+    // never the program's folder. A cache that an older version kept beside the
+    // program is moved there the first time; while it cannot be moved (another file
+    // system, no right to) it is used where it is. Nothing of it is ever deleted.
     static QString defaultFolder(const QString& folderName);
-    // The same choice for an application folder given by the caller.
-    static QString defaultFolder(const QString& folderName, const QString& appDir);
+    // The same choice for a program folder and a per-user cache folder given by the
+    // caller.
+    static QString defaultFolder(const QString& folderName, const QString& appDir, const QString& userCacheDir);
 
     // Sets up the cache in defaultFolder(folderName) and loads the index.
     bool init(const QString& folderName, const QString& suffix, const QString& masterSuffix);

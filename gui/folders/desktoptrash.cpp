@@ -2,6 +2,7 @@
 
 #include "folders/fileoperations.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -47,12 +48,12 @@ QString shown(const QByteArray& path)
 bool ownFolder(const QByteArray& path, QString& refusal)
 {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        refusal = "the trash folder " + shown(path) + " cannot be made: " + qt_error_string(errno);
+        refusal = QCoreApplication::translate("desktopTrash", "the trash folder %1 cannot be made: %2").arg(shown(path), qt_error_string(errno));
         return false;
     }
     struct stat s {};
     if (::lstat(path.constData(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != ::geteuid()) {
-        refusal = "the trash folder " + shown(path) + " is not a folder of this user's own";
+        refusal = QCoreApplication::translate("desktopTrash", "the trash folder %1 is not a folder of this user's own").arg(shown(path));
         return false;
     }
     return true;
@@ -79,7 +80,7 @@ bool volumeTrash(const QByteArray& topdir, QByteArray& dir, QString& refusal)
     dir = join(topdir, ".Trash-" + uid);
     if (prepared(dir, refusal))
         return true;
-    refusal = "its drive (" + shown(topdir) + ") has no trash that can be used: " + refusal;
+    refusal = QCoreApplication::translate("desktopTrash", "its drive (%1) has no trash that can be used: %2").arg(shown(topdir), refusal);
     return false;
 }
 
@@ -192,7 +193,7 @@ bool desktopTrash::trashFor(dev_t device, const QByteArray& folder, place& p, QS
     dev_t homeDevice = 0;
     if (!data.isEmpty() && deviceOf(QFile::encodeName(data), homeDevice) && homeDevice == device) {
         if (!QDir().mkpath(data)) {
-            refusal = "the data folder " + data + " cannot be made";
+            refusal = QCoreApplication::translate("desktopTrash", "the data folder %1 cannot be made").arg(data);
             return false;
         }
         p = {join(QFile::encodeName(data), "Trash"), QByteArray()};
@@ -240,19 +241,19 @@ bool desktopTrash::trash(const QString& path, QString* inTrash, QString* refusal
     const int slash = given.lastIndexOf('/');
     const QByteArray name = given.mid(slash + 1);
     if (name.isEmpty() || name == "." || name == "..")
-        return refuse("it is not a file");
+        return refuse(QCoreApplication::translate("desktopTrash", "it is not a file"));
     // The real place of the file: its folders resolved, the file itself not.
     char* resolved = ::realpath(slash > 0 ? given.left(slash).constData() : "/", nullptr);
     if (!resolved)
-        return refuse("its folder cannot be resolved: " + qt_error_string(errno));
+        return refuse(QCoreApplication::translate("desktopTrash", "its folder cannot be resolved: %1").arg(qt_error_string(errno)));
     const QByteArray folder(resolved);
     std::free(resolved);
     const QByteArray file = join(folder, name);
     struct stat s {};
     if (statOf(file, s, false) != 0)
-        return refuse(errno == ENOENT ? QStringLiteral("it is no longer there") : qt_error_string(errno));
+        return refuse(errno == ENOENT ? QCoreApplication::translate("desktopTrash", "it is no longer there") : qt_error_string(errno));
     if (S_ISDIR(s.st_mode))
-        return refuse("it is a folder");
+        return refuse(QCoreApplication::translate("desktopTrash", "it is a folder"));
     place p;
     QString why;
     if (!trashFor(s.st_dev, folder, p, why))
@@ -275,7 +276,7 @@ bool desktopTrash::trash(const QString& path, QString* inTrash, QString* refusal
     for (int race = 0; race < g_MaxRaces; ++race) {
         const qint64 i = firstFree(taken, from);
         if (i < 0)
-            return refuse("every name for it in the trash " + shown(p.dir) + " is taken");
+            return refuse(QCoreApplication::translate("desktopTrash", "every name for it in the trash %1 is taken").arg(shown(p.dir)));
         from = i + 1;
         const QByteArray trashed = trashName(name, int(i), nameMax);
         const QByteArray infoPath = join(infoDir, trashed + g_InfoSuffix);
@@ -285,7 +286,7 @@ bool desktopTrash::trash(const QString& path, QString* inTrash, QString* refusal
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return refuse("its info entry " + shown(infoPath) + " cannot be written: " + qt_error_string(errno));
+            return refuse(QCoreApplication::translate("desktopTrash", "its info entry %1 cannot be written: %2").arg(shown(infoPath), qt_error_string(errno)));
         }
         const bool written = writeAll(fd, text);
         int error = errno;
@@ -294,7 +295,7 @@ bool desktopTrash::trash(const QString& path, QString* inTrash, QString* refusal
             error = errno;
         if (!written || !closed) {
             ::unlink(infoPath.constData());
-            return refuse("its info entry " + shown(infoPath) + " cannot be written: " + qt_error_string(error));
+            return refuse(QCoreApplication::translate("desktopTrash", "its info entry %1 cannot be written: %2").arg(shown(infoPath), qt_error_string(error)));
         }
         struct stat there {};
         if (::lstat(target.constData(), &there) == 0) {
@@ -310,7 +311,7 @@ bool desktopTrash::trash(const QString& path, QString* inTrash, QString* refusal
         error = errno;
         ::unlink(infoPath.constData());
         if (error != EEXIST)
-            return refuse("it cannot be moved into " + shown(filesDir) + ": " + qt_error_string(error));
+            return refuse(QCoreApplication::translate("desktopTrash", "it cannot be moved into %1: %2").arg(shown(filesDir), qt_error_string(error)));
     }
-    return refuse("its names in the trash " + shown(p.dir) + " kept being taken by another program");
+    return refuse(QCoreApplication::translate("desktopTrash", "its names in the trash %1 kept being taken by another program").arg(shown(p.dir)));
 }

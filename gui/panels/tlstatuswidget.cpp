@@ -1,7 +1,9 @@
 #include "panels/tlstatuswidget.h"
 
-#include <QFormLayout>
 #include "panels/tlvaluelabel.h"
+
+#include <QFormLayout>
+#include <QLocale>
 
 TLStatusWidget::TLStatusWidget(QWidget* parent)
     : TLStatusWidget(QString(), parent)
@@ -28,13 +30,26 @@ QString TLStatusWidget::numDirs() const { return m_pDirs->text(); }
 QString TLStatusWidget::numFiles() const { return m_pFiles->text(); }
 QString TLStatusWidget::numSelected() const { return m_pSelected->text(); }
 
+namespace {
+
+// The counts arrive as plain digits; they are shown in the format of the user's
+// locale (1.234 in German, 1,234 in English). Any other text stays as it is.
+QString localNumber(const QString& text)
+{
+    bool ok = false;
+    const qulonglong n = text.toULongLong(&ok);
+    return ok ? QLocale().toString(n) : text;
+}
+
+} // namespace
+
 void TLStatusWidget::setStatusWidget(const QString& strNumDirs, const QString& strNumFiles)
 {
-    m_pDirs->setValue(strNumDirs);
-    m_pFiles->setValue(strNumFiles);
+    m_pDirs->setValue(localNumber(strNumDirs));
+    m_pFiles->setValue(localNumber(strNumFiles));
 }
 
 void TLStatusWidget::setNumSelected(const QString& strSelected)
 {
-    m_pSelected->setValue(strSelected);
+    m_pSelected->setValue(localNumber(strSelected));
 }

@@ -1,8 +1,14 @@
 #include "window/startup.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
+
+#include <memory>
 
 namespace startup {
 
@@ -30,12 +36,56 @@ bool loadTranslation(const QString& appDir, QTranslator& translator)
     return translator.load(files.first(), translations.absolutePath());
 }
 
+QList<QTranslator*> installTranslations(QCoreApplication& app, const QLocale& locale)
+{
+    QList<QTranslator*> installed;
+    const struct {
+        const char* name;
+        QString folder;
+    } catalogues[] = {
+        {"tavelin", QStringLiteral(":/translations")},
+        {"qtbase", QLibraryInfo::path(QLibraryInfo::TranslationsPath)},
+    };
+    for (const auto& c : catalogues) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, QLatin1String(c.name), QStringLiteral("_"), c.folder) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            translator->setParent(&app);
+            installed.append(translator.release());
+        }
+    }
+    return installed;
+}
+
+void describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QCoreApplication::translate("startup", "Tavelin shows the pictures of folders sorted by similarity."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QCoreApplication::translate("startup", "folder"),
+                                 QCoreApplication::translate("startup", "Folders to show at the start."),
+                                 QCoreApplication::translate("startup", "[FOLDER...]"));
+}
+
+bool asksHelpOrVersion(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--")
+            return false;
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" || arg == "--version")
+            return true;
+    }
+    return false;
+}
+
 QStringList startFolders(const QStringList& arguments, const QString& currentDir)
 {
     QStringList folders;
     const QDir base(currentDir);
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        folders.append(QDir::cleanPath(base.absoluteFilePath(arguments[i])));
+    for (const QString& folder : arguments)
+        folders.append(QDir::cleanPath(base.absoluteFilePath(folder)));
     return folders;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QCommandLineParser;
+class QLocale;
 class QCoreApplication;
 class QTranslator;
 
@@ -21,8 +23,22 @@ QStringList pluginPaths(const QString& appDir, const QStringList& qtPaths);
 // several, or when loading fails, nothing is loaded and false is returned.
 bool loadTranslation(const QString& appDir, QTranslator& translator);
 
-// The command-line arguments after the program name as absolute, clean folder paths.
-QStringList startFolders(const QStringList& arguments, const QString& currentDir);
+// Installs the catalogues for the languages of locale (for the system locale: LANGUAGE,
+// then LC_ALL, LC_MESSAGES and LANG): the application's own, compiled in under
+// ":/translations", and Qt's "qtbase" from Qt's translation folder, so that the
+// standard dialogs speak the same language. The translators become children of app;
+// the installed ones are returned.
+QList<QTranslator*> installTranslations(QCoreApplication& app, const QLocale& locale);
+
+// The command line "tavelin [--help] [--version] [FOLDER...]" for the parser.
+void describeCommandLine(QCommandLineParser& parser);
+
+// True when the arguments ask for --help or --version, which are answered before the
+// window system is opened, so that they work without a display.
+bool asksHelpOrVersion(int argc, const char* const* argv);
+
+// The folders given on the command line as absolute, clean paths.
+QStringList startFolders(const QStringList& folders, const QString& currentDir);
 
 }
 

@@ -103,13 +103,12 @@ QMenu* tavelinMainWindow::createPopupMenu()
     return nullptr;
 }
 
-QDockWidget* tavelinMainWindow::makeDock(const QString& title, const QString& untranslatedTitle,
-                                         const char* objectName, const char* titleObjectName)
+QDockWidget* tavelinMainWindow::makeDock(const QString& title, const char* objectName, const char* titleObjectName)
 {
     auto* dock = new QDockWidget(title, this);
     dock->setObjectName(objectName);
     dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    auto* label = new QLabel(untranslatedTitle, dock);
+    auto* label = new QLabel(title, dock);
     label->setObjectName(titleObjectName);
     dock->setTitleBarWidget(label);
     connect(dock, &QDockWidget::topLevelChanged, this, &tavelinMainWindow::dockFloatStateChanged);
@@ -118,12 +117,12 @@ QDockWidget* tavelinMainWindow::makeDock(const QString& title, const QString& un
 
 void tavelinMainWindow::createDocks()
 {
-    m_pExplorerDock = makeDock(tr("Explorer"), "Explorer", "exporerdock", "explorerDockTitle");
-    m_pPreviewDock = makeDock(tr("Preview"), "Preview", "previewDock", "previewDockTitle");
+    m_pExplorerDock = makeDock(tr("Explorer"), "exporerdock", "explorerDockTitle");
+    m_pPreviewDock = makeDock(tr("Preview"), "previewDock", "previewDockTitle");
     m_pPreviewDock->setFixedHeight(previewDockHeight);
-    m_pImageSearchDock = makeDock(tr("Image Search"), "Image Search", "imageSearchDock", "searchDockTitle");
-    m_pStatusDock = makeDock(tr("Status"), "Status", "statusDock", "statusDockTitle");
-    m_pInfoDock = makeDock(tr("Info"), "Info", "infoDock", "infoDockTitle");
+    m_pImageSearchDock = makeDock(tr("Image Search"), "imageSearchDock", "searchDockTitle");
+    m_pStatusDock = makeDock(tr("Status"), "statusDock", "statusDockTitle");
+    m_pInfoDock = makeDock(tr("Info"), "infoDock", "infoDockTitle");
     m_pInfoDock->setFixedHeight(infoDockHeight);
     m_pInfoDock->setAutoFillBackground(true);
 

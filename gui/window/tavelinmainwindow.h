@@ -137,8 +137,7 @@ private:
     void takeFocus(bool explorerStaysEnabled);
     QAction* makeAction(const QString& text, const QString& toolTip, const QString& shortcut, const char* icon,
                         bool checkable);
-    QDockWidget* makeDock(const QString& title, const QString& untranslatedTitle, const char* objectName,
-                          const char* titleObjectName);
+    QDockWidget* makeDock(const QString& title, const char* objectName, const char* titleObjectName);
     QDir::Filters explorerFilter(bool hidden) const;
     // Checks a sort action of the exclusive group without running it; it stays disabled
     // unless enableAgain.

@@ -17,11 +17,13 @@ struct cliRun {
 
 inline cliRun runTavelinCli(const QStringList& args, int timeoutMs = 120000)
 {
-    // Without a runtime folder Qt warns on stderr, which would hide what the tool says.
-    static QTemporaryDir runtime;
+    // A run without --cache keeps its cache in the per-user location: one of the tests'.
+    static QTemporaryDir cacheHome;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    // As under cron or ssh: the tool says nothing about the missing runtime folder.
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("XDG_CACHE_HOME", cacheHome.path());
     p.setProcessEnvironment(env);
     p.start(TAVELIN_CLI, args);
     const bool finished = p.waitForFinished(timeoutMs);

@@ -26,24 +26,18 @@ QImage failurePicture()
 
 } // namespace
 
-bool takeFolderOption(const QStringList& args, int& i, cliFolderOptions& options, QString& error)
+QList<cliOption> folderOptionList()
 {
-    const QString& arg = args[i];
-    if (arg == "--recursive") {
-        options.recursive = true;
-        return true;
-    }
-    if (arg == "--cache") {
-        if (i + 1 >= args.size())
-            error = "--cache needs a folder";
-        else
-            options.cacheDir = args[++i];
-        return true;
-    }
-    if (arg.startsWith("--"))
-        return false;
-    options.dirs.append(arg);
-    return true;
+    return {{"--recursive", cliOption::Flag, {}}, {"--cache", cliOption::Value, "a folder"}};
+}
+
+cliFolderOptions folderOptions(const cliArguments& args)
+{
+    cliFolderOptions options;
+    options.recursive = args.isSet("--recursive");
+    options.cacheDir = args.value("--cache");
+    options.dirs = args.positional();
+    return options;
 }
 
 QString checkFolders(const cliFolderOptions& options)

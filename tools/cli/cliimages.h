@@ -1,6 +1,7 @@
 #ifndef TAVELIN_CLIIMAGES_H
 #define TAVELIN_CLIIMAGES_H
 
+#include "cliarguments.h"
 #include "lmrefptr.h"
 #include "thumbs/thumbnail.h"
 
@@ -15,10 +16,10 @@ struct cliFolderOptions {
     QStringList dirs;
 };
 
-// Takes --recursive, --cache DIR or a folder argument at args[i] (advancing i past
-// the option's value). Returns false for anything else; error is set when the option
-// is known but malformed.
-bool takeFolderOption(const QStringList& args, int& i, cliFolderOptions& options, QString& error);
+// The options of a folder load: --recursive and --cache DIR.
+QList<cliOption> folderOptionList();
+// The folder options as parsed, the positional arguments taken as the folders.
+cliFolderOptions folderOptions(const cliArguments& args);
 
 // An empty string when the folders are given and readable, else the message.
 QString checkFolders(const cliFolderOptions& options);

@@ -48,28 +48,20 @@ thumbnail pictureRecord(const cliTargets& targets)
 
 } // namespace
 
-bool takeTargetOption(const QStringList& args, int& i, cliTargets& targets, QString& error)
+QList<cliOption> targetOptionList()
 {
-    const QString& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--example") {
-        targets.kinds += targets.examples.isEmpty();
-        const int before = int(targets.examples.size());
-        while (i + 1 < args.size() && !args[i + 1].startsWith("--") && !QFileInfo(args[i + 1]).isDir())
-            targets.examples.append(args[++i]);
-        if (int(targets.examples.size()) == before)
-            error = "--example needs an image";
-    } else if (arg == "--sketch") {
-        ++targets.kinds;
-        if (!hasValue)
-            error = "--sketch needs an image";
-        else
-            targets.sketch = args[++i];
-    } else if (arg == "--colors") {
-        ++targets.kinds;
-        if (!hasValue || !parseColors(args[++i], targets.colors))
-            error = "--colors needs 1 to 4 colours as RRGGBB[,RRGGBB...]";
-    } else {
+    return {{"--example", cliOption::List, "an image"},
+            {"--sketch", cliOption::Value, "an image"},
+            {"--colors", cliOption::Value, "1 to 4 colours as RRGGBB[,RRGGBB...]"}};
+}
+
+bool takeTargets(const cliArguments& args, cliTargets& targets, QString& error)
+{
+    targets.examples = args.values("--example");
+    targets.sketch = args.value("--sketch");
+    targets.kinds = int(!targets.examples.isEmpty()) + args.count("--sketch") + args.count("--colors");
+    if (args.isSet("--colors") && !parseColors(args.value("--colors"), targets.colors)) {
+        error = "--colors needs 1 to 4 colours as RRGGBB[,RRGGBB...]";
         return false;
     }
     return true;

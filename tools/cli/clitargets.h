@@ -1,6 +1,7 @@
 #ifndef TAVELIN_CLITARGETS_H
 #define TAVELIN_CLITARGETS_H
 
+#include "cliarguments.h"
 #include "lmimage.h"
 #include "lmsearchtypes.h"
 #include "search/searchoptions.h"
@@ -19,10 +20,11 @@ struct cliTargets {
     int kinds = 0; // how many of the three were given
 };
 
-// Takes --example IMAGE..., --sketch IMAGE or --colors RRGGBB[,...] at args[i],
-// advancing i past its values. False for any other argument; error is set when the
-// option is known but malformed. Examples run up to the next option or folder.
-bool takeTargetOption(const QStringList& args, int& i, cliTargets& targets, QString& error);
+// The target options: --example IMAGE... (the images run up to the next option or
+// folder), --sketch IMAGE and --colors RRGGBB[,...].
+QList<cliOption> targetOptionList();
+// The targets as parsed; false, with the message in error, when --colors is malformed.
+bool takeTargets(const cliArguments& args, cliTargets& targets, QString& error);
 
 // Empty when exactly one kind was given and its files exist, else the message.
 QString checkTargets(const cliTargets& targets);

@@ -19,21 +19,18 @@ struct duplicatesOptions {
 
 int parse(const QStringList& args, duplicatesOptions& options)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        QString error;
-        if (arg == "--threshold") {
-            bool ok = false;
-            const float t = i + 1 < args.size() ? args[++i].toFloat(&ok) : -1.0f;
-            if (!ok || !(t >= 0.0f && t <= 1.0f))
-                return cliUsageError("duplicates: --threshold needs a number from 0 to 1");
-            options.threshold = t;
-        } else if (!takeFolderOption(args, i, options.folders, error)) {
-            return cliUsageError(QString("duplicates: unknown option \"%1\"").arg(arg));
-        } else if (!error.isEmpty()) {
-            return cliUsageError("duplicates: " + error);
-        }
+    cliArguments parsed(folderOptionList() +
+                        QList<cliOption>{{"--threshold", cliOption::Value, "a number from 0 to 1"}});
+    if (!parsed.parse(args))
+        return cliUsageError("duplicates: " + parsed.error());
+    if (parsed.isSet("--threshold")) {
+        bool ok = false;
+        const float t = parsed.value("--threshold").toFloat(&ok);
+        if (!ok || !(t >= 0.0f && t <= 1.0f))
+            return cliUsageError("duplicates: --threshold needs a number from 0 to 1");
+        options.threshold = t;
     }
+    options.folders = folderOptions(parsed);
     const QString problem = checkFolders(options.folders);
     if (!problem.isEmpty())
         return cliUsageError("duplicates: " + problem);

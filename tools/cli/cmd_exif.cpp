@@ -1,3 +1,4 @@
+#include "cliarguments.h"
 #include "clicommand.h"
 
 #include "src/exifthumbnailextractor.h"
@@ -11,14 +12,13 @@ namespace {
 
 int runExif(const QStringList& args)
 {
-    for (const QString& arg : args) {
-        if (arg.startsWith("--"))
-            return cliUsageError(QString("exif: unknown option \"%1\"").arg(arg));
-    }
-    if (args.size() != 2)
+    cliArguments parsed({});
+    if (!parsed.parse(args))
+        return cliUsageError("exif: " + parsed.error());
+    if (parsed.positional().size() != 2)
         return cliUsageError("exif: expected IMAGE and OUT.jpg");
-    const QString& image = args[0];
-    const QString& out = args[1];
+    const QString image = parsed.positional()[0];
+    const QString out = parsed.positional()[1];
     if (!QFileInfo(image).isFile())
         return cliUsageError(QString("exif: no such file \"%1\"").arg(image));
 

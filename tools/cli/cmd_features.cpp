@@ -1,3 +1,4 @@
+#include "cliarguments.h"
 #include "clicommand.h"
 
 #include "core/qimagefeatures.h"
@@ -41,20 +42,15 @@ int thumbnailFeatures(const QString& path)
 
 int runFeatures(const QStringList& args)
 {
-    bool raw = false;
-    QString path;
-    for (const QString& arg : args) {
-        if (arg == "--raw")
-            raw = true;
-        else if (arg.startsWith("--"))
-            return cliUsageError(QString("features: unknown option \"%1\"").arg(arg));
-        else if (!path.isEmpty())
-            return cliUsageError("features: only one IMAGE is accepted");
-        else
-            path = arg;
-    }
-    if (path.isEmpty())
+    cliArguments parsed({{"--raw", cliOption::Flag, {}}});
+    if (!parsed.parse(args))
+        return cliUsageError("features: " + parsed.error());
+    if (parsed.positional().size() > 1)
+        return cliUsageError("features: only one IMAGE is accepted");
+    if (parsed.positional().isEmpty())
         return cliUsageError("features: IMAGE is missing");
+    const bool raw = parsed.isSet("--raw");
+    const QString path = parsed.positional().first();
     if (!QFileInfo(path).isFile())
         return cliUsageError(QString("features: no such file \"%1\"").arg(path));
     if (!raw)

@@ -1,49 +1,29 @@
 #include "clicommand.h"
 #include "climodel.h"
+#include "cliprogress.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <cstdio>
 
 namespace {
 
-struct loadOptions {
-    bool recursive = false;
-    QString cacheDir;
-    QStringList dirs;
-};
-
 // Returns an exit status on a usage error, -1 when the options are fine.
-int parse(const QStringList& args, loadOptions* options)
+int parse(const QStringList& args, cliFolderOptions* options)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == "--recursive") {
-            options->recursive = true;
-        } else if (arg == "--cache") {
-            if (i + 1 >= args.size())
-                return cliUsageError("load: --cache needs a folder");
-            options->cacheDir = args[++i];
-        } else if (arg.startsWith("--")) {
-            return cliUsageError(QString("load: unknown option \"%1\"").arg(arg));
-        } else {
-            options->dirs.append(arg);
-        }
-    }
-    if (options->dirs.isEmpty())
-        return cliUsageError("load: no folder given");
-    for (const QString& dir : options->dirs) {
-        const QFileInfo info(dir);
-        if (!info.isDir() || !info.isReadable())
-            return cliUsageError(QString("load: not a readable folder \"%1\"").arg(dir));
-    }
+    cliArguments parsed(folderOptionList());
+    if (!parsed.parse(args))
+        return cliUsageError("load: " + parsed.error());
+    *options = folderOptions(parsed);
+    const QString problem = checkFolders(*options);
+    if (!problem.isEmpty())
+        return cliUsageError("load: " + problem);
     return -1;
 }
 
 int runLoad(const QStringList& args)
 {
-    loadOptions options;
+    cliFolderOptions options;
     const int status = parse(args, &options);
     if (status >= 0)
         return status;
@@ -54,11 +34,11 @@ int runLoad(const QStringList& args)
     cliModel canvas(options.cacheDir);
     if (!canvas.cacheUsable())
         std::fprintf(stderr, "tavelin-cli: load: the cache folder cannot be used; loading without cache\n");
-    cliFolderOptions folders;
-    folders.recursive = options.recursive;
-    folders.dirs = options.dirs;
-    canvas.choose(folders);
-    canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return canvas.model().load(); });
+    canvas.choose(options);
+    {
+        cliProgress progress([&] { return canvas.model().numImages(); }, canvas.model().dirs().numFiles());
+        canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return canvas.model().load(); });
+    }
     const folderLoadResult total = canvas.model().worker().loadTotals();
     const auto numFolders = canvas.model().dirs().m_mapDirs.size();
     // The similarity sort that follows a load in the application is not waited for.

@@ -19,25 +19,20 @@ struct cliSearchOptions {
 
 int parse(const QStringList& args, cliSearchOptions& options)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        QString error;
-        if (takeTargetOption(args, i, options.targets, error)) {
-            if (!error.isEmpty())
-                return cliUsageError("search: " + error);
-        } else if (arg == "--top") {
-            bool ok = false;
-            const unsigned int top = hasValue ? args[++i].toUInt(&ok) : 0;
-            if (!ok || top == 0)
-                return cliUsageError("search: --top needs a positive number");
-            options.top = top;
-        } else if (!takeFolderOption(args, i, options.folders, error)) {
-            return cliUsageError(QString("search: unknown option \"%1\"").arg(arg));
-        } else if (!error.isEmpty()) {
-            return cliUsageError("search: " + error);
-        }
+    cliArguments parsed(folderOptionList() + targetOptionList() +
+                        QList<cliOption>{{"--top", cliOption::Value, "a positive number"}});
+    if (!parsed.parse(args))
+        return cliUsageError("search: " + parsed.error());
+    QString error;
+    if (!takeTargets(parsed, options.targets, error))
+        return cliUsageError("search: " + error);
+    if (parsed.isSet("--top")) {
+        bool ok = false;
+        options.top = parsed.value("--top").toUInt(&ok);
+        if (!ok || options.top == 0)
+            return cliUsageError("search: --top needs a positive number");
     }
+    options.folders = folderOptions(parsed);
     QString problem = checkTargets(options.targets);
     if (problem.isEmpty())
         problem = checkFolders(options.folders);

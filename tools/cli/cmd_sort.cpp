@@ -1,5 +1,6 @@
 #include "clicommand.h"
 #include "climodel.h"
+#include "cliprogress.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,33 +34,30 @@ struct sortOptions {
 
 int parse(const QStringList& args, sortOptions& options)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        QString error;
-        if (arg == "--dim") {
-            bool ok = false;
-            options.dim = hasValue ? args[++i].toDouble(&ok) : 0.0;
-            if (!ok || !(options.dim >= 1.0 && options.dim <= 2.0))
-                return cliUsageError("sort: --dim needs a number from 1.0 to 2.0");
-        } else if (arg == "--canvas") {
-            static const QRegularExpression size("^(\\d{1,5})x(\\d{1,5})$");
-            const QRegularExpressionMatch m = size.match(hasValue ? args[++i] : QString());
-            options.width = m.hasMatch() ? m.captured(1).toInt() : 0;
-            options.height = m.hasMatch() ? m.captured(2).toInt() : 0;
-            if (options.width < 1 || options.height < 1 || options.width > m_MaxCanvasSide ||
-                options.height > m_MaxCanvasSide)
-                return cliUsageError(QString("sort: --canvas needs WIDTHxHEIGHT, each from 1 to %1").arg(m_MaxCanvasSide));
-        } else if (arg == "--out" || arg == "--positions") {
-            if (!hasValue)
-                return cliUsageError(QString("sort: %1 needs a file name").arg(arg));
-            (arg == "--out" ? options.out : options.positions) = args[++i];
-        } else if (!takeFolderOption(args, i, options.folders, error)) {
-            return cliUsageError(QString("sort: unknown option \"%1\"").arg(arg));
-        } else if (!error.isEmpty()) {
-            return cliUsageError("sort: " + error);
-        }
+    cliArguments parsed(folderOptionList() + QList<cliOption>{{"--dim", cliOption::Value, "a number from 1.0 to 2.0"},
+                                                              {"--canvas", cliOption::Value, "WIDTHxHEIGHT"},
+                                                              {"--out", cliOption::Value, "a file name"},
+                                                              {"--positions", cliOption::Value, "a file name"}});
+    if (!parsed.parse(args))
+        return cliUsageError("sort: " + parsed.error());
+    options.folders = folderOptions(parsed);
+    if (parsed.isSet("--dim")) {
+        bool ok = false;
+        options.dim = parsed.value("--dim").toDouble(&ok);
+        if (!ok || !(options.dim >= 1.0 && options.dim <= 2.0))
+            return cliUsageError("sort: --dim needs a number from 1.0 to 2.0");
     }
+    if (parsed.isSet("--canvas")) {
+        static const QRegularExpression size("^(\\d{1,5})x(\\d{1,5})$");
+        const QRegularExpressionMatch m = size.match(parsed.value("--canvas"));
+        options.width = m.hasMatch() ? m.captured(1).toInt() : 0;
+        options.height = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (options.width < 1 || options.height < 1 || options.width > m_MaxCanvasSide ||
+            options.height > m_MaxCanvasSide)
+            return cliUsageError(QString("sort: --canvas needs WIDTHxHEIGHT, each from 1 to %1").arg(m_MaxCanvasSide));
+    }
+    options.out = parsed.value("--out");
+    options.positions = parsed.value("--positions");
     const QString problem = checkFolders(options.folders);
     if (!problem.isEmpty())
         return cliUsageError("sort: " + problem);
@@ -192,7 +190,9 @@ int runSort(const QStringList& args)
         else if (timer.isValid() && model.currentState() == canvasModel::Idle)
             seconds = double(timer.nsecsElapsed()) / 1e9;
     });
+    cliProgress progress([&] { return model.numImages(); }, model.dirs().numFiles());
     canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return model.load(); });
+    progress.finish();
     if (model.numImages() == 0) {
         std::fprintf(stderr, "tavelin-cli: sort: no image with a feature vector in the folders\n");
         return 1;

@@ -1,3 +1,4 @@
+#include "cliarguments.h"
 #include "clicommand.h"
 
 #include "thumbs/thumbnailloader.h"
@@ -12,23 +13,17 @@ namespace {
 int runThumb(const QStringList& args)
 {
     unsigned int size = thumbnailLoader::m_uDefaultSize;
-    QStringList paths;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == "--size") {
-            if (i + 1 >= args.size())
-                return cliUsageError("thumb: --size needs a number");
-            bool ok = false;
-            const uint value = args[++i].toUInt(&ok);
-            if (!ok || value == 0 || value > 16384)
-                return cliUsageError(QString("thumb: bad size \"%1\" (1 to 16384)").arg(args[i]));
-            size = value;
-        } else if (arg.startsWith("--")) {
-            return cliUsageError(QString("thumb: unknown option \"%1\"").arg(arg));
-        } else {
-            paths.append(arg);
-        }
+    cliArguments parsed({{"--size", cliOption::Value, "a number"}});
+    if (!parsed.parse(args))
+        return cliUsageError("thumb: " + parsed.error());
+    if (parsed.isSet("--size")) {
+        bool ok = false;
+        const uint value = parsed.value("--size").toUInt(&ok);
+        if (!ok || value == 0 || value > 16384)
+            return cliUsageError(QString("thumb: bad size \"%1\" (1 to 16384)").arg(parsed.value("--size")));
+        size = value;
     }
+    const QStringList paths = parsed.positional();
     if (paths.size() != 2)
         return cliUsageError("thumb: expected IMAGE and OUT.png");
     const QString& image = paths[0];

@@ -36,31 +36,32 @@ int parse(QStringList args, cliWebOptions& options)
     if (args.isEmpty() || args.last().startsWith("--"))
         return cliUsageError("web: the last argument must be the QUERY");
     options.query = args.takeLast();
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        QString error;
-        if (arg == "--yahoo" || arg == "--flickr") {
-            ++options.services;
-            options.yahoo = arg == "--yahoo";
-        } else if (arg == "--count") {
-            bool ok = false;
-            options.count = hasValue ? args[++i].toUInt(&ok) : 0;
-            if (!ok || options.count == 0)
-                return cliUsageError("web: --count needs a positive number");
-        } else if (arg == "--similar") {
-            options.similar = true;
-        } else if (arg == "--endpoint") {
-            if (!hasValue || !internetEndpoints::isUsableBase(args[i + 1]))
-                return cliUsageError("web: --endpoint needs an http or https address (scheme://host:port)");
-            options.endpoint = args[++i];
-        } else if (takeTargetOption(args, i, options.targets, error)) {
-            if (!error.isEmpty())
-                return cliUsageError("web: " + error);
-        } else {
-            return cliUsageError(QString("web: unknown argument \"%1\"").arg(arg));
-        }
+    cliArguments parsed(targetOptionList() + QList<cliOption>{{"--yahoo", cliOption::Flag, {}},
+                                                              {"--flickr", cliOption::Flag, {}},
+                                                              {"--count", cliOption::Value, "a positive number"},
+                                                              {"--similar", cliOption::Flag, {}},
+                                                              {"--endpoint", cliOption::Value, "an address"}});
+    if (!parsed.parse(args))
+        return cliUsageError("web: " + parsed.error());
+    if (!parsed.positional().isEmpty())
+        return cliUsageError(QString("web: unknown argument \"%1\"").arg(parsed.positional().first()));
+    options.services = parsed.count("--yahoo") + parsed.count("--flickr");
+    options.yahoo = parsed.isSet("--yahoo");
+    if (parsed.isSet("--count")) {
+        bool ok = false;
+        options.count = parsed.value("--count").toUInt(&ok);
+        if (!ok || options.count == 0)
+            return cliUsageError("web: --count needs a positive number");
     }
+    options.similar = parsed.isSet("--similar");
+    if (parsed.isSet("--endpoint")) {
+        options.endpoint = parsed.value("--endpoint");
+        if (!internetEndpoints::isUsableBase(options.endpoint))
+            return cliUsageError("web: --endpoint needs an http or https address (scheme://host:port)");
+    }
+    QString error;
+    if (!takeTargets(parsed, options.targets, error))
+        return cliUsageError("web: " + error);
     if (options.services != 1)
         return cliUsageError("web: give exactly one of --yahoo and --flickr");
     if (options.query.trimmed().isEmpty())

@@ -23,30 +23,23 @@ struct copiesOptions {
 
 int parse(const QStringList& args, copiesOptions& options)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        QString error;
-        if (arg == "--copies-of") {
-            const qsizetype before = options.images.size();
-            // The images run up to the next option or folder, as --example's do.
-            while (i + 1 < args.size() && !args[i + 1].startsWith("--") && !QFileInfo(args[i + 1]).isDir())
-                options.images.append(args[++i]);
-            if (options.images.size() == before)
-                return cliUsageError("search: --copies-of needs an image");
-        } else if (arg == "--top") {
-            bool ok = false;
-            const unsigned int top = i + 1 < args.size() ? args[++i].toUInt(&ok) : 0;
-            if (!ok || top == 0)
-                return cliUsageError("search: --top needs a positive number");
-            options.top = top;
-        } else if (arg == "--example" || arg == "--sketch" || arg == "--colors") {
-            return cliUsageError("search: --copies-of takes no other target");
-        } else if (!takeFolderOption(args, i, options.folders, error)) {
-            return cliUsageError(QString("search: unknown option \"%1\"").arg(arg));
-        } else if (!error.isEmpty()) {
-            return cliUsageError("search: " + error);
-        }
+    cliArguments parsed(folderOptionList() + QList<cliOption>{{"--copies-of", cliOption::List, "an image"},
+                                                              {"--top", cliOption::Value, "a positive number"},
+                                                              {"--example", cliOption::List, "an image"},
+                                                              {"--sketch", cliOption::Value, "an image"},
+                                                              {"--colors", cliOption::Value, "colours"}});
+    if (!parsed.parse(args))
+        return cliUsageError("search: " + parsed.error());
+    if (parsed.isSet("--example") || parsed.isSet("--sketch") || parsed.isSet("--colors"))
+        return cliUsageError("search: --copies-of takes no other target");
+    options.images = parsed.values("--copies-of");
+    if (parsed.isSet("--top")) {
+        bool ok = false;
+        options.top = parsed.value("--top").toUInt(&ok);
+        if (!ok || options.top == 0)
+            return cliUsageError("search: --top needs a positive number");
     }
+    options.folders = folderOptions(parsed);
     for (const QString& image : options.images)
         if (!QFileInfo(image).isFile())
             return cliUsageError(QString("search: no image file \"%1\"").arg(image));

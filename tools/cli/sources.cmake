@@ -1,7 +1,9 @@
 tavelin_sources(TAVELIN_CLI_SOURCES
+    cliarguments.cpp
     cliimages.cpp
     climodel.cpp
     cliprintable.cpp
+    cliprogress.cpp
     clitargets.cpp
     cmd_duplicates.cpp
     cmd_exif.cpp

@@ -4,6 +4,7 @@
 #include "cache/tavelinresult.h"
 #include "common/logcapture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 #include <QFile>
@@ -508,17 +509,76 @@ TEST(fileCache, unusableFolderSwitchesTheCacheOff)
     EXPECT_FALSE(cache.createEntry("a", &name));
 }
 
-// The application's folder when the cache can live there, else the per-user location.
-TEST(fileCache, defaultFolder)
+// The per-user location always; a cache an older version kept beside the program is
+// moved there once, or used where it is while it cannot be moved, and never lost.
+TEST(fileCache, defaultFolderIsPerUserAndMovesAnOldCacheOnce)
 {
-    QTemporaryDir app;
-    writeFile(app.path() + "/occupied", "a file where the cache folder would go");
-    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/thumbscache";
-    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path()), app.path() + "/thumbscache");
-    EXPECT_EQ(fileCache::defaultFolder("occupied", app.path()), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/occupied");
-    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path() + "/missing"), perUser);
-    EXPECT_EQ(fileCache::defaultFolder("thumbscache", app.path() + "/occupied"), perUser);
+    enum class old { none, folder, file };
+    const struct {
+        const char* what;
+        old beside;
+        bool perUserExists;
+        bool perUserBlocked; // the per-user folder cannot be made: a file is in the way
+        bool expectBeside;
+    } cases[] = {
+        {"nothing beside the program", old::none, false, false, false},
+        {"an old cache is moved", old::folder, false, false, false},
+        {"a per-user cache wins, the old one stays", old::folder, true, false, false},
+        {"a file of that name stays", old::file, false, false, false},
+        {"an old cache that cannot move is used in place", old::folder, false, true, true},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir root;
+        const QString app = root.filePath("bin");
+        const QString user = root.filePath(c.perUserBlocked ? "blocked/cache" : "cache");
+        QDir().mkpath(app);
+        if (c.perUserBlocked)
+            writeFile(root.filePath("blocked"), "a file where the cache's parent would go");
+        const QString beside = app + "/thumbscache";
+        if (c.beside == old::folder) {
+            QDir().mkpath(beside);
+            writeFile(beside + "/mastercache.tlc", "index");
+            writeFile(beside + "/cs00000001.tlc", "entry");
+        } else if (c.beside == old::file) {
+            writeFile(beside, "not a cache");
+        }
+        if (c.perUserExists) {
+            QDir().mkpath(user + "/thumbscache");
+            writeFile(user + "/thumbscache/mastercache.tlc", "newer index");
+        }
 
+        const QString chosen = fileCache::defaultFolder("thumbscache", app, user);
+        EXPECT_EQ(chosen, c.expectBeside ? beside : user + "/thumbscache") << c.what;
+        // Every file written before is still somewhere: in place, or moved whole.
+        if (c.beside == old::folder) {
+            const bool moved = !c.perUserExists && !c.perUserBlocked;
+            const QString holder = moved ? user + "/thumbscache" : beside;
+            EXPECT_TRUE(QFileInfo::exists(holder + "/cs00000001.tlc")) << c.what;
+            EXPECT_EQ(QFileInfo::exists(beside), !moved) << c.what;
+        }
+        if (c.beside == old::file) {
+            EXPECT_TRUE(QFileInfo(beside).isFile()) << c.what;
+        }
+        if (c.beside == old::none) {
+            EXPECT_FALSE(QFileInfo::exists(beside)) << c.what;
+        }
+        if (c.perUserExists) {
+            QFile index(user + "/thumbscache/mastercache.tlc");
+            ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+            EXPECT_EQ(index.readAll(), "newer index") << c.what;
+        }
+        // A second start finds the same folder and moves nothing more.
+        EXPECT_EQ(fileCache::defaultFolder("thumbscache", app, user), chosen) << c.what;
+    }
+}
+
+// The test program's own default: under XDG_CACHE_HOME (a temporary folder of the
+// test run), not beside the program.
+TEST(fileCache, defaultFolderOfTheProgramIsUsable)
+{
+    const QString folder = fileCache::defaultFolder("thumbscache");
+    EXPECT_TRUE(folder.startsWith(qEnvironmentVariable("XDG_CACHE_HOME") + "/")) << qPrintable(folder);
+    EXPECT_FALSE(folder.startsWith(QCoreApplication::applicationDirPath() + "/")) << qPrintable(folder);
     tavelinCache<tavelinResult> cache;
-    EXPECT_TRUE(cache.initPath(fileCache::defaultFolder("thumbscache"), "tlc", "tlc"));
+    EXPECT_TRUE(cache.initPath(folder, "tlc", "tlc"));
 }

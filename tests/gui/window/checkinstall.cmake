@@ -1,5 +1,5 @@
 # Installs the build into a fresh folder and checks that a desktop finds the program,
-# its desktop entry and its icon there.
+# its desktop entry, its icons, its AppStream description and its man pages there.
 # cmake -DBUILD_DIR=... -DPREFIX=... -P checkinstall.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -7,8 +7,15 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
+set(icons "")
+foreach(size 16 22 24 32 48 64 128 256 512)
+    list(APPEND icons share/icons/hicolor/${size}x${size}/apps/tavelin.png)
+endforeach()
 foreach(path bin/tavelin bin/tavelin-cli share/applications/tavelin.desktop
-             share/icons/hicolor/scalable/apps/tavelin.svg)
+             share/icons/hicolor/scalable/apps/tavelin.svg ${icons}
+             share/metainfo/example.lumetra.tavelin.metainfo.xml
+             share/man/man1/tavelin.1.gz share/man/man1/tavelin-cli.1.gz
+             share/doc/tavelin/copyright)
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -1,7 +1,10 @@
 #include "window/startup.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -65,7 +68,99 @@ TEST(startup, OnlyASingleTranslationFileIsLoaded)
 
 TEST(startup, CommandLineFoldersBecomeAbsoluteCleanPaths)
 {
-    EXPECT_EQ(startup::startFolders({"tavelin", "photos", "/data/./trips/", "../up"}, "/home/user"),
+    EXPECT_EQ(startup::startFolders({"photos", "/data/./trips/", "../up"}, "/home/user"),
               QStringList({"/home/user/photos", "/data/trips", "/home/up"}));
-    EXPECT_TRUE(startup::startFolders({"tavelin"}, "/home/user").isEmpty());
+    EXPECT_TRUE(startup::startFolders({}, "/home/user").isEmpty());
+}
+
+// --help and --version answer without any window system: no display, no platform.
+TEST(startup, HelpAndVersionNeedNoDisplay)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {{"--version"}, 0, "tavelin "},
+        {{"-v"}, 0, "tavelin "},
+        {{"--help"}, 0, "Usage: "},
+        {{"photos", "-h"}, 0, "Usage: "},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    for (const auto& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TAVELIN_APP, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.status) << qPrintable(c.args.join(' '));
+        EXPECT_TRUE(out.startsWith(c.out)) << qPrintable(out);
+        EXPECT_TRUE(out.contains("[FOLDER...]") || !out.startsWith("Usage")) << qPrintable(out);
+    }
+}
+
+// The German catalogue is compiled into the program and translates the menus; Qt's own
+// catalogue comes with it, so that standard buttons match. A language without a
+// catalogue keeps the English texts.
+TEST(startup, TheCatalogueOfTheLocaleTranslatesTheMenus)
+{
+    const struct {
+        QLocale locale;
+        int catalogues;
+        const char* file;   // the File menu's title
+        const char* cancel; // a standard button of Qt's
+        const char* count;  // a count in the locale's format
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), 2, "Datei", "Abbrechen", "Der Ordner enthält 12.345 Bilder."},
+        {QLocale(QLocale::German, QLocale::Austria), 2, "Datei", "Abbrechen", "Der Ordner enthält 12\u00a0345 Bilder."},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "File", "Cancel", "Folder contains 12345 images."},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        const QList<QTranslator*> installed = startup::installTranslations(*QCoreApplication::instance(), c.locale);
+        EXPECT_EQ(installed.size(), c.catalogues) << qPrintable(c.locale.name());
+        EXPECT_EQ(QCoreApplication::translate("tavelinMainWindow", "File"), QString::fromUtf8(c.file));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
+        EXPECT_EQ(QCoreApplication::translate("tavelinWidget", "Folder contains %1 images.").arg(12345),
+                  QString::fromUtf8(c.count));
+        for (QTranslator* t : installed) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+    QLocale::setDefault(before);
+}
+
+// The program follows the system's language: LANG, and LANGUAGE before it.
+TEST(startup, TheProgramSpeaksTheSystemLanguage)
+{
+    const struct {
+        const char* lang;
+        const char* language;
+        bool german;
+    } cases[] = {
+        {"de_DE.UTF-8", "", true},
+        {"C.UTF-8", "", false},
+        {"en_US.UTF-8", "de", true},
+        {"de_DE.UTF-8", "en", false},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(name);
+        env.insert("LANG", c.lang);
+        if (*c.language)
+            env.insert("LANGUAGE", c.language);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TAVELIN_APP, {"--help"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_EQ(out.contains(QString::fromUtf8("Ordner")), c.german) << c.lang << " " << c.language << "\n"
+                                                                         << qPrintable(out);
+    }
 }

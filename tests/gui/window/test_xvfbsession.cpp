@@ -11,7 +11,8 @@
 
 // The built program on the real xcb platform of a virtual X server, in a temporary home:
 // it starts with a folder on its command line, shows its window, loads the folder,
-// quits on Ctrl+Q with status 0 and leaves its settings where the desktop keeps them.
+// quits on Ctrl+Q with status 0 and leaves its settings and its cache where the desktop
+// keeps them, nothing beside the program.
 TEST(tavelinProgram, StartsUnderXvfbLoadsTheFolderAndQuitsOnCtrlQSavingItsSettings)
 {
     if (QStandardPaths::findExecutable("xvfb-run").isEmpty()) {
@@ -27,7 +28,7 @@ TEST(tavelinProgram, StartsUnderXvfbLoadsTheFolderAndQuitsOnCtrlQSavingItsSettin
     for (const char* sub : {"app", "home", "config", "cache", "runtime", "photos"})
         ASSERT_TRUE(dir.mkpath(sub));
     QFile::setPermissions(dir.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // A copy of the program, so that its cache folder beside it lies in the temporary folder.
+    // A copy of the program in a writable folder, which must stay as it is.
     const QString program = dir.filePath("app/tavelin");
     ASSERT_TRUE(QFile::copy(TAVELIN_APP, program));
     for (int i = 0; i < 6; ++i) {
@@ -57,7 +58,7 @@ TEST(tavelinProgram, StartsUnderXvfbLoadsTheFolderAndQuitsOnCtrlQSavingItsSettin
     session.setProcessEnvironment(env);
     session.setProcessChannelMode(QProcess::MergedChannels);
     session.start("xvfb-run", {"-a", "-s", "-screen 0 1280x800x24", "sh", TAVELIN_XVFB_SESSION, program,
-                               dir.filePath("app/thumbscache"), dir.filePath("photos")});
+                               dir.filePath("cache/lumetra Gmbh/TavelinV4/thumbscache"), dir.filePath("photos")});
     // Beyond the script's own bounds (a minute for each of its waits).
     ASSERT_TRUE(session.waitForFinished(240000)) << session.readAll().toStdString();
     const QString output = QString::fromLocal8Bit(session.readAll());
@@ -72,4 +73,5 @@ TEST(tavelinProgram, StartsUnderXvfbLoadsTheFolderAndQuitsOnCtrlQSavingItsSettin
     EXPECT_EQ(after.value("Tavelin/numFolders").toInt(), 1);
     EXPECT_EQ(after.value("Tavelin/folder0").toString(), dir.filePath("photos"));
     EXPECT_DOUBLE_EQ(after.value("Sort Options/image spacing").toDouble(), 1.2);
+    EXPECT_EQ(QDir(dir.filePath("app")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"tavelin"});
 }
