@@ -192,16 +192,56 @@
         <translation>Info</translation>
     </message>
     <message>
-        <source>File name, file size and image size of the previewed image</source>
-        <translation>Dateiname, Dateigröße und Bildgröße des Vorschaubildes</translation>
-    </message>
-    <message>
         <source>unknown</source>
         <translation>unbekannt</translation>
     </message>
     <message>
-        <source>%1 x %2 Pixel </source>
-        <translation>%1 × %2 Pixel </translation>
+        <source>Show on Map</source>
+        <translation>Auf Karte zeigen</translation>
+    </message>
+    <message>
+        <source>Date taken:</source>
+        <translation>Aufnahmedatum:</translation>
+    </message>
+    <message>
+        <source>Camera:</source>
+        <translation>Kamera:</translation>
+    </message>
+    <message>
+        <source>Lens:</source>
+        <translation>Objektiv:</translation>
+    </message>
+    <message>
+        <source>Exposure:</source>
+        <translation>Belichtung:</translation>
+    </message>
+    <message>
+        <source>F-number:</source>
+        <translation>Blende:</translation>
+    </message>
+    <message>
+        <source>ISO:</source>
+        <translation>ISO:</translation>
+    </message>
+    <message>
+        <source>Focal length:</source>
+        <translation>Brennweite:</translation>
+    </message>
+    <message>
+        <source>Position:</source>
+        <translation>Position:</translation>
+    </message>
+    <message>
+        <source>Show the position on a map</source>
+        <translation>Die Position auf einer Karte zeigen</translation>
+    </message>
+    <message>
+        <source>File name, size and the photograph&apos;s own record of the previewed image</source>
+        <translation>Dateiname, Größe und die Aufnahmedaten des Bildes in der Vorschau</translation>
+    </message>
+    <message>
+        <source>%1 x %2 pixels</source>
+        <translation>%1 × %2 Pixel</translation>
     </message>
 </context>
 <context>
@@ -475,10 +515,6 @@
         <translation>die Kopie ist fort (ihr Ordner wurde inzwischen entfernt oder umbenannt)</translation>
     </message>
     <message>
-        <source>the link&apos;s target cannot be resolved</source>
-        <translation>das Ziel der Verknüpfung kann nicht aufgelöst werden</translation>
-    </message>
-    <message>
         <source>another file took the link&apos;s name meanwhile</source>
         <translation>eine andere Datei hat inzwischen den Namen der Verknüpfung belegt</translation>
     </message>
@@ -608,6 +644,58 @@ Install a viewer, or choose a default application for this kind of file in the d
         <translation>Es gibt kein Programm, das %1 öffnet.
 Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbeitsumgebung eine Standardanwendung für diese Art von Datei.</translation>
     </message>
+    <message>
+        <source>the folders of the link&apos;s target or of the destination cannot be resolved</source>
+        <translation>die Ordner des Verknüpfungsziels oder des Zielordners lassen sich nicht auflösen</translation>
+    </message>
+    <message>
+        <source>the file is gone</source>
+        <translation>die Datei ist nicht mehr da</translation>
+    </message>
+    <message>
+        <source>the new name is empty</source>
+        <translation>der neue Name ist leer</translation>
+    </message>
+    <message>
+        <source>a name may not hold &quot;/&quot;</source>
+        <translation>ein Name darf kein „/“ enthalten</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be a file name</source>
+        <translation>„%1“ kann kein Dateiname sein</translation>
+    </message>
+    <message>
+        <source>the name is too long (at most %1 bytes)</source>
+        <translation>der Name ist zu lang (höchstens %1 Bytes)</translation>
+    </message>
+    <message>
+        <source>the file already has this name</source>
+        <translation>die Datei hat diesen Namen schon</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; exists already</source>
+        <translation>„%1“ gibt es schon</translation>
+    </message>
+    <message>
+        <source>the volume is read-only</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the folder is read-only</source>
+        <translation>der Ordner ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>der Name ist zu lang</translation>
+    </message>
+    <message>
+        <source>Rename failed</source>
+        <translation>Umbenennen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Cannot rename %1: %2.</source>
+        <translation>%1 kann nicht umbenannt werden: %2.</translation>
+    </message>
 </context>
 <context>
     <name>flickrImgSearchXmlReader</name>
@@ -635,8 +723,16 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
         <translation>%L1 von %L2</translation>
     </message>
     <message>
-        <source>Full-window view: %1. Left and Right show the previous and next picture, plus and minus zoom, 1 shows the actual size, 0 fits, Escape returns to the canvas.</source>
-        <translation>Fensteransicht: %1. Links und Rechts zeigen das vorige und das nächste Bild, Plus und Minus zoomen, 1 zeigt die tatsächliche Größe, 0 passt ein, Escape kehrt zur Fläche zurück.</translation>
+        <source>slide show paused</source>
+        <translation>Diaschau angehalten</translation>
+    </message>
+    <message>
+        <source>slide show</source>
+        <translation>Diaschau</translation>
+    </message>
+    <message>
+        <source>Full-window view: %1. Left and Right show the previous and next picture, plus and minus zoom, 1 shows the actual size, 0 fits, F5 starts or stops a slide show, Space pauses it, Escape returns to the canvas.</source>
+        <translation>Vollbildansicht: %1. Links und Rechts zeigen das vorige und das nächste Bild, Plus und Minus zoomen, 1 zeigt die wahre Größe, 0 passt ein, F5 startet oder beendet eine Diaschau, Leertaste hält sie an, Escape kehrt zur Fläche zurück.</translation>
     </message>
 </context>
 <context>
