@@ -115,7 +115,7 @@ void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 
 QString tavelinWidget::askDestination()
 {
-    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), m_model.dirs().firstDir(),
+    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), m_model.folders().firstDir(),
                                              QFileDialog::ShowDirsOnly);
 }
 
@@ -139,7 +139,7 @@ std::optional<fileOpResult> tavelinWidget::transferSelected(const QString& desti
 {
     if (m_model.numSelected() == 0)
         return std::nullopt;
-    if (fileOperations::isLoadedFolder(destination, m_model.dirs())) {
+    if (fileOperations::isLoadedFolder(destination, m_model.folders())) {
         showMessage(this, fileOperations::loadedFolderError(move));
         return std::nullopt;
     }
@@ -169,10 +169,9 @@ void tavelinWidget::moveSelectedTo(const QString& destination)
     const std::optional<fileOpResult> r = transferSelected(destination, true);
     if (!r)
         return;
-    m_model.filesWentAway(*r);
+    m_model.applyFileOperation(*r);
     if (r->done > 0)
         emit refreshFileSystemPath(destination);
-    m_model.afterFilesWentAway(r->done);
 }
 
 void tavelinWidget::deleteSelected()
@@ -194,8 +193,7 @@ void tavelinWidget::deleteSelected()
     emit stoppedWorking();
     if (r.failed > 0)
         showMessage(this, fileOperations::deleteFailed(r.failed));
-    m_model.filesWentAway(r);
-    m_model.afterFilesWentAway(r.done);
+    m_model.applyFileOperation(r);
 }
 
 void tavelinWidget::openSelected()
@@ -212,7 +210,7 @@ void tavelinWidget::openSelected()
 
 void tavelinWidget::openAddress(const QUrl& address)
 {
-    auto* thread = new desktopServiceOpenUrlThread(address);
+    auto* thread = new desktopServiceOpenUrlThread(address, m_opener);
     connect(thread, &desktopServiceOpenUrlThread::openFailed, this, &tavelinWidget::openAddressFailed);
     thread->start(QThread::InheritPriority);
 }

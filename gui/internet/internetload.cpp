@@ -15,12 +15,9 @@
 
 #include <algorithm>
 
-std::atomic<unsigned int> internetLoad::s_uParallelDownloadsOverride{0};
-
 internetLoad::internetLoad(QQueue<yahooImgSearchV1Result>& yahooResults,
                            QQueue<flickrImgSearchResult>& flickrResults)
-    : m_yahooResults(yahooResults), m_flickrResults(flickrResults),
-      m_uParallelDownloads(s_uParallelDownloadsOverride ? s_uParallelDownloadsOverride.load() : m_ParallelDownloads)
+    : m_yahooResults(yahooResults), m_flickrResults(flickrResults)
 {
 }
 

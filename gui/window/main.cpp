@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
 
     // "tavelin FOLDER..." selects those folders as a restore of the remembered ones would.
     const QStringList folders = startup::startFolders(QCoreApplication::arguments(), QDir::currentPath());
-    tavelinMainWindow window(folders);
+    tavelinMainWindow window(tavelinMainWindow::configFromSettings(), folders);
     window.show();
     return app.exec();
 }

@@ -31,9 +31,7 @@ protected:
         // Name order as in an English locale, whatever the machine's.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(m_root.isValid());
-        tavelinWorker::setCacheFolderOverride(m_root.filePath("cache"));
-        m_pModel = std::make_unique<canvasModel>();
-        tavelinWorker::setCacheFolderOverride(QString());
+        m_pModel = std::make_unique<canvasModel>(testConfig(m_root.filePath("cache")));
         m_pModel->controller().setCanvasSize(800, 600, false);
         QObject::connect(m_pModel.get(), &canvasModel::stateChanged,
                          [this] { m_states.push_back(m_pModel->currentState()); });
@@ -86,7 +84,7 @@ TEST_F(canvasModelTest, AChosenFolderIsLoadedSortedOnTheMapAndNotLoadedAgain)
     EXPECT_TRUE(seen(canvasModel::Loading));
     EXPECT_EQ(released.count(), 1);
     EXPECT_EQ(m_pModel->currentSortMode(), canvasModel::SortByColor);
-    EXPECT_EQ(m_pModel->worker().loadTotals().decoded, 12u);
+    EXPECT_EQ(m_pModel->lastLoadTotals().decoded, 12u);
 
     // Every image on a cell of its own, and the lists in their orders.
     const auto images = m_pModel->images();
@@ -112,7 +110,7 @@ TEST_F(canvasModelTest, ADiskSearchRanksTheFolderAgainstTheColourBestFirst)
 {
     const QString dir = folder("photos");
     writePictures(dir, 10, "pic");
-    m_pModel->setSearchOptions(QString(), 150, 450, 4);
+    m_pModel->setSearchCounts(inetSearchCounts::from(150, 450, 4));
     searchOptions options;
     options.visualFilter = lumetra::colorTarget;
     options.examples.append(targetImage::record(targetImage::colorPattern({qRgb(0, 60, 220)})));
@@ -128,9 +126,9 @@ TEST_F(canvasModelTest, ADiskSearchRanksTheFolderAgainstTheColourBestFirst)
     ASSERT_TRUE(settled());
     EXPECT_EQ(m_pModel->currentSortMode(), canvasModel::SortBySimilarity);
     EXPECT_FALSE(m_pModel->diskSearchMode());
-    EXPECT_FALSE(m_pModel->worker().filterActive());
+    EXPECT_FALSE(m_pModel->diskFilterActive());
     // The four best, in the searcher's order, are what the canvas shows.
-    const auto* results = m_pModel->searcher().dynamicSearchResults();
+    const auto* results = m_pModel->searchResults();
     ASSERT_NE(results, nullptr);
     ASSERT_EQ(results->size(), 4u);
     const auto images = m_pModel->images();
@@ -157,5 +155,5 @@ TEST_F(canvasModelTest, ADiskSearchWhoseFilterRejectsEveryFileAsksToEndIt)
     m_pModel->stopSearchDisk();
     EXPECT_EQ(m_prompts.back(), canvasModel::NoPrompt);
     EXPECT_FALSE(m_pModel->diskSearchMode());
-    EXPECT_FALSE(m_pModel->worker().filterActive());
+    EXPECT_FALSE(m_pModel->diskFilterActive());
 }
