@@ -181,16 +181,33 @@ void tavelinWidget::deleteSelected()
     if (!m_bDisableWarnings && showMessage(this, fileOperations::confirmDeletion()) != QMessageBox::Yes)
         return;
     const QList<thumbnail*> selected = m_model.selectedRecords();
-    emit startWorking();
-    fileOperations operations;
-    // Deleting for good is always asked, warnings or not: the trash cannot undo it.
-    const fileOpResult r = operations.deleteRecords(selected, [this](int refused) {
-        emit stoppedWorking();
-        const bool yes = showMessage(this, fileOperations::confirmPermanentDeletion(unsigned(refused))) == QMessageBox::Yes;
-        emit startWorking();
-        return yes;
-    });
-    emit stoppedWorking();
+    QStringList sources;
+    for (const thumbnail* t : selected)
+        sources.append(t->m_FileInfo.absoluteFilePath());
+    // The files go to the trash on a thread of their own, as copies and moves go; the
+    // records are marked here afterwards.
+    fileOperationJob trashJob(fileOperationJob::operation::Trash, sources);
+    QList<fileTransfer> transfers = TLFileProgress::run(this, trashJob);
+    QList<qsizetype> refused;
+    for (qsizetype i = 0; i < transfers.size(); ++i)
+        if (transfers[i].failure == fileOpFailure::TrashRefused)
+            refused.append(i);
+    if (!refused.isEmpty()) {
+        // Deleting for good is always asked, warnings or not: the trash cannot undo it.
+        if (showMessage(this, fileOperations::confirmPermanentDeletion(unsigned(refused.size()))) == QMessageBox::Yes) {
+            QStringList again;
+            for (const qsizetype i : std::as_const(refused))
+                again.append(sources[i]);
+            fileOperationJob removeJob(fileOperationJob::operation::Remove, again);
+            const QList<fileTransfer> removed = TLFileProgress::run(this, removeJob);
+            for (qsizetype k = 0; k < refused.size() && k < removed.size(); ++k)
+                transfers[refused[k]] = removed[k];
+        } else {
+            for (const qsizetype i : std::as_const(refused))
+                fileOperations::logKept(sources[i]);
+        }
+    }
+    const fileOpResult r = fileOperations::tally(selected, transfers, true);
     if (r.failed > 0)
         showMessage(this, fileOperations::deleteFailed(r.failed));
     m_model.applyFileOperation(r);

@@ -143,11 +143,6 @@ QString fileOperations::copyFile(const QString& source, const QString& destinati
     return copyTo(source, destinationDir).target;
 }
 
-QString fileOperations::moveFile(const QString& source, const QString& destinationDir)
-{
-    return moveTo(source, destinationDir).target;
-}
-
 fileTransfer fileOperations::copyTo(const QString& source, const QString& destinationDir)
 {
     fileTransfer t;
@@ -339,40 +334,58 @@ fileOpResult fileOperations::moveRecords(const QList<thumbnail*>& records, const
     return tally(records, transfers, true);
 }
 
+fileTransfer fileOperations::trash(const QString& source)
+{
+    fileTransfer t;
+    t.source = source;
+    constexpr const char* deleting = "deleting";
+    if (cancelled())
+        return failedAs(t, deleting, fileOpFailure::Cancelled, QString());
+    if (!QFile::exists(source))
+        return failedAs(t, deleting, fileOpFailure::SourceGone, "no such file");
+    if (!moveToTrash(source))
+        t.failure = fileOpFailure::TrashRefused;
+    return t;
+}
+
+fileTransfer fileOperations::remove(const QString& source)
+{
+    fileTransfer t;
+    t.source = source;
+    constexpr const char* deleting = "deleting";
+    if (cancelled())
+        return failedAs(t, deleting, fileOpFailure::Cancelled, QString());
+    QFile file(source);
+    if (!file.remove())
+        return failedAs(t, deleting, fileOpFailure::Other, file.errorString());
+    return t;
+}
+
+void fileOperations::logKept(const QString& source)
+{
+    logFailure("deleting", source, "the trash does not take it, and it was kept");
+}
+
 fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
                                            const std::function<bool(int refused)>& askPermanent)
 {
-    fileOpResult result;
-    QList<thumbnail*> refused;
-    for (thumbnail* record : records) {
-        QFile file(record->m_FileInfo.absoluteFilePath());
-        if (!file.exists()) {
-            logFailure("deleting", file.fileName(), "no such file");
-            ++result.failed;
-        } else if (moveToTrash(file.fileName())) {
-            markGone(record, result);
-        } else {
-            refused.append(record);
+    QList<fileTransfer> transfers;
+    QList<qsizetype> refused;
+    for (const thumbnail* record : records) {
+        transfers.append(trash(record->m_FileInfo.absoluteFilePath()));
+        if (transfers.last().failure == fileOpFailure::TrashRefused)
+            refused.append(transfers.size() - 1);
+    }
+    if (!refused.isEmpty()) {
+        const bool permanent = askPermanent && askPermanent(int(refused.size()));
+        for (const qsizetype i : std::as_const(refused)) {
+            if (permanent)
+                transfers[i] = remove(transfers[i].source);
+            else
+                logKept(transfers[i].source);
         }
     }
-    if (refused.isEmpty())
-        return result;
-    if (!askPermanent || !askPermanent(int(refused.size()))) {
-        for (const thumbnail* record : std::as_const(refused))
-            logFailure("deleting", record->m_FileInfo.absoluteFilePath(), "the trash does not take it, and it was kept");
-        result.failed += unsigned(refused.size());
-        return result;
-    }
-    for (thumbnail* record : std::as_const(refused)) {
-        QFile file(record->m_FileInfo.absoluteFilePath());
-        if (file.remove()) {
-            markGone(record, result);
-        } else {
-            logFailure("deleting", file.fileName(), file.errorString());
-            ++result.failed;
-        }
-    }
-    return result;
+    return tally(records, transfers, true);
 }
 
 fileOpMessage fileOperations::loadedFolderError(bool move)

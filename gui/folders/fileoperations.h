@@ -32,6 +32,7 @@ enum class fileOpFailure {
     NameTaken,   // every free name up to _99 taken, or the name taken meanwhile
     SourceGone,  // the file is no longer where the canvas has it
     Cancelled,   // the user stopped the operation before this file was done
+    TrashRefused, // the desktop trash does not take the file (a volume without one)
     Other        // anything else; the system's own text says what
 };
 
@@ -98,9 +99,14 @@ public:
     // Single files, with the reason of a failure.
     fileTransfer copyTo(const QString& source, const QString& destinationDir);
     fileTransfer moveTo(const QString& source, const QString& destinationDir);
-    // The same; the path of the new file, or an empty string on failure.
+    // The same; the path of the new copy, or an empty string on failure.
     QString copyFile(const QString& source, const QString& destinationDir);
-    QString moveFile(const QString& source, const QString& destinationDir);
+    // A file to the desktop trash (TrashRefused when the trash does not take it), and
+    // a file deleted for good.
+    fileTransfer trash(const QString& source);
+    fileTransfer remove(const QString& source);
+    // Writes the warning that the trash refused the file and it was kept.
+    static void logKept(const QString& source);
     // The class of a failed call's errno. A missing entry (ENOENT) is SourceGone when
     // the source is gone, else Other.
     static fileOpFailure failureOf(int error, const QString& source);
@@ -115,8 +121,8 @@ public:
     // Counts transfers (one per record, in the same order, as copyTo or moveTo gave
     // them); after a move, the records of the moved files are marked gone.
     static fileOpResult tally(const QList<thumbnail*>& records, const QList<fileTransfer>& transfers, bool move);
-    // askPermanent(n) is asked once when the trash refuses n files (a volume without a
-    // trash); true deletes those for good.
+    // To the trash, as the canvas's delete job does: askPermanent(n) is asked once when
+    // the trash refuses n files (a volume without a trash); true deletes those for good.
     fileOpResult deleteRecords(const QList<thumbnail*>& records, const std::function<bool(int refused)>& askPermanent);
 
     // Called with the chosen target path right before a file is copied or renamed to
