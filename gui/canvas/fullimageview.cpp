@@ -115,7 +115,6 @@ void fullImageView::showEntry(int index)
     }
     announce();
     update();
-    emit currentChanged(index);
 }
 
 void fullImageView::pictureRead()

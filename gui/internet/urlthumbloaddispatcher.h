@@ -55,11 +55,8 @@ public:
     // Of the last run.
     const QMap<QString, QString>& failedDownloads() const { return m_FailedDownloads; }
     unsigned int failedCount() const { return m_uFailed; }
-    unsigned int finishedCount() const { return m_uFinished; }
     unsigned int deliveredCount() const { return m_uDelivered; }
     bool aborted() const { return m_bAborted; }
-    // Loaders made so far (they are reused across runs).
-    unsigned int loaderCount() const { return unsigned(m_Loaders.size()); }
 
 signals:
     void loaded();

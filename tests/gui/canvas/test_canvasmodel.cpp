@@ -3,6 +3,7 @@
 #include "canvas/canvasmodel.h"
 #include "canvasfixture.h"
 #include "common/waitdeadline.h"
+#include "folders/fileoperations.h"
 #include "search/targetimage.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -156,4 +158,52 @@ TEST_F(canvasModelTest, ADiskSearchWhoseFilterRejectsEveryFileAsksToEndIt)
     EXPECT_EQ(m_prompts.back(), canvasModel::NoPrompt);
     EXPECT_FALSE(m_pModel->diskSearchMode());
     EXPECT_FALSE(m_pModel->diskFilterActive());
+}
+
+// The folder set is the model's: a change chosen while the worker scans another starts
+// from that one's result, so neither is lost.
+TEST_F(canvasModelTest, AFolderChangeChosenWhileOneRunsStartsFromItsResult)
+{
+    const QString a = folder("a"), b = folder("b");
+    writePictures(a, 3, "a");
+    writePictures(b, 4, "b");
+    m_pModel->changeDirs({}, {a});
+    m_pModel->changeDirs({}, {b});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pModel->currentState() == canvasModel::DirsChanged; }, m_WaitMs));
+    EXPECT_EQ(m_pModel->folders().m_mapDirs.size(), 2);
+    EXPECT_EQ(m_pModel->folderCounts().files, 7u);
+    EXPECT_EQ(std::count(m_states.begin(), m_states.end(), canvasModel::DirsChanged), 1) << "one prompt, at the end";
+}
+
+// A move's result is applied in one step: the folder is scanned again, the status and
+// the selection no longer count the files that went, and the re-sort drops them.
+TEST_F(canvasModelTest, AMovesResultIsAppliedInOneStep)
+{
+    const QString dir = folder("photos"), dst = folder("moved");
+    writePictures(dir, 6, "pic");
+    QDir().mkpath(dst);
+    ASSERT_TRUE(choose(dir));
+    ASSERT_TRUE(m_pModel->load());
+    ASSERT_TRUE(settled());
+    m_pModel->enableResortOnMoveDelete(true);
+    m_pModel->selectAll();
+    m_pModel->toggle(const_cast<thumbnail*>(record(m_pModel->images()[0])));
+    m_pModel->toggle(const_cast<thumbnail*>(record(m_pModel->images()[1])));
+    m_pModel->toggle(const_cast<thumbnail*>(record(m_pModel->images()[2])));
+    ASSERT_EQ(m_pModel->numSelected(), 3u);
+
+    QSignalSpy status(m_pModel.get(), &canvasModel::statusCounts);
+    QSignalSpy selected(m_pModel.get(), &canvasModel::selectionCount);
+    fileOperations operations;
+    const fileOpResult r = operations.moveRecords(m_pModel->selectedRecords(), dst);
+    ASSERT_EQ(r.done, 3u);
+    m_pModel->applyFileOperation(r);
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.first(), (QVariantList{1, 3}));
+    ASSERT_FALSE(selected.isEmpty());
+    EXPECT_EQ(selected.first(), QVariantList{0});
+    EXPECT_EQ(m_pModel->folderCounts().files, 3u);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(m_pModel->images().size(), 3u) << "the re-sort dropped the moved records";
+    EXPECT_EQ(m_pModel->numSelected(), 0u);
 }
