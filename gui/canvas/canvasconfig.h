@@ -21,8 +21,9 @@ struct canvasConfig {
     bool keepPictures = true;
     // Thumbnail downloads an internet load runs at once.
     unsigned int parallelDownloads = internetLoad::m_ParallelDownloads;
-    // Where the internet searches are sent.
+    // Where the internet searches are sent, and how long one may take in all.
     internetEndpoints endpoints;
+    int searchDeadlineMs = internetLoadRequest::m_DefaultDeadlineMs;
     // Bytes of large pictures (decoded for drawing above the thumbnails' size) kept.
     qint64 largePictureBytes = largePictureCache::m_DefaultCapacity;
 

@@ -21,6 +21,7 @@ inetSearchCounts inetSearchCounts::from(unsigned int results, unsigned int simil
 
 canvasModel::canvasModel(const canvasConfig& config, QObject* parent)
     : QObject(parent), m_largePictures(config.largePictureBytes), m_endpoints(config.endpoints),
+      m_iSearchDeadlineMs(config.searchDeadlineMs),
       m_worker(*this, config)
 {
     const auto queued = Qt::QueuedConnection;
@@ -364,10 +365,13 @@ void canvasModel::escPressed()
 
 // --- the worker's reports -----------------------------------------------------------
 
-void canvasModel::jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText)
+void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report)
 {
     // The other end of the worker's report (tavelinWorker::report).
     handoffAcquire(&m_worker);
+    const tavelinWorker::job job = report.get().kind;
+    const tavelinWorker::outcome outcome = report.get().result;
+    const QString& errorText = report.get().errorText;
     using j = tavelinWorker::job;
     const bool aborted = outcome == tavelinWorker::outcome::Aborted;
     // A disk search stopped with Escape keeps what it found, like an internet search.

@@ -280,7 +280,7 @@ signals:
 
 private slots:
     // From the worker, each through a queued connection.
-    void jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText);
+    void jobFinished(const handedOver<tavelinWorker::jobReport>& report);
     void loadingStarted();
     void loadingThumbsDBStarted();
     void loadingThumbsDBCompleted();
@@ -388,6 +388,7 @@ private:
     searchSource m_internetSource = searchSource::Yahoo;
     inetSearchCounts m_searchCounts;
     internetEndpoints m_endpoints;
+    int m_iSearchDeadlineMs = internetLoadRequest::m_DefaultDeadlineMs;
 
     // Last, so that it is destroyed first: its thread writes into the members above.
     tavelinWorker m_worker;

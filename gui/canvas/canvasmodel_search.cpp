@@ -83,6 +83,7 @@ void canvasModel::download(searchOptions& options)
         load.request.ranked = targets;
         load.request.thumbSize = defaults::thumbnailSize;
         load.request.endpoints = m_endpoints;
+        load.request.deadlineMs = m_iSearchDeadlineMs;
         load.ranked = targets ? m_searchCounts.similarShown : m_searchCounts.results;
         m_worker.loadFromNet(load);
         return;

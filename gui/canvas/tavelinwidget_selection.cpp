@@ -188,23 +188,27 @@ void tavelinWidget::deleteSelected()
     // records are marked here afterwards.
     fileOperationJob trashJob(fileOperationJob::operation::Trash, sources);
     QList<fileTransfer> transfers = TLFileProgress::run(this, trashJob);
-    QList<qsizetype> refused;
+    QList<qsizetype> refusedAt;
+    QList<fileTransfer> refused;
     for (qsizetype i = 0; i < transfers.size(); ++i)
-        if (transfers[i].failure == fileOpFailure::TrashRefused)
-            refused.append(i);
+        if (transfers[i].failure == fileOpFailure::TrashRefused) {
+            refusedAt.append(i);
+            refused.append(transfers[i]);
+        }
     if (!refused.isEmpty()) {
         // Deleting for good is always asked, warnings or not: the trash cannot undo it.
-        if (showMessage(this, fileOperations::confirmPermanentDeletion(unsigned(refused.size()))) == QMessageBox::Yes) {
+        // The question names the trash's reason for each file; its default (No) keeps them.
+        if (showMessage(this, fileOperations::confirmPermanentDeletion(refused)) == QMessageBox::Yes) {
             QStringList again;
-            for (const qsizetype i : std::as_const(refused))
-                again.append(sources[i]);
+            for (const fileTransfer& t : std::as_const(refused))
+                again.append(t.source);
             fileOperationJob removeJob(fileOperationJob::operation::Remove, again);
             const QList<fileTransfer> removed = TLFileProgress::run(this, removeJob);
-            for (qsizetype k = 0; k < refused.size() && k < removed.size(); ++k)
-                transfers[refused[k]] = removed[k];
+            for (qsizetype k = 0; k < refusedAt.size() && k < removed.size(); ++k)
+                transfers[refusedAt[k]] = removed[k];
         } else {
-            for (const qsizetype i : std::as_const(refused))
-                fileOperations::logKept(sources[i]);
+            for (const fileTransfer& t : std::as_const(refused))
+                fileOperations::logKept(t);
         }
     }
     const fileOpResult r = fileOperations::tally(selected, transfers, true);

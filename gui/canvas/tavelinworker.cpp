@@ -315,10 +315,10 @@ void tavelinWorker::report(job j)
         const QString error = m_strNetError;
         m_bNetError = false;
         m_strNetError = QString();
-        emit jobFinished(j, outcome::Failed, error);
+        emit jobFinished(handedOver(jobReport{j, outcome::Failed, error}));
         return;
     }
-    emit jobFinished(j, aborted ? outcome::Aborted : outcome::Completed, QString());
+    emit jobFinished(handedOver(jobReport{j, aborted ? outcome::Aborted : outcome::Completed, QString()}));
 }
 
 void tavelinWorker::_sort()

@@ -4,6 +4,7 @@
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
 #include "canvas/canvasconfig.h"
+#include "core/threadhandoff.h"
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
 #include "internet/internetload.h"
@@ -39,8 +40,8 @@ class workerTarget;
 //   silently and waited until the worker is idle.
 // - Every signal reaches the model through a queued connection; none is emitted
 //   while the worker mutex is held. The end of every job is one signal,
-//   jobFinished(job, outcome, error text); what the job made for the model (the
-//   changed folder set, the totals) is read after it.
+//   jobFinished(report: job, outcome, error text); what the job made for the model
+//   (the changed folder set, the totals) is read after it.
 // - The folder load runs through folderLoader, the code tavelin-cli runs: decoding on
 //   a pool, delivery in list order on this thread.
 // - The job's folder set is the job's own: the model's set changes only on the model's
@@ -64,6 +65,12 @@ public:
     // error text says why).
     enum class outcome { Completed, Aborted, Failed };
     Q_ENUM(outcome)
+    // The end of a job as jobFinished reports it.
+    struct jobReport {
+        job kind = job::JobNone;
+        outcome result = outcome::Completed;
+        QString errorText; // why an internet search failed
+    };
 
     static constexpr const char* m_CacheSuffix = "tlc";
     // A plain load repaints the canvas and updates the status every this many images.
@@ -123,8 +130,9 @@ public:
     bool isBusy() const;
 
 signals:
-    // The end of a job (not after a silent abort).
-    void jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText);
+    // The end of a job (not after a silent abort). The report crosses to the receiving
+    // thread in a copy Qt makes, marked for the thread sanitizer by handedOver.
+    void jobFinished(const handedOver<tavelinWorker::jobReport>& report);
     // Progress within a job.
     void repaintWidget();
     // A plain load (or an internet load) delivered more records.

@@ -4,6 +4,7 @@
 #include "canvas/tavelinwidget.h"
 #include "folders/tltreeview.h"
 #include "panels/aboutdialog.h"
+#include "internet/internetload.h"
 #include "panels/internetsetdialog.h"
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
@@ -65,6 +66,7 @@ canvasConfig tavelinMainWindow::configFromSettings()
     canvasConfig config;
     QSettings settings;
     config.endpoints = internetEndpoints::fromSettings(settings);
+    config.searchDeadlineMs = internetLoad::deadlineMsFromSettings(settings);
     settings.beginGroup("Sort Options");
     // Not in the dialog: a key for machines with little or much memory (README).
     config.largePictureBytes =

@@ -4,6 +4,7 @@
 #include "clitargets.h"
 
 #include "internet/internetendpoints.h"
+#include "internet/internetload.h"
 #include "thumbs/thumbnail.h"
 
 #include <QElapsedTimer>
@@ -112,6 +113,7 @@ int runWeb(const QStringList& args)
     QTemporaryDir noCache;
     canvasConfig config = cliModel::config(noCache.isValid() ? noCache.path() : QString());
     config.endpoints = internetEndpoints::fromSettings();
+    config.searchDeadlineMs = internetLoad::deadlineMsFromSettings();
     if (!options.endpoint.isEmpty())
         config.endpoints.redirectAllTo(options.endpoint);
     cliModel canvas(config);

@@ -197,10 +197,10 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
         if (c.inet && !model().inetResults()) {
             // The same records shown as the results of an internet search: the worker's
             // report of one, as it reaches the model.
+            const handedOver<tavelinWorker::jobReport> end(
+                tavelinWorker::jobReport{tavelinWorker::job::JobLoadInet, tavelinWorker::outcome::Completed, QString()});
             ASSERT_TRUE(QMetaObject::invokeMethod(&model(), "jobFinished", Qt::DirectConnection,
-                                                  Q_ARG(tavelinWorker::job, tavelinWorker::job::JobLoadInet),
-                                                  Q_ARG(tavelinWorker::outcome, tavelinWorker::outcome::Completed),
-                                                  Q_ARG(QString, QString())));
+                                                  Q_ARG(handedOver<tavelinWorker::jobReport>, end)));
             ASSERT_TRUE(waitForState(canvasModel::Idle));
             ASSERT_TRUE(model().inetResults());
         }
