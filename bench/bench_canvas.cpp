@@ -74,22 +74,21 @@ std::vector<lumetra::refPtr<thumbnail>> sourceRecords(bool* fromCorpus)
 // One canvas with the 10,000 records sorted on the map, shared by the benchmarks.
 struct canvasSetup {
     QTemporaryDir cache;
-    std::unique_ptr<tavelinWidget> canvas;
+    std::unique_ptr<benchCanvas> canvas;
     bool fromCorpus = false;
 
     canvasSetup()
     {
-        tavelinWorker::setCacheFolderOverride(cache.filePath("cache"));
         const auto sources = sourceRecords(&fromCorpus);
-        tavelinWidget::imageList records;
+        canvasModel::imageList records;
         records.reserve(m_Records);
         for (int i = 0; i < m_Records; ++i)
             records.emplace_back(new thumbnail(*sources[i % sources.size()]));
-        canvas = std::make_unique<tavelinWidget>();
+        canvas = std::make_unique<benchCanvas>(benchConfig(cache.filePath("cache")));
         showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
         canvas->model().showImages(records);
         const bool sorted = QTest::qWaitFor(
-            [&] { return canvas->model().currentState() == canvasModel::Idle && canvas->model().worker().isQuiet(); }, 120000);
+            [&] { return canvas->model().currentState() == canvasModel::Idle && canvas->model().workerQuiet(); }, 120000);
         if (!sorted)
             qFatal("the similarity sort did not finish");
     }
@@ -101,7 +100,7 @@ canvasSetup& setup()
     return s;
 }
 
-int visibleCount(tavelinWidget& canvas, int minSide)
+int visibleCount(benchCanvas& canvas, int minSide)
 {
     int n = 0;
     for (const auto& p : canvas.model().images())
@@ -110,7 +109,7 @@ int visibleCount(tavelinWidget& canvas, int minSide)
 }
 
 // Paints frames through the widget's backing store, as the event loop would.
-void paintFrames(benchmark::State& state, tavelinWidget& canvas)
+void paintFrames(benchmark::State& state, benchCanvas& canvas)
 {
     // The first frames have the small pictures made: their levels on the cache's
     // pool, then the exact-size copies a few milliseconds per frame.
@@ -128,7 +127,7 @@ void paintFrames(benchmark::State& state, tavelinWidget& canvas)
 
 void BM_PaintOverview(benchmark::State& state)
 {
-    tavelinWidget& canvas = *setup().canvas;
+    benchCanvas& canvas = *setup().canvas;
     canvas.resetZoom(false);
     canvas.model().setSortMode(canvasModel::SortByColor, false);
     canvas.model().controller().calculate(false);
@@ -141,7 +140,7 @@ BENCHMARK(BM_PaintOverview)->UseManualTime()->Unit(benchmark::kMillisecond);
 // it is drawn.
 void BM_PaintOverviewUncached(benchmark::State& state)
 {
-    tavelinWidget& canvas = *setup().canvas;
+    benchCanvas& canvas = *setup().canvas;
     canvas.resetZoom(false);
     canvas.model().controller().calculate(false);
     QImage frame(m_CanvasWidth, m_CanvasHeight, QImage::Format_ARGB32_Premultiplied);
@@ -149,7 +148,7 @@ void BM_PaintOverviewUncached(benchmark::State& state)
     // The records keep small copies only: the thumbnails are decoded once, before.
     std::vector<QImage> pictures;
     for (const auto& p : images)
-        pictures.push_back(static_cast<const thumbnail*>(p.get())->largePicture());
+        pictures.push_back(static_cast<const thumbnail*>(p.get())->largePicture(canvas.model().largePictures()));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -174,7 +173,7 @@ void BM_PaintZoomedFullSize(benchmark::State& state)
         state.SkipWithError("no photo corpus: the full-size images need real files");
         return;
     }
-    tavelinWidget& canvas = *s.canvas;
+    benchCanvas& canvas = *s.canvas;
     canvas.resetZoom(false);
     canvas.model().setSortMode(canvasModel::SortByColor, false);
     canvas.model().controller().calculate(false);

@@ -50,17 +50,16 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
 }
 
-searchRun runSearch(const QString& base)
+searchRun runSearch(const QString& base, const QString& cacheFolder, unsigned int parallel)
 {
-    QSettings settings;
-    settings.beginGroup(internetEndpoints::m_SettingsGroup);
-    settings.setValue(internetEndpoints::m_YahooBaseKey, base);
-    settings.sync();
+    canvasConfig config = benchConfig(cacheFolder);
+    config.endpoints.yahooBase = base;
+    config.parallelDownloads = parallel;
 
     searchRun run;
-    auto canvas = std::make_unique<tavelinWidget>();
+    auto canvas = std::make_unique<benchCanvas>(config);
     showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
-    canvas->model().setSearchOptions(QString(), m_Results, m_Results, m_Results);
+    canvas->model().setSearchCounts(inetSearchCounts::from(m_Results, m_Results, m_Results));
     QCoreApplication::processEvents();
 
     QElapsedTimer clock;
@@ -74,13 +73,13 @@ searchRun runSearch(const QString& base)
         last = now;
     });
     searchOptions options;
-    options.source = searchOptions::m_SourceYahoo;
+    options.source = searchSource::Yahoo;
     options.query = "red car";
     // A plain event loop: QTest::qWaitFor sleeps between its checks, which would show
     // up as delays of the timer.
     QEventLoop loop;
     const auto sorted = [&] {
-        return canvas->model().currentState() == canvasModel::Idle && canvas->model().worker().isQuiet() &&
+        return canvas->model().currentState() == canvasModel::Idle && canvas->model().workerQuiet() &&
                canvas->model().currentSortMode() == canvasModel::SortByColor;
     };
     QObject::connect(&canvas->model(), &canvasModel::stateChanged, &loop, [&] {
@@ -115,7 +114,6 @@ int main(int argc, char** argv)
     // Settings and cache in a folder of this run only.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.filePath("config"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.filePath("config"));
-    tavelinWorker::setCacheFolderOverride(work.filePath("cache"));
 
     for (const int latency : {0, 20}) {
         fakeImageServices services;
@@ -123,10 +121,9 @@ int main(int argc, char** argv)
         services.fault = fakeImageServices::late(latency, false, m_Results);
         fakeServiceServer server(services);
         for (const unsigned int parallel : {10u, 1u}) {
-            internetLoad::setParallelDownloadsOverride(parallel);
             std::vector<double> last, map, longest, p99;
             for (int i = 0; i < m_Runs; ++i) {
-                const searchRun r = runSearch(server.base());
+                const searchRun r = runSearch(server.base(), work.filePath("cache"), parallel);
                 last.push_back(r.toLastResult);
                 map.push_back(r.toSortedMap);
                 longest.push_back(r.longestDelayMs);
@@ -139,6 +136,5 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
     }
-    internetLoad::setParallelDownloadsOverride(0);
     return 0;
 }

@@ -54,8 +54,10 @@ double threadCpuMs()
 }
 
 // The canvas, with the time of every frame it paints.
-class timedCanvas : public tavelinWidget {
+class timedCanvas : public benchCanvas {
 public:
+    using benchCanvas::benchCanvas;
+
     std::vector<double> framesMs;
     std::vector<double> cpuMs;
     // The state, sort mode and image count of the slowest frame.
@@ -96,9 +98,8 @@ struct loadRun {
 // map and paints it once.
 loadRun runCanvas(const QString& corpus, const QString& cacheDir)
 {
-    tavelinWorker::setCacheFolderOverride(cacheDir);
     loadRun run;
-    auto canvas = std::make_unique<timedCanvas>();
+    auto canvas = std::make_unique<timedCanvas>(benchConfig(cacheDir));
     showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
     QCoreApplication::processEvents();
     run.rssBeforeKiB = residentKiB();
@@ -112,7 +113,7 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
         run.delaysMs.push_back(std::max(0.0, double(now - last) / 1e6 - m_TimerMs));
         last = now;
     });
-    canvas->model().enableAutoLoad(true);
+    canvas->model().loadWhenScanned();
     clock.start();
     ticker.start(m_TimerMs);
     canvas->model().changeDirs({}, {QDir(corpus).absolutePath()});
@@ -120,7 +121,7 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
     // up as delays of the timer.
     QEventLoop loop;
     const auto finished = [&] {
-        return canvas->model().currentState() == canvasModel::Idle && canvas->model().worker().isQuiet() &&
+        return canvas->model().currentState() == canvasModel::Idle && canvas->model().workerQuiet() &&
                canvas->model().currentSortMode() == canvasModel::SortByColor && canvas->model().numImages() > 0;
     };
     // The state turns Idle just before the worker itself is idle, so the ticks look.
@@ -143,7 +144,6 @@ loadRun runCanvas(const QString& corpus, const QString& cacheDir)
     run.cpuMs = canvas->cpuMs;
     run.rssAfterKiB = residentKiB();
     canvas.reset();
-    tavelinWorker::setCacheFolderOverride(QString());
     return run;
 }
 
@@ -178,8 +178,7 @@ bool waitUntil(const std::function<bool()>& done)
 void writeShots(const QString& corpus, const QString& cacheDir, const QString& dir)
 {
     QDir().mkpath(dir);
-    tavelinWorker::setCacheFolderOverride(cacheDir);
-    tavelinWidget canvas;
+    benchCanvas canvas(benchConfig(cacheDir));
     canvas.resize(m_CanvasWidth, m_CanvasHeight);
     canvas.show();
     if (!QTest::qWaitForWindowExposed(&canvas))
@@ -191,9 +190,9 @@ void writeShots(const QString& corpus, const QString& cacheDir, const QString& d
         return;
     canvas.repaint();
     grabTo(canvas, dir, "foldercount");
-    canvas.model().load(false);
+    canvas.model().load();
     if (!waitUntil([&] {
-            return canvas.model().currentState() == canvasModel::Idle && canvas.model().worker().isQuiet() &&
+            return canvas.model().currentState() == canvasModel::Idle && canvas.model().workerQuiet() &&
                    canvas.model().currentSortMode() == canvasModel::SortByColor;
         }))
         return;
@@ -215,7 +214,6 @@ void writeShots(const QString& corpus, const QString& cacheDir, const QString& d
     canvas.resetZoom();
     canvas.model().setSortMode(canvasModel::SortByName, true);
     grabTo(canvas, dir, "byname");
-    tavelinWorker::setCacheFolderOverride(QString());
 }
 
 } // namespace

@@ -44,7 +44,7 @@ using benchhelpers::residentKiB;
 
 using benchhelpers::median;
 
-std::size_t visibleCount(tavelinWidget& canvas)
+std::size_t visibleCount(benchCanvas& canvas)
 {
     std::size_t n = 0;
     for (const auto& p : canvas.model().images())
@@ -52,7 +52,7 @@ std::size_t visibleCount(tavelinWidget& canvas)
     return n;
 }
 
-double frameMs(tavelinWidget& canvas)
+double frameMs(benchCanvas& canvas)
 {
     QElapsedTimer timer;
     timer.start();
@@ -60,7 +60,7 @@ double frameMs(tavelinWidget& canvas)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void sendMouse(tavelinWidget& canvas, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+void sendMouse(benchCanvas& canvas, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, at, canvas.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                       buttons, Qt::NoModifier);
@@ -68,7 +68,7 @@ void sendMouse(tavelinWidget& canvas, QEvent::Type type, QPointF at, Qt::MouseBu
 }
 
 // A drag of the background by (dx, dy) in steps of 20 pixels, a frame per step.
-std::vector<double> pan(tavelinWidget& canvas, QPointF from, QPointF by)
+std::vector<double> pan(benchCanvas& canvas, QPointF from, QPointF by)
 {
     std::vector<double> frames;
     sendMouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -88,16 +88,16 @@ struct scaleRun {
     long rssAfterKiB = 0;
 };
 
-scaleRun warmStart(tavelinWidget& canvas, const QStringList& folders)
+scaleRun warmStart(benchCanvas& canvas, const QStringList& folders)
 {
     scaleRun run;
     run.rssBeforeKiB = residentKiB();
     QElapsedTimer clock;
     clock.start();
-    canvas.model().enableAutoLoad(true);
+    canvas.model().loadWhenScanned();
     canvas.model().changeDirs({}, QSet<QString>(folders.begin(), folders.end()));
     const auto finished = [&] {
-        return canvas.model().currentState() == canvasModel::Idle && canvas.model().worker().isQuiet() &&
+        return canvas.model().currentState() == canvasModel::Idle && canvas.model().workerQuiet() &&
                canvas.model().currentSortMode() == canvasModel::SortByColor && canvas.model().numImages() > 0;
     };
     if (!QTest::qWaitFor(finished, m_WaitMs))
@@ -116,8 +116,7 @@ void measure(const QString& setDir, const QString& cacheDir, int count, double z
         folders << QDir(setDir).absoluteFilePath(QString("%1").arg(f, 3, 10, QChar('0')));
     const QString canvasSize = QString("%1x%2").arg(m_CanvasWidth).arg(m_CanvasHeight);
 
-    tavelinWorker::setCacheFolderOverride(cacheDir);
-    auto canvas = std::make_unique<tavelinWidget>();
+    auto canvas = std::make_unique<benchCanvas>(benchConfig(cacheDir));
     showCanvas(*canvas, m_CanvasWidth, m_CanvasHeight);
     QCoreApplication::processEvents();
 
@@ -171,7 +170,6 @@ void measure(const QString& setDir, const QString& cacheDir, int count, double z
                 double(residentKiB() - app.rssBeforeKiB) / double(std::max<std::size_t>(1, app.images)));
     std::fflush(stdout);
     canvas.reset();
-    tavelinWorker::setCacheFolderOverride(QString());
 }
 
 } // namespace

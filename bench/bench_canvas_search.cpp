@@ -40,8 +40,10 @@ constexpr unsigned int m_Shown = 50;
 const char* const m_Color = "2050C0";
 
 // The canvas, with the time of the first frame that shows search results.
-class timedCanvas : public tavelinWidget {
+class timedCanvas : public benchCanvas {
 public:
+    using benchCanvas::benchCanvas;
+
     QElapsedTimer* clock = nullptr;
     double firstResultsSeconds = -1;
 
@@ -49,12 +51,13 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         tavelinWidget::paintEvent(event);
-        if (clock && firstResultsSeconds < 0 && model().currentSortMode() == SortBySimilarity && !model().images().empty())
+        if (clock && firstResultsSeconds < 0 && model().currentSortMode() == canvasModel::SortBySimilarity &&
+            !model().images().empty())
             firstResultsSeconds = double(clock->nsecsElapsed()) / 1e9;
     }
 };
 
-bool waitFor(tavelinWidget& canvas, const std::function<bool()>& done)
+bool waitFor(benchCanvas& canvas, const std::function<bool()>& done)
 {
     QEventLoop loop;
     QObject::connect(&canvas.model(), &canvasModel::stateChanged, &loop, [&] {
@@ -82,14 +85,14 @@ struct searchRun {
 searchRun runCanvas(timedCanvas& canvas, const QString& corpus)
 {
     searchOptions options;
-    options.source = searchOptions::m_SourceDisk;
+    options.source = searchSource::Disk;
     options.visualFilter = lumetra::colorTarget;
     options.examples.append(targetImage::record(targetImage::colorPattern({0xFF000000u | QString(m_Color).toUInt(nullptr, 16)})));
 
     canvas.model().searchDisk(options);
     const QString folder = QDir(corpus).absolutePath();
     canvas.model().changeDirs({folder}, {folder});
-    if (!waitFor(canvas, [&] { return canvas.model().currentState() == canvasModel::AwaitingSearchDir && canvas.model().worker().isQuiet(); }))
+    if (!waitFor(canvas, [&] { return canvas.model().currentState() == canvasModel::AwaitingSearchDir && canvas.model().workerQuiet(); }))
         qFatal("the search folder was never taken");
     QCoreApplication::processEvents();
 
@@ -99,7 +102,7 @@ searchRun runCanvas(timedCanvas& canvas, const QString& corpus)
     clock.start();
     canvas.model().searchFolder();
     if (!waitFor(canvas, [&] {
-            return canvas.model().currentState() == canvasModel::Idle && canvas.model().worker().isQuiet() && canvas.model().similarResults();
+            return canvas.model().currentState() == canvasModel::Idle && canvas.model().workerQuiet() && canvas.model().similarResults();
         }))
         qFatal("the search did not finish");
     canvas.repaint();
@@ -152,10 +155,9 @@ int main(int argc, char** argv)
             qFatal("tavelin-cli load failed");
     }
 
-    tavelinWorker::setCacheFolderOverride(cache);
-    timedCanvas canvas;
+    timedCanvas canvas(benchConfig(cache));
     showCanvas(canvas, m_CanvasWidth, m_CanvasHeight);
-    canvas.model().setSearchOptions(QString(), 150, 450, m_Shown);
+    canvas.model().setSearchCounts(inetSearchCounts::from(150, 450, m_Shown));
 
     std::vector<double> first, finished, cli;
     searchRun lastCanvas, lastCli;
@@ -175,6 +177,5 @@ int main(int argc, char** argv)
     std::printf("tavelin-cli search (process start to exit), same run:             median %.3f s (ratio canvas/cli %.2f)\n",
                 median(cli), median(finished) / median(cli));
     std::printf("same ranking as tavelin-cli: %s\n", lastCanvas.ranking == lastCli.ranking ? "yes" : "no");
-    tavelinWorker::setCacheFolderOverride(QString());
     return 0;
 }

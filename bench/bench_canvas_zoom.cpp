@@ -47,12 +47,14 @@ using benchhelpers::residentKiB;
 
 using benchhelpers::median;
 
-int pendingLarge(tavelinWidget& canvas);
+int pendingLarge(benchCanvas& canvas);
 
 // The canvas, noting the first frame that asks for no large picture and finds none
 // still on its way: the one that shows them all.
-class countingCanvas : public tavelinWidget {
+class countingCanvas : public benchCanvas {
 public:
+    using benchCanvas::benchCanvas;
+
     const QElapsedTimer* clock = nullptr;
     double completeMs = -1;
 
@@ -66,7 +68,7 @@ protected:
     }
 };
 
-int visibleCount(tavelinWidget& canvas)
+int visibleCount(benchCanvas& canvas)
 {
     int n = 0;
     for (const auto& p : canvas.model().images())
@@ -74,14 +76,14 @@ int visibleCount(tavelinWidget& canvas)
     return n;
 }
 
-void pointAt(tavelinWidget& canvas, const QPoint& at)
+void pointAt(benchCanvas& canvas, const QPoint& at)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas.mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&canvas, &move);
 }
 
-int pendingLarge(tavelinWidget& canvas)
+int pendingLarge(benchCanvas& canvas)
 {
 #ifdef TAVELIN_LARGE_PICTURES
     return canvas.pixmapCache().largePending();
@@ -91,10 +93,12 @@ int pendingLarge(tavelinWidget& canvas)
 #endif
 }
 
-void dropLargePictures()
+void dropLargePictures(benchCanvas& canvas)
 {
 #ifdef TAVELIN_LARGE_PICTURES
-    largePictureCache::shared().clear();
+    canvas.model().largePictures().clear();
+#else
+    (void)canvas;
 #endif
 }
 
@@ -118,7 +122,7 @@ zoomTimes zoomInto(countingCanvas& canvas, const QPoint& at, const QString& shot
     canvas.resetZoom(false);
     canvas.model().controller().calculate(false);
     canvas.pixmapCache().clear();
-    dropLargePictures();
+    dropLargePictures(canvas);
     canvas.repaint();
     canvas.pixmapCache().waitForLevels();
     QTest::qWait(50);
@@ -194,16 +198,15 @@ int main(int argc, char** argv)
     if (!shots.isEmpty())
         QDir().mkpath(shots);
     QTemporaryDir work;
-    tavelinWorker::setCacheFolderOverride(work.filePath("cache"));
 
-    countingCanvas canvas;
+    countingCanvas canvas(benchConfig(work.filePath("cache")));
     showCanvas(canvas, m_CanvasWidth, m_CanvasHeight);
     const long rssStart = residentKiB();
-    canvas.model().enableAutoLoad(true);
+    canvas.model().loadWhenScanned();
     canvas.model().changeDirs({}, {QDir(corpus).absolutePath()});
     if (!QTest::qWaitFor(
             [&] {
-                return canvas.model().currentState() == canvasModel::Idle && canvas.model().worker().isQuiet() &&
+                return canvas.model().currentState() == canvasModel::Idle && canvas.model().workerQuiet() &&
                        canvas.model().currentSortMode() == canvasModel::SortByColor && canvas.model().numImages() > 0;
             },
             m_WaitMs))
@@ -280,11 +283,10 @@ int main(int argc, char** argv)
                 double(rssAfter - rssStart) / 1024.0);
 #ifdef TAVELIN_LARGE_PICTURES
     std::printf("; large-picture cache %.1f of %.0f MiB, exact copies %.1f MiB",
-                double(largePictureCache::shared().bytes()) / 1048576.0,
-                double(largePictureCache::shared().capacity()) / 1048576.0,
+                double(canvas.model().largePictures().bytes()) / 1048576.0,
+                double(canvas.model().largePictures().capacity()) / 1048576.0,
                 double(canvas.pixmapCache().exactBytes()) / 1048576.0);
 #endif
     std::printf("\n");
-    tavelinWorker::setCacheFolderOverride(QString());
     return 0;
 }

@@ -57,7 +57,7 @@ struct entry {
 
 QImage picture(const thumbnail& record)
 {
-    return thumbnailCalculator::featurePicture(record.largePicture());
+    return thumbnailCalculator::featurePicture(record.decodeLarge());
 }
 
 lumetra::imageDescriptor describe(const QImage& p)

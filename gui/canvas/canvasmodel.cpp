@@ -1,10 +1,11 @@
+// The model's core: construction, the state, the sort modes, the worker's reports and
+// what the worker calls (workerTarget). The parts' flows are in canvasmodel_*.cpp.
 #include "canvas/canvasmodel.h"
 
+#include "core/defaults.h"
 #include "core/logcategories.h"
 #include "core/threadhandoff.h"
 
-#include <QCollator>
-#include <QDateTime>
 #include <QThread>
 
 #include <algorithm>
@@ -13,35 +14,36 @@
 using lumetra::controllerImage;
 using lumetra::refPtr;
 
-namespace {
-
-const thumbnail* asThumbnail(const refPtr<controllerImage>& p)
+inetSearchCounts inetSearchCounts::from(unsigned int results, unsigned int similarQueries, unsigned int shown)
 {
-    return static_cast<const thumbnail*>(p.get());
+    return {results, qMax(results, similarQueries), qMin(similarQueries, shown)};
 }
 
-} // namespace
-
-canvasModel::canvasModel(QObject* parent) : QObject(parent)
+canvasModel::canvasModel(const canvasConfig& config, QObject* parent)
+    : QObject(parent), m_largePictures(config.largePictureBytes), m_endpoints(config.endpoints),
+      m_iSearchDeadlineMs(config.searchDeadlineMs),
+      m_worker(*this, config)
 {
-    m_uThumbSize = m_ThumbSize;
-    m_worker.init(this);
     const auto queued = Qt::QueuedConnection;
     connect(&m_worker, &tavelinWorker::jobFinished, this, &canvasModel::jobFinished, queued);
     connect(&m_worker, &tavelinWorker::loadingStarted, this, &canvasModel::loadingStarted, queued);
     connect(&m_worker, &tavelinWorker::loadingThumbsDBStarted, this, &canvasModel::loadingThumbsDBStarted, queued);
     connect(&m_worker, &tavelinWorker::loadingThumbsDBCompleted, this, &canvasModel::loadingThumbsDBCompleted, queued);
     connect(&m_worker, &tavelinWorker::repaintWidget, this, &canvasModel::repaintRequested, queued);
-    connect(&m_worker, &tavelinWorker::updateStatusBar, this, &canvasModel::updateStatusBarRequested, queued);
-    connect(&m_worker, &tavelinWorker::updateStatusBar2, this, &canvasModel::updateStatusBar2Requested, queued);
+    connect(&m_worker, &tavelinWorker::listGrew, this, &canvasModel::listGrew, queued);
+    connect(&m_worker, &tavelinWorker::rankingProgress, this, &canvasModel::rankingProgress, queued);
+    connect(&m_worker, &tavelinWorker::folderLoaded, this, &canvasModel::folderLoaded, queued);
+    connect(&m_worker, &tavelinWorker::loadedFoldersCleared, this, &canvasModel::loadedFoldersCleared, queued);
+    connect(&m_worker, &tavelinWorker::foldersReplaced, this, &canvasModel::foldersReplaced, queued);
     connect(&m_worker, &tavelinWorker::sortingStarted, this, &canvasModel::colorSortStarted, queued);
     connect(&m_worker, &tavelinWorker::newSort, this, &canvasModel::newColorSort, queued);
+    connect(this, &canvasModel::rankingAdvanced, this, &canvasModel::repaintRequested, queued);
 
     reset();
     m_controller.reset(false);
 
-    m_sorter.setMutex(&m_canvasMutex);
-    m_searcher.setMutex(&m_canvasMutex);
+    m_sorter.setMutex(&m_images.mutex());
+    m_searcher.setMutex(&m_images.mutex());
     m_sorter.enableAutoMutex(false);
     m_sorter.enableMutex();
     m_searcher.enableMutex();
@@ -49,12 +51,13 @@ canvasModel::canvasModel(QObject* parent) : QObject(parent)
     m_searcher.attach(&m_controller);
     m_controller.reset(false);
     m_controller.registerPaintRequestCallback(&canvasModel::repaintRequestedStaticCB, this);
-    m_sorter.setImages(&m_images);
+    m_searcher.registerSearchAdvancedCallback(&canvasModel::rankingAdvancedStaticCB, this, 1, true);
+    m_sorter.setImages(&m_images.all());
 }
 
 canvasModel::~canvasModel()
 {
-    // The worker writes into the lists and engine objects below; it ends first.
+    // The worker writes into the lists and engine objects; it ends first.
     m_worker.stop();
 }
 
@@ -66,109 +69,88 @@ void canvasModel::repaintRequestedStaticCB(void* user)
     emit static_cast<canvasModel*>(user)->updateRequested();
 }
 
+void canvasModel::rankingAdvancedStaticCB(void* user)
+{
+    // On whichever thread ranks; the signal is queued to the model.
+    emit static_cast<canvasModel*>(user)->rankingAdvanced();
+}
+
 double canvasModel::dimFactor() const
 {
     return m_sorter.dimFactor();
 }
 
+const lumetra::resultMap<controllerImage>* canvasModel::searchResults()
+{
+    return m_searcher.dynamicSearchResults();
+}
+
 const canvasModel::imageList& canvasModel::shownImages() const
 {
     switch (m_sortMode) {
-    case SortByName: return m_imagesByName;
-    case SortByDate: return m_imagesByDate;
-    case SortBySize: return m_imagesBySize;
-    default: return m_images;
+    case SortByName: return m_images.list(canvasImages::order::ByName);
+    case SortByDate: return m_images.list(canvasImages::order::ByDate);
+    case SortBySize: return m_images.list(canvasImages::order::BySize);
+    default: return m_images.all();
     }
-}
-
-std::size_t canvasModel::numImages()
-{
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    return m_images.size();
-}
-
-canvasModel::imageList canvasModel::images()
-{
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    return m_images;
-}
-
-canvasModel::imageList canvasModel::imagesByName()
-{
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    return m_imagesByName;
-}
-
-canvasModel::imageList canvasModel::imagesByDate()
-{
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    return m_imagesByDate;
-}
-
-canvasModel::imageList canvasModel::imagesBySize()
-{
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    return m_imagesBySize;
 }
 
 thumbnail* canvasModel::imageAt(const QPoint& pos)
 {
     // The reference the hit test returns is dropped under the lock that guards its
-    // counter; the record itself lives on in m_images, which only this thread empties
-    // while no job runs.
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    if (m_images.empty())
+    // counter; the record itself lives on in the list of all images, which only this
+    // thread empties while no job runs.
+    std::lock_guard<TLMutex> guard(m_images.mutex());
+    if (m_images.all().empty())
         return nullptr;
     auto* t = static_cast<thumbnail*>(m_controller.getImageAt(pos.x(), pos.y()).get());
     // A moved or deleted image stays in the lists, undrawn, until the next re-sort.
     return t && !(t->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? t : nullptr;
 }
 
-canvasModel::folderCount canvasModel::folderCounts()
+// --- what the worker calls (its thread) -----------------------------------------------
+
+void canvasModel::startList(unsigned int n)
 {
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    const tavelinDirs& d = dirs();
-    return {d.m_mapDirs.size(), d.numFiles(), d.dirty()};
+    m_images.reset(n);
 }
 
-QStringList canvasModel::rememberedFolders()
+std::size_t canvasModel::appendToList(refPtr<controllerImage>&& record)
 {
-    // The window may close while the worker loads and fills the folder set, which it
-    // changes under the canvas lock.
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    const tavelinDirs& d = dirs();
-    const QSet<QString>& remembered = m_bRecursiveLoad ? d.m_setRecursiveRoots : d.m_setLoaded;
-    QStringList folders;
-    for (const QString& folder : remembered)
-        folders.append(d.symLinkName(folder));
-    return folders;
+    return m_images.append(std::move(record));
 }
 
-void canvasModel::allocateLocked(unsigned int n)
+void canvasModel::startRanking(unsigned int n)
 {
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    allocate(n, false);
+    // Both searcher calls take the canvas lock themselves.
+    m_searcher.clearResults();
+    m_searcher.setResultSize(n);
 }
 
-std::size_t canvasModel::appendImage(refPtr<controllerImage>&& record)
-{
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    m_images.push_back(std::move(record));
-    return m_images.size();
-}
-
-void canvasModel::searchImage(refPtr<controllerImage>&& record)
+void canvasModel::rank(refPtr<controllerImage>&& record)
 {
     // The searcher takes the canvas lock itself. The reference handed in is dropped
     // under that lock: a kept record shares its counter with the results, which this
     // thread copies under the lock while the search runs.
     refPtr<controllerImage> searched(std::move(record));
     m_searcher.dynamicSearch(searched);
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
+    std::lock_guard<TLMutex> guard(m_images.mutex());
     searched = refPtr<controllerImage>();
 }
 
-void canvasModel::notifyWorkerIdle()
+lumetra::sortResult canvasModel::sortMap()
+{
+    // The model handed its list to the sorter before it queued the sort, on its own
+    // thread, where the view controller reads that pointer.
+    return m_sorter.sort(true);
+}
+
+void canvasModel::abortSort()
+{
+    m_sorter.abort();
+}
+
+void canvasModel::workerIdle()
 {
     // Under the wait mutex, so that a waiter between its idle check and its wait
     // cannot miss the wake.
@@ -176,50 +158,83 @@ void canvasModel::notifyWorkerIdle()
     m_workerIdle.notify_all();
 }
 
+void canvasModel::waitForWorker()
+{
+    m_worker.abortSilently(true);
+    {
+        std::unique_lock<std::mutex> lock(m_waitMutex);
+        m_workerIdle.wait(lock, [this] { return m_worker.isQuiet(); });
+    }
+    // A folder change stopped this way changed nothing, nor does one waiting for it.
+    m_bChangeRunning = false;
+    m_bChangePending = false;
+    m_pendingRemove.clear();
+    m_pendingAdd.clear();
+}
+
 // --- state, status and the small slots ------------------------------------------
 
-void canvasModel::setState(state s)
+void canvasModel::setState(const canvasState& next, bool quietly)
 {
-    qCDebug(lcCanvas) << "state" << int(m_state) << "->" << int(s);
-    m_state = s;
-    emit stateChanged();
+    if (next.now != m_state.now)
+        qCDebug(lcCanvas) << "state" << int(m_state.now) << "->" << int(next.now);
+    m_state = next;
+    if (!quietly)
+        emit stateChanged();
 }
 
-void canvasModel::sendStatus(const QString& dirs, const QString& files)
+void canvasModel::setActivity(state now)
 {
-    m_strNumDirs = dirs;
-    m_strNumFiles = files;
-    emit setStatusWidget(dirs, files);
+    canvasState next = m_state;
+    next.now = now;
+    setState(next);
 }
 
-void canvasModel::sendSelection(const QString& selected)
+void canvasModel::setResults(canvasState::results shown)
 {
-    m_strNumSelected = selected;
-    emit setNumSelected(selected);
+    canvasState next = m_state;
+    next.shown = shown;
+    setState(next, true);
 }
 
-void canvasModel::setSearchOptions(const QString& query, unsigned int nQueries, unsigned int nSimilarQueries,
-                                   unsigned int nShowSimilars)
+void canvasModel::setSearchRunning(canvasState::search running)
 {
-    m_worker.setQuery(query);
-    m_worker.setNumInetResults(nQueries);
-    m_worker.setNumInetSimilarResults(qMax(nQueries, nSimilarQueries));
-    m_worker.setNumSimilarShown(qMin(nSimilarQueries, nShowSimilars));
+    canvasState next = m_state;
+    next.running = running;
+    setState(next, true);
 }
 
-void canvasModel::setInetSearchService(int i)
+void canvasModel::setPaintSuspended(bool suspended)
 {
-    m_iInetSearchService = i;
+    canvasState next = m_state;
+    next.paintSuspended = suspended;
+    setState(next, true);
+}
+
+void canvasModel::sendStatus(int folders, int files)
+{
+    m_iStatusFolders = folders;
+    emit statusCounts(folders, files);
+}
+
+void canvasModel::sendSelection(int selected)
+{
+    emit selectionCount(selected);
+}
+
+void canvasModel::setSearchCounts(const inetSearchCounts& counts)
+{
+    m_searchCounts = counts;
+}
+
+void canvasModel::setInternetSource(searchSource source)
+{
+    m_internetSource = source == searchSource::Flickr ? searchSource::Flickr : searchSource::Yahoo;
 }
 
 void canvasModel::enableRecursiveLoad(bool b)
 {
     m_bRecursiveLoad = b;
-}
-
-void canvasModel::enableAutoLoad(bool b)
-{
-    m_bAutoLoad = b;
 }
 
 void canvasModel::enableResortOnMoveDelete(bool b)
@@ -232,125 +247,52 @@ void canvasModel::setDimFactor(double f)
     const double before = m_sorter.dimFactor();
     m_sorter.setDimFactor(f);
     // The spacing shapes the map: a new one shows at once, not at the next re-sort.
-    if (m_sorter.dimFactor() != before && m_state == Idle && !m_images.empty())
+    if (m_sorter.dimFactor() != before && m_state.now == Idle && !m_images.all().empty())
         resort();
 }
 
-// --- lists ------------------------------------------------------------------------
-
 void canvasModel::reset()
 {
-    m_uNumExpected = 0;
-    m_bLoadingThumbsDB = false;
-    m_uNumSelected = 0;
+    canvasState next = m_state;
+    next.readingCache = false;
+    // An internet search's results go with the lists; a disk search waits on.
+    if (next.running == canvasState::search::Internet)
+        next.running = canvasState::search::None;
+    setState(next, true);
+    m_selection.reset();
     m_uNumMovedOrDeleted = 0;
     m_bResortPending = false;
-    m_worker.setFilterActive(false);
-    m_bInetKeywordSearch = false;
-    m_bInetSimilarSearch = false;
-    m_bDiskSimilarSearch = false;
+    m_bFilterActive = false;
+    // The worker may still be between two folders of a load that is being stopped;
+    // records are released under the lock that guards their counters.
+    m_images.reset(0);
     {
-        // The worker may still be between two folders of a load that is being
-        // stopped; records are released under the lock that guards their counters.
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        allocate(0, false);
-        m_imagesCopies.clear();
+        std::lock_guard<TLMutex> guard(m_images.mutex());
         m_duplicateGroups.clear();
         m_savedCells.clear();
     }
-    sendStatus("-", "-");
-    sendSelection("-");
-}
-
-void canvasModel::allocate(unsigned int n, bool keep)
-{
-    if (!keep) {
-        m_imagesByName.clear();
-        m_imagesByDate.clear();
-        m_imagesBySize.clear();
-        m_images.clear();
-        m_imagesByName.shrink_to_fit();
-        m_imagesByDate.shrink_to_fit();
-        m_imagesBySize.shrink_to_fit();
-        m_images.shrink_to_fit();
-    }
-    m_uNumExpected = n;
-    if (!keep && n > 0) {
-        m_imagesByName.reserve(n);
-        m_imagesByDate.reserve(n);
-        m_imagesBySize.reserve(n);
-        m_images.reserve(n);
-    }
+    sendStatus(m_Unknown, m_Unknown);
+    sendSelection(m_Unknown);
 }
 
 void canvasModel::copyDownloadedSimilarItems()
 {
-    std::lock_guard<TLMutex> guard(m_canvasMutex);
-    allocate(0, false);
+    m_images.reset(0);
+    std::lock_guard<TLMutex> guard(m_images.mutex());
+    imageList& all = m_images.all();
     const lumetra::resultMap<controllerImage>* results = m_searcher.dynamicSearchResults();
     if (!results)
         return;
-    m_uNumExpected = unsigned(results->size());
-    m_images.reserve(results->size());
+    all.reserve(results->size());
     for (const auto& entry : *results)
-        m_images.push_back(entry.second);
-}
-
-void canvasModel::waitForWorker()
-{
-    m_worker.abortSilently(true);
-    std::unique_lock<std::mutex> lock(m_waitMutex);
-    m_workerIdle.wait(lock, [this] { return m_worker.isQuiet(); });
-}
-
-void canvasModel::fillSortedLists()
-{
-    const bool inet = m_bInetResults;
-    const bool yahoo = inet && m_iInetSearchService == 0;
-    // The sort keys are computed once per record: comparing through QCollator and
-    // QFileInfo in every step of the sort costs tens of milliseconds for a thousand
-    // images on the GUI thread.
-    struct keys {
-        refPtr<controllerImage> record;
-        QCollatorSortKey name;
-        QDateTime date;
-        qint64 size;
-    };
-    QCollator collator;
-    std::vector<keys> all;
-    all.reserve(m_images.size());
-    for (const auto& p : m_images) {
-        const thumbnail* t = asThumbnail(p);
-        qint64 size = 0;
-        if (!(t->m_uFlags & thumbnail::m_INetFlag))
-            size = t->m_FileInfo.size();
-        else if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
-            size = qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
-        all.push_back({p, collator.sortKey(t->nameToSort()), inet ? QDateTime() : t->m_FileInfo.lastModified(), size});
-    }
-    const auto fill = [&all](imageList& list, auto before) {
-        std::vector<const keys*> order;
-        order.reserve(all.size());
-        for (const keys& k : all)
-            order.push_back(&k);
-        std::stable_sort(order.begin(), order.end(), [&before](const keys* a, const keys* b) { return before(*a, *b); });
-        list.reserve(order.size());
-        for (const keys* k : order)
-            list.push_back(k->record);
-    };
-    if (!inet || yahoo) {
-        fill(m_imagesByName, [](const keys& a, const keys& b) { return a.name.compare(b.name) < 0; });
-        fill(m_imagesBySize, [](const keys& a, const keys& b) { return a.size > b.size; });
-    }
-    if (!inet)
-        fill(m_imagesByDate, [](const keys& a, const keys& b) { return a.date < b.date; });
+        all.push_back(entry.second);
 }
 
 // --- sort modes -------------------------------------------------------------------
 
 void canvasModel::startColorSort()
 {
-    m_sorter.setImages(&m_images);
+    m_sorter.setImages(&m_images.all());
     m_worker.sort();
 }
 
@@ -374,9 +316,9 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
     case SortByDate:
     case SortBySize:
         m_controller.setMode(lumetra::sorterListMode, false);
-        m_sorter.setImages(mode == SortByName   ? &m_imagesByName
-                           : mode == SortByDate ? &m_imagesByDate
-                                                : &m_imagesBySize);
+        m_sorter.setImages(&m_images.list(mode == SortByName   ? canvasImages::order::ByName
+                                          : mode == SortByDate ? canvasImages::order::ByDate
+                                                               : canvasImages::order::BySize));
         m_controller.calculate(bForceRedraw);
         break;
     case SortByColor:
@@ -385,7 +327,7 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
             startColorSort();
             m_bResortPending = false;
         } else {
-            m_sorter.setImages(&m_images);
+            m_sorter.setImages(&m_images.all());
             m_controller.setMode(lumetra::sorterMapMode, bForceRedraw);
         }
         break;
@@ -397,7 +339,7 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
         break;
     case ListAll:
     case ListInet:
-        m_sorter.setImages(&m_images);
+        m_sorter.setImages(&m_images.all());
         m_controller.setMode(lumetra::sorterListMode, false);
         break;
     case Duplicates:
@@ -412,120 +354,16 @@ void canvasModel::setSortMode(sortMode mode)
     setSortMode(mode, true);
 }
 
-// --- folder change and load ----------------------------------------------------------
-
-void canvasModel::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd)
-{
-    setState(ScanningDirs);
-    emit updateRequested();
-    m_worker.changeDirs(dirsToRemove, dirsToAdd, m_bRecursiveLoad);
-    sendStatus("-", "-");
-    sendSelection("-");
-}
-
-void canvasModel::dirsChanged()
-{
-    if (m_bDiskSearchMode) {
-        diskSearchDirsChanged();
-        return;
-    }
-    setState(Idle);
-    if (m_bAutoLoad) {
-        load(false);
-        m_bAutoLoad = false;
-        return;
-    }
-    const folderCount count = folderCounts();
-    if (count.dirty) {
-        setState(DirsChanged);
-        emit promptRequested(LoadPrompt);
-        sendStatus("-", "-");
-        sendSelection("-");
-    } else {
-        setState(Idle);
-        emit sortModeChanged();
-        if (!m_bInetKeywordSearch && !m_bInetSimilarSearch) {
-            // The explorer lets the folders of a finished disk search go while their
-            // results stay on the canvas: the figure keeps the folders they came from.
-            const bool resultsOfFoldersGone = count.folders == 0 && !m_images.empty();
-            sendStatus(resultsOfFoldersGone ? m_strNumDirs : QString::number(count.folders),
-                       QString::number(m_images.size()));
-            m_uNumSelected = 0;
-            sendSelection("0");
-        }
-        emit promptRequested(NoPrompt);
-    }
-    emit updateRequested();
-}
-
-void canvasModel::dirsChangeAborted()
-{
-    // Escape while the folders of a disk search are scanned ends that search.
-    m_bDiskSearchMode = false;
-    m_bPaintSuspended = false;
-    emit promptRequested(NoPrompt);
-    QSet<QString> last;
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        last = m_bRecursiveLoad ? dirs().m_setRecursiveRoots : dirs().m_setLoaded;
-    }
-    emit lastLoadedDirs(QStringList(last.begin(), last.end()));
-    setState(Idle);
-    emit sortModeChanged();
-    emit updateRequested();
-}
-
-bool canvasModel::load(bool)
-{
-    if (!folderCounts().dirty)
-        return false;
-    emit imageClicked(nullptr);
-    waitForWorker();
-    if (folderCounts().folders > 0) {
-        reset();
-        emit listsReleased();
-        m_controller.reset(true);
-        setSortMode(ListAll, true);
-        m_worker.load(false);
-    } else {
-        reset();
-        emit updateRequested();
-    }
-    return true;
-}
-
-bool canvasModel::load()
-{
-    return load(false);
-}
-
-void canvasModel::showImages(const imageList& records)
-{
-    waitForWorker();
-    reset();
-    emit listsReleased();
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        allocate(unsigned(records.size()), false);
-        m_images = records;
-    }
-    m_controller.reset(false);
-    setSortMode(ListAll, false);
-    m_bInetResults = false;
-    m_bSimilarResults = false;
-    _loadCompleted(true, false);
-}
-
 void canvasModel::escPressed()
 {
     // With nothing running there is nothing to stop: the folders stay chosen.
-    if (m_state == AwaitingSearchDir || m_state == Idle)
+    if (m_state.now == AwaitingSearchDir || m_state.now == Idle)
         return;
     emit promptRequested(NoPrompt);
     m_worker.abort();
 }
 
-// --- worker slots -------------------------------------------------------------------
+// --- the worker's reports -----------------------------------------------------------
 
 void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report)
 {
@@ -536,56 +374,76 @@ void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report
     const QString& errorText = report.get().errorText;
     using j = tavelinWorker::job;
     const bool aborted = outcome == tavelinWorker::outcome::Aborted;
-    if (outcome == tavelinWorker::outcome::Failed) {
-        inetLoadFailed(errorText);
-        return;
-    }
     // A disk search stopped with Escape keeps what it found, like an internet search.
     const bool searchStopped =
-        aborted && m_bDiskSearchMode && (job == j::JobLoadDirs || job == j::JobLoadDirSimilars);
-    switch (job) {
-    case j::JobSort:
-        colorSortCompleted();
-        break;
-    case j::JobLoadDirs:
-        aborted && !searchStopped ? loadAborted() : loadCompleted();
-        break;
-    case j::JobLoadInet:
-        // An aborted search shows what arrived until then.
-        inetLoadCompleted();
-        break;
-    case j::JobLoadInetSimilars:
-        inetLoadSimilarCompleted();
-        break;
-    case j::JobLoadDirSimilars:
-        loadSimilarCompleted();
-        break;
-    case j::JobChangeDirs:
-        aborted ? dirsChangeAborted() : dirsChanged();
-        break;
-    case j::JobNone:
-        break;
+        aborted && diskSearchMode() && (job == j::JobLoadDirs || job == j::JobLoadDirSimilars);
+    if (outcome == tavelinWorker::outcome::Failed) {
+        inetLoadFailed(errorText);
+    } else {
+        switch (job) {
+        case j::JobSort:
+            colorSortCompleted();
+            break;
+        case j::JobLoadDirs:
+            aborted && !searchStopped ? loadAborted() : loadCompleted();
+            break;
+        case j::JobLoadInet:
+            // An aborted search shows what arrived until then.
+            inetLoadCompleted();
+            break;
+        case j::JobLoadInetSimilars:
+            inetLoadSimilarCompleted();
+            break;
+        case j::JobLoadDirSimilars:
+            loadSimilarCompleted();
+            break;
+        case j::JobChangeDirs:
+            m_bChangeRunning = false;
+            if (aborted) {
+                m_bChangePending = false;
+                m_pendingRemove.clear();
+                m_pendingAdd.clear();
+                dirsChangeAborted();
+                break;
+            }
+            m_folders = m_worker.takeChangedFolders();
+            if (m_bChangePending) {
+                // A change chosen while this one ran starts from its result.
+                m_bChangePending = false;
+                changeDirs(std::exchange(m_pendingRemove, {}), std::exchange(m_pendingAdd, {}));
+            } else {
+                dirsChanged();
+            }
+            break;
+        case j::JobNone:
+            break;
+        }
+        if (searchStopped && !m_images.all().empty())
+            emit promptRequested(SearchStopped);
     }
-    if (searchStopped && !m_images.empty())
-        emit promptRequested(SearchStopped);
+    emit jobEnded(job, outcome, errorText);
 }
 
 void canvasModel::loadingStarted()
 {
-    setState(Loading);
+    setActivity(Loading);
     emit promptRequested(NoPrompt);
     emit updateRequested();
 }
 
 void canvasModel::loadingThumbsDBStarted()
 {
-    m_bLoadingThumbsDB = true;
+    canvasState next = m_state;
+    next.readingCache = true;
+    setState(next, true);
     emit updateRequested();
 }
 
 void canvasModel::loadingThumbsDBCompleted()
 {
-    m_bLoadingThumbsDB = false;
+    canvasState next = m_state;
+    next.readingCache = false;
+    setState(next, true);
 }
 
 void canvasModel::repaintRequested()
@@ -594,89 +452,26 @@ void canvasModel::repaintRequested()
         copyDownloadedSimilarItems();
     else if (m_sortMode == ListInet)
         m_controller.calculate(false);
-    bool empty;
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        empty = m_images.empty();
-    }
-    if (!empty)
+    if (!m_images.empty())
         emit frameRequested();
 }
 
-void canvasModel::updateStatusBarRequested()
+void canvasModel::listGrew()
 {
-    QString dirsText, filesText;
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        dirsText = QString::number(dirs().m_setLoaded.size());
-        filesText = QString::number(m_images.size());
-    }
-    sendStatus(dirsText, filesText);
+    sendStatus(int(m_folders.m_setLoaded.size()), int(m_images.size()));
 }
 
-void canvasModel::updateStatusBar2Requested(unsigned int dirsDone, unsigned int filesDone)
+void canvasModel::rankingProgress(unsigned int dirsDone, unsigned int filesDone)
 {
-    sendStatus(QString::number(dirsDone), QString::number(filesDone));
-}
-
-void canvasModel::loadCompleted()
-{
-    m_bInetResults = false;
-    m_bSimilarResults = false;
-    _loadCompleted(true, false);
-}
-
-void canvasModel::loadAborted()
-{
-    m_bInetResults = false;
-    m_bSimilarResults = false;
-    setState(DirsChanged);
-    reset();
-    emit listsReleased();
-    emit updateRequested();
-}
-
-void canvasModel::loadSimilarCompleted()
-{
-    m_bInetResults = false;
-    m_bSimilarResults = true;
-    emit deSelectDirs();
-    // A stopped load asked for no last frame: the results ranked so far are shown.
-    if (m_sortMode == SortBySimilarity)
-        copyDownloadedSimilarItems();
-    _loadCompleted(false, true);
-}
-
-void canvasModel::inetLoadCompleted()
-{
-    emit deSelectDirs();
-    m_bInetResults = true;
-    m_bSimilarResults = false;
-    _loadCompleted(true, false);
-}
-
-void canvasModel::inetLoadFailed(const QString& errStr)
-{
-    emit deSelectDirs();
-    m_bInetResults = false;
-    m_bSimilarResults = false;
-    emit internetSearchFailed(errStr);
-    _loadCompleted(false, false);
-}
-
-void canvasModel::inetLoadSimilarCompleted()
-{
-    emit deSelectDirs();
-    m_bInetResults = true;
-    m_bSimilarResults = true;
-    _loadCompleted(false, true);
-    emit sortModeChanged();
+    sendStatus(int(dirsDone), int(filesDone));
 }
 
 void canvasModel::colorSortStarted()
 {
-    m_bPaintSuspended = true;
-    setState(Sorting);
+    canvasState next = m_state;
+    next.paintSuspended = true;
+    next.now = Sorting;
+    setState(next);
 }
 
 void canvasModel::newColorSort()
@@ -687,82 +482,8 @@ void canvasModel::newColorSort()
 
 void canvasModel::colorSortCompleted()
 {
-    m_bPaintSuspended = false;
+    setPaintSuspended(false);
     if (m_sortMode == SortByColor)
         emit updateRequested();
-    setState(Idle);
-}
-
-void canvasModel::_loadCompleted(bool startSort, bool showSimilar)
-{
-    {
-        // The last writer of the lists has finished once the lock is free.
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-    }
-    // Counted before the explorer lets the searched folders go (a folder change that
-    // may run at once on the worker).
-    const qsizetype loadedFolders = folderCounts().folders;
-    if (m_bDiskSearchMode) {
-        emit deSelectDirs();
-        if (m_images.empty()) {
-            setState(Idle);
-            emit promptRequested(NoImagesFound);
-            return;
-        }
-        m_bDiskSearchMode = false;
-        m_worker.setFilterActive(false);
-        {
-            std::lock_guard<TLMutex> guard(m_canvasMutex);
-            dirs().m_setLoaded.clear();
-        }
-        emit promptRequested(NoPrompt);
-    }
-    if (!m_images.empty()) {
-        // No job runs now (the worker reported); the lists are this thread's.
-        {
-            std::lock_guard<TLMutex> guard(m_canvasMutex);
-            fillSortedLists();
-        }
-        if (startSort) {
-            m_controller.reset(false);
-            setSortMode(SortByColor, false);
-            startColorSort();
-        } else {
-            if (showSimilar)
-                setSortMode(SortBySimilarity, true);
-            m_bResortPending = true;
-            setState(Idle);
-        }
-        if (m_bInetResults)
-            sendStatus("-", QString::number(m_images.size()));
-        else
-            sendStatus(QString::number(loadedFolders), QString::number(m_images.size()));
-        m_uNumSelected = 0;
-        sendSelection("0");
-    } else {
-        setState(Idle);
-    }
-    emit promptRequested(NoPrompt);
-}
-
-// --- disk search ------------------------------------------------------------------
-// The start of a search is in canvasmodel_search.cpp.
-
-void canvasModel::searchDiskAborted()
-{
-    setState(Idle);
-    m_bPaintSuspended = false;
-    m_bDiskSearchMode = false;
-    dirsChangeAborted();
-}
-
-void canvasModel::stopSearchDisk()
-{
-    m_bDiskSearchMode = false;
-    m_worker.setFilterActive(false);
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        dirs().m_setLoaded.clear();
-    }
-    emit promptRequested(NoPrompt);
+    setActivity(Idle);
 }

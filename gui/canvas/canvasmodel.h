@@ -1,14 +1,21 @@
 #ifndef TAVELIN_CANVASMODEL_H
 #define TAVELIN_CANVASMODEL_H
 
+#include "canvas/canvasconfig.h"
+#include "canvas/canvasimages.h"
+#include "canvas/canvasselection.h"
+#include "canvas/canvasstate.h"
 #include "canvas/tavelinworker.h"
+#include "canvas/workertarget.h"
 #include "core/tlmutex.h"
+#include "folders/tavelindirs.h"
 #include "lmguicontroller.h"
 #include "lmimage.h"
 #include "lmrefptr.h"
 #include "lmsearcher.h"
 #include "lmsorter.h"
 #include "search/searchoptions.h"
+#include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnail.h"
 
 #include <QList>
@@ -19,7 +26,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -27,37 +33,51 @@
 
 struct fileOpResult;
 
-// What the canvas shows and how it gets there, without a widget: the image lists, the
-// engine objects (view controller, sorter, dynamic searcher), the canvas lock they
-// share, the selection, the states and sort modes, and the worker thread with its
-// folder set. It runs the folder change, the load, the similarity sort and the disk
-// and internet searches, and tells its view what changed through signals. The
-// application's canvas (tavelinWidget) is one view; tavelin-cli and the benchmarks
-// drive it without one.
+// The counts of an internet search and of the similarity ranking, as the search
+// options dialog sets them; a plain value that the main window keeps in its settings.
+struct inetSearchCounts {
+    // Keyword results wanted.
+    unsigned int results = 0;
+    // Results ranked by a similarity search (never fewer than the keyword results).
+    unsigned int similarResults = 0;
+    // The best matches a similarity search shows (never more than it ranks).
+    unsigned int similarShown = 0;
+
+    // The counts from the dialog's three values, kept in the orders above.
+    static inetSearchCounts from(unsigned int results, unsigned int similarQueries, unsigned int shown);
+};
+
+// What the canvas shows and how it gets there, without a widget. The application (the
+// main window), tavelin-cli and the tests each make one from a canvasConfig and hand it
+// by reference to the views.
 //
-// Everything here runs on the thread that owns the model (the GUI thread of the
-// application). The worker appends to the list of all images under the canvas lock;
-// the model holds that lock while it walks the lists during a running job, and never
-// while it calls an engine operation that takes the lock itself. Before a new load it
-// aborts the running job silently and waits until the worker is idle.
-class canvasModel : public QObject {
+// It is made of parts with one job each:
+//   - the image lists and their lock (canvasImages);
+//   - the selection (canvasSelection, canvasmodel_selection.cpp);
+//   - the folder set and the loads onto the canvas (canvasmodel_folders.cpp);
+//   - the disk and internet searches (canvasmodel_search.cpp);
+//   - the copies among the loaded images (canvasmodel_copies.cpp);
+//   - the engine objects (view controller, sorter, dynamic searcher) and the worker
+//     thread, which runs the long jobs and reports to the model (workerTarget and its
+//     signals).
+// The state (canvasState) and the sort mode change only here, through setState and
+// setSortMode.
+//
+// Threads: everything here runs on the model's thread (the GUI thread of the
+// application) except the workerTarget functions, which the worker calls. The folder
+// set is the model's thread's own; each job gets a copy. The image lists follow the
+// rules of canvasImages; the model never holds their lock while it calls an engine
+// operation that takes it itself. Before a new load it aborts the running job
+// silently and waits until the worker is idle.
+class canvasModel : public QObject, private workerTarget {
     Q_OBJECT
 
 public:
-    // What the canvas is doing; the main window enables its controls from it.
-    enum state {
-        Idle = 0,
-        ScanningDirs = 1,
-        Loading = 2,
-        Sorting = 3,
-        DirsChanged = 4,
-        Searching = 5,
-        AwaitingSearchDir = 6,
-    };
-    Q_ENUM(state)
+    using state = canvasState::activity;
+    using enum canvasState::activity;
 
     // Which list the canvas shows and how it lays it out.
-    enum sortMode {
+    enum class sortMode {
         SortByName = 0,
         SortByDate = 1,
         SortBySize = 2,
@@ -72,6 +92,7 @@ public:
         CopiesOf = 9,
     };
     Q_ENUM(sortMode)
+    using enum sortMode;
 
     // The message a view shows over the canvas (its buttons call the slot named).
     enum prompt {
@@ -86,38 +107,42 @@ public:
     };
     Q_ENUM(prompt)
 
-    using imageList = lumetra::refPtrArray<lumetra::controllerImage>;
+    using imageList = canvasImages::imageList;
+    // A count that is not known (the status shows a dash for it).
+    static constexpr int m_Unknown = -1;
 
-    static constexpr unsigned int m_ThumbSize = 128;
-
-    explicit canvasModel(QObject* parent = nullptr);
+    explicit canvasModel(const canvasConfig& config = canvasConfig(), QObject* parent = nullptr);
     ~canvasModel() override;
     canvasModel(const canvasModel&) = delete;
     canvasModel& operator=(const canvasModel&) = delete;
 
-    state currentState() const { return m_state; }
+    // --- state ---
+    const canvasState& fullState() const { return m_state; }
+    state currentState() const { return m_state.now; }
     sortMode currentSortMode() const { return m_sortMode; }
-    bool inetResults() const { return m_bInetResults; }
-    bool similarResults() const { return m_bSimilarResults; }
-    int inetSearchService() const { return m_iInetSearchService; }
+    bool inetResults() const { return m_state.internetResults(); }
+    bool similarResults() const { return m_state.similarResults(); }
+    bool diskSearchMode() const { return m_state.running == canvasState::search::Disk; }
+    bool paintSuspended() const { return m_state.paintSuspended; }
+    bool loadingThumbsDB() const { return m_state.readingCache; }
+    // The internet service of the last search (and of the search settings).
+    searchSource internetSource() const { return m_internetSource; }
+    inetSearchCounts searchCounts() const { return m_searchCounts; }
     bool recursiveLoadEnabled() const { return m_bRecursiveLoad; }
-    bool autoLoadEnabled() const { return m_bAutoLoad; }
-    bool resortOnMoveDelete() const { return m_bResortOnMoveDelete; }
-    bool diskSearchMode() const { return m_bDiskSearchMode; }
-    bool paintSuspended() const { return m_bPaintSuspended; }
-    bool loadingThumbsDB() const { return m_bLoadingThumbsDB; }
+    // The disk search's filter applies to the folder loads.
+    bool diskFilterActive() const { return m_bFilterActive; }
     double dimFactor() const;
-    unsigned int numSelected() const { return m_uNumSelected; }
-    unsigned int numExpected() const { return m_uNumExpected; }
-    unsigned int thumbSize() const { return m_uThumbSize; }
+    unsigned int numSelected() const { return m_selection.count(); }
 
-    lumetra::sorter<lumetra::controllerImage>& sorter() { return m_sorter; }
-    lumetra::dynamicSearcher<lumetra::controllerImage>& searcher() { return m_searcher; }
+    // --- what the view reads ---
     lumetra::guiController<lumetra::controllerImage>& controller() { return m_controller; }
-    tavelinWorker& worker() { return m_worker; }
-    const tavelinWorker& worker() const { return m_worker; }
-    tavelinDirs& dirs() { return m_worker.dirs(); }
-    TLMutex& canvasMutex() { return m_canvasMutex; }
+    const lumetra::sorter<lumetra::controllerImage>& sorter() const { return m_sorter; }
+    // The best matches of the last similarity search, best first (null: none yet).
+    // Read while no job runs.
+    const lumetra::resultMap<lumetra::controllerImage>* searchResults();
+    // The lock of the image lists (canvasImages::mutex()).
+    TLMutex& canvasMutex() { return m_images.mutex(); }
+    largePictureCache& largePictures() { return m_largePictures; }
     // Not idle and running a sort or a load: the lists and rectangles change.
     bool workerBusy() const { return m_worker.isBusy(); }
     // No job runs (idle, or not started yet).
@@ -125,32 +150,43 @@ public:
 
     // The list of all images itself, for the view's painting and hit tests: on the
     // model's thread, and under canvasMutex() while workerBusy().
-    const imageList& allImages() const { return m_images; }
+    const imageList& allImages() const { return m_images.all(); }
     // The list the view controller lays out now, in its order: the name, date or size
     // list in those sort modes, else the list of all images. Same rules as allImages().
     const imageList& shownImages() const;
     // The length of the list of all images, read under the canvas lock.
-    std::size_t numImages();
-    // Copies of the lists, taken under the canvas lock. The copies hold references
-    // whose counters are not atomic: take them while no job runs (tests, benchmarks).
-    imageList images();
-    imageList imagesByName();
-    imageList imagesByDate();
-    imageList imagesBySize();
+    std::size_t numImages() { return m_images.size(); }
+    // Copies of the lists, taken under the canvas lock (canvasImages::snapshot).
+    imageList images() { return m_images.snapshot(canvasImages::order::All); }
+    imageList imagesByName() { return m_images.snapshot(canvasImages::order::ByName); }
+    imageList imagesByDate() { return m_images.snapshot(canvasImages::order::ByDate); }
+    imageList imagesBySize() { return m_images.snapshot(canvasImages::order::BySize); }
     // The image at a canvas position (not one moved or deleted), looked up under the
     // canvas lock; it lives on in the list until the next re-sort.
     thumbnail* imageAt(const QPoint& pos);
-    // What the folder set holds, read under the canvas lock: a folder change queued
-    // behind the job that just ended may be changing it.
+
+    // --- the folder set ---
+    // The model's thread's own: jobs work on copies.
+    const tavelinDirs& folders() const { return m_folders; }
     struct folderCount {
         qsizetype folders = 0;
         unsigned int files = 0;
         bool dirty = false;
     };
-    folderCount folderCounts();
+    folderCount folderCounts() const;
     // The folders to select again at the next start: the recursive roots or the
     // loaded folders, each by the name it was chosen under.
-    QStringList rememberedFolders();
+    QStringList rememberedFolders() const;
+
+    // --- what the jobs did ---
+    // Of the last folder load, summed over its folders; of the last similarity sort;
+    // of the last internet load. Read after the job's end was reported.
+    folderLoadResult lastLoadTotals() const { return m_worker.loadTotals(); }
+    lumetra::sortResult lastSortResult() const { return m_worker.lastSortResult(); }
+    unsigned int internetDelivered() const { return m_worker.inetDelivered(); }
+    unsigned int internetFailed() const { return m_worker.inetFailed(); }
+    // The thumbnail cache could be set up in the configured folder.
+    bool cacheUsable() const { return m_worker.cacheUsable(); }
 
     // Shows records (thumbnail objects) that were loaded elsewhere as if a folder load
     // had just delivered them: builds the sorted lists and starts the similarity sort.
@@ -162,16 +198,18 @@ public:
     void searchDisk(const searchOptions& options);
     void download(searchOptions& options);
 
-    // Selection from the pointer: toggles one record, applies a rubber band.
+    // --- the selection ---
+    // From the pointer and the keys: toggles one record, applies a rubber band; the
+    // view announces the new count once it is done (announceSelection).
     void toggle(thumbnail* record);
     void selectionRectChanged(const QRect& rect, bool select);
+    void announceSelection();
     // The selected records of the list of all images, in list order.
-    QList<thumbnail*> selectedRecords();
-    // After a move or delete: the folders are scanned again, the records that went
-    // are counted; then the canvas is re-sorted or shows the gaps.
-    void filesWentAway(const fileOpResult& result);
-    void afterFilesWentAway(unsigned int gone);
-    void sendSelection(const QString& selected);
+    QList<thumbnail*> selectedRecords() { return m_selection.records(); }
+    // After a move or delete of the selected files (a copy changes nothing here): the
+    // folders that lost files are scanned again, the records that went are no longer
+    // counted, and the canvas is re-sorted or shows the gaps.
+    void applyFileOperation(const fileOpResult& result);
 
     // Copies among the loaded images (canvasmodel_copies.cpp). findDuplicates shows
     // the groups of copies, one to a row with the largest file first and the largest
@@ -184,34 +222,25 @@ public:
     void showCopiesOf(const lumetra::copyDescriptor& descriptor);
     unsigned int numDuplicateGroups() const { return unsigned(m_duplicateGroups.size()); }
 
-    // For the worker (any thread, as stated).
-    // Empties the lists and makes room for n images, under the canvas lock.
-    void allocateLocked(unsigned int n);
-    // Appends a record to the list of all images under the canvas lock; the new length.
-    std::size_t appendImage(lumetra::refPtr<lumetra::controllerImage>&& record);
-    // Ranks a record with the dynamic searcher, which keeps it if it is among the best.
-    void searchImage(lumetra::refPtr<lumetra::controllerImage>&& record);
-    void setNumExpected(unsigned int n) { m_uNumExpected = n; }
-    // Wakes whoever waits until the worker is idle.
-    void notifyWorkerIdle();
+    // Stops the running job; its end is reported as aborted.
+    void abortJob() { m_worker.abort(); }
 
 public slots:
     void changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd);
-    void dirsChanged();
-    void dirsChangeAborted();
-    bool load(bool disksearch);
+    // Loads the chosen folders when they changed since the last load; false if not.
     bool load();
+    // The next folder change that completes loads at once (the folders restored at
+    // start-up).
+    void loadWhenScanned();
     void setSortMode(canvasModel::sortMode mode, bool bForceRedraw);
     void setSortMode(canvasModel::sortMode mode);
     void searchFolder();
     void searchDiskAborted();
     void stopSearchDisk();
     void escPressed();
-    void setSearchOptions(const QString& query, unsigned int nQueries, unsigned int nSimilarQueries,
-                          unsigned int nShowSimilars);
-    void setInetSearchService(int i);
+    void setSearchCounts(const inetSearchCounts& counts);
+    void setInternetSource(searchSource source);
     void enableRecursiveLoad(bool b);
-    void enableAutoLoad(bool b);
     void enableResortOnMoveDelete(bool b);
     void setDimFactor(double f);
     void reset();
@@ -222,27 +251,11 @@ public slots:
     void selectAll();
     void resort();
 
-    // From the worker.
-    void jobFinished(const handedOver<tavelinWorker::jobReport>& report);
-    void loadingStarted();
-    void loadingThumbsDBStarted();
-    void loadingThumbsDBCompleted();
-    void repaintRequested();
-    void updateStatusBarRequested();
-    void updateStatusBar2Requested(unsigned int dirs, unsigned int files);
-    void loadCompleted();
-    void loadAborted();
-    void loadSimilarCompleted();
-    void inetLoadCompleted();
-    void inetLoadFailed(const QString& errStr);
-    void inetLoadSimilarCompleted();
-    void colorSortStarted();
-    void newColorSort();
-    void colorSortCompleted();
-
 signals:
-    void setStatusWidget(const QString& strNumDirs, const QString& strNumFiles);
-    void setNumSelected(const QString& strSelected);
+    // The folder and file counts the status shows (m_Unknown: a dash).
+    void statusCounts(int folders, int files);
+    // The number of selected images (m_Unknown: a dash).
+    void selectionCount(int selected);
     void stateChanged();
     void sortModeChanged();
     void imageClicked(const thumbnail* t);
@@ -260,18 +273,66 @@ signals:
     void internetSearchFailed(const QString& errStr);
     // The lists were emptied for a new load: pictures made from their records go.
     void listsReleased();
+    // A job's end, after the model has handled it (tavelin-cli waits on it).
+    void jobEnded(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText);
+    // The searcher ranked more records (any thread; queued to the model itself).
+    void rankingAdvanced();
+
+private slots:
+    // From the worker, each through a queued connection.
+    void jobFinished(const handedOver<tavelinWorker::jobReport>& report);
+    void loadingStarted();
+    void loadingThumbsDBStarted();
+    void loadingThumbsDBCompleted();
+    void repaintRequested();
+    void listGrew();
+    void rankingProgress(unsigned int dirs, unsigned int files);
+    void folderLoaded(const QString& path, bool loaded);
+    void loadedFoldersCleared();
+    void foldersReplaced();
+    void colorSortStarted();
+    void newColorSort();
 
 private:
-    static void repaintRequestedStaticCB(void* user);
+    // workerTarget: called on the worker's thread.
+    void startList(unsigned int n) override;
+    std::size_t appendToList(lumetra::refPtr<lumetra::controllerImage>&& record) override;
+    void startRanking(unsigned int n) override;
+    void rank(lumetra::refPtr<lumetra::controllerImage>&& record) override;
+    lumetra::sortResult sortMap() override;
+    void abortSort() override;
+    void workerIdle() override;
 
-    void setState(state s);
-    void allocate(unsigned int n, bool keep);
+    static void repaintRequestedStaticCB(void* user);
+    static void rankingAdvancedStaticCB(void* user);
+
+    // The one place where the state changes; stateChanged tells the views unless
+    // quietly (a change they read when they paint next).
+    void setState(const canvasState& next, bool quietly = false);
+    void setActivity(state now);
+    void setResults(canvasState::results shown);
+    void setSearchRunning(canvasState::search running);
+    void setPaintSuspended(bool suspended);
+
+    // The end of each kind of job.
+    void dirsChanged();
+    void dirsChangeAborted();
+    void loadCompleted();
+    void loadAborted();
+    void loadSimilarCompleted();
+    void inetLoadCompleted();
+    void inetLoadFailed(const QString& errStr);
+    void inetLoadSimilarCompleted();
+    void colorSortCompleted();
+    void showLoaded(bool startSort, bool showSimilar);
+
     void copyDownloadedSimilarItems();
     void waitForWorker();
-    void _loadCompleted(bool startSort, bool showSimilar);
-    void fillSortedLists();
+    // The folder load of the chosen folders, as a copy for the worker.
+    tavelinWorker::folderLoad folderLoadRequest(bool similar) const;
     void startColorSort();
-    void sendStatus(const QString& dirs, const QString& files);
+    void sendStatus(int folders, int files);
+    void sendSelection(int selected);
     // The number of images still shown and of the selected ones, to the status panel.
     void sendCounts();
     void diskSearchDirsChanged();
@@ -280,56 +341,54 @@ private:
     // to the records, and the map's size to the sorter.
     void leaveDuplicates();
     void showDuplicates();
+    canvasImages::imageList& copiesList() { return m_images.list(canvasImages::order::Copies); }
 
-    TLMutex m_canvasMutex;
-    std::mutex m_waitMutex;
-    std::condition_variable m_workerIdle;
-
+    // The engine objects and the lists: the model's thread drives them; the worker
+    // sorts and ranks through them under the lists' lock.
+    canvasImages m_images;
+    canvasSelection m_selection{m_images};
     lumetra::guiController<lumetra::controllerImage> m_controller;
     lumetra::sorter<lumetra::controllerImage> m_sorter;
     lumetra::dynamicSearcher<lumetra::controllerImage> m_searcher;
+    largePictureCache m_largePictures;
 
-    imageList m_imagesByName;
-    imageList m_imagesByDate;
-    imageList m_imagesBySize;
-    imageList m_images;
-    // The rows of copies and the ranked list of copies, with the map cells and size
-    // the rows replaced.
-    imageList m_imagesCopies;
-    std::vector<std::pair<std::size_t, std::size_t>> m_duplicateGroups; // first index, length
+    // The worker's idle condition: waitForWorker() waits on it, workerIdle() wakes it.
+    std::mutex m_waitMutex;
+    std::condition_variable m_workerIdle;
+
+    // From here on the model's thread's own.
+    canvasState m_state;
+    sortMode m_sortMode = SortByName;
+    // The groups of the rows of copies (first index in the copies list, length), and
+    // the map cells and size the rows replaced.
+    std::vector<std::pair<std::size_t, std::size_t>> m_duplicateGroups;
     std::vector<std::pair<lumetra::refPtr<lumetra::controllerImage>, std::pair<unsigned int, unsigned int>>> m_savedCells;
     unsigned int m_uSavedMapX = 0;
     unsigned int m_uSavedMapY = 0;
-
-    state m_state = Idle;
-    sortMode m_sortMode = SortByName;
-    // Written by the worker, read by the thumbnail downloads of an internet load.
-    std::atomic<unsigned int> m_uNumExpected{0};
-    unsigned int m_uThumbSize = m_ThumbSize;
-
-    bool m_bLoadingThumbsDB = false;
-    bool m_bResortOnMoveDelete = false;
-    bool m_bRecursiveLoad = false;
     bool m_bResortPending = false;
-    bool m_bAutoLoad = false;
-    bool m_bInetResults = false;
-    bool m_bSimilarResults = false;
-    bool m_bInetKeywordSearch = false;
-    bool m_bInetSimilarSearch = false;
-    bool m_bDiskSearchMode = false;
-    bool m_bDiskSimilarSearch = false;
-    bool m_bPaintSuspended = false;
-    int m_iInetSearchService = 0;
-
-    unsigned int m_uNumSelected = 0;
+    bool m_bResortOnMoveDelete = false;
     unsigned int m_uNumMovedOrDeleted = 0;
+    // The status counts last sent.
+    int m_iStatusFolders = m_Unknown;
 
-    // The request of the running or waiting disk search.
+    // The folder part: the folder set, the way folders are chosen, a load waiting for
+    // the scan, and a folder change that waits for the one the worker runs.
+    tavelinDirs m_folders;
+    bool m_bRecursiveLoad = false;
+    bool m_bLoadWhenScanned = false;
+    bool m_bChangeRunning = false;
+    QSet<QString> m_pendingRemove;
+    QSet<QString> m_pendingAdd;
+    bool m_bChangePending = false;
+
+    // The search part: the request of the running or waiting disk search, its filter
+    // switch, the internet service and the counts.
     searchOptions m_searchOptions;
-
-    QString m_strNumDirs;
-    QString m_strNumFiles;
-    QString m_strNumSelected;
+    bool m_bFilterActive = false;
+    searchSource m_internetSource = searchSource::Yahoo;
+    inetSearchCounts m_searchCounts;
+    internetEndpoints m_endpoints;
+    int m_iSearchDeadlineMs = internetLoadRequest::m_DefaultDeadlineMs;
 
     // Last, so that it is destroyed first: its thread writes into the members above.
     tavelinWorker m_worker;

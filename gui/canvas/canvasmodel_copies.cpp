@@ -30,7 +30,7 @@ bool comparable(const thumbnail* t)
 
 void canvasModel::findDuplicates()
 {
-    if (m_state != Idle || m_images.empty() || m_bInetResults)
+    if (m_state.now != Idle || m_images.empty() || inetResults())
         return;
     showDuplicates();
 }
@@ -42,7 +42,7 @@ void canvasModel::showDuplicates()
     imageList candidates;
     std::vector<copyDescriptor> descriptors;
     std::vector<std::uint64_t> sizes;
-    for (const refPtr<controllerImage>& p : m_images) {
+    for (const refPtr<controllerImage>& p : m_images.all()) {
         const thumbnail* t = asRecord(p);
         if (!comparable(t))
             continue;
@@ -64,29 +64,29 @@ void canvasModel::showDuplicates()
     m_uSavedMapY = m_sorter.mapPlacesY();
     m_savedCells.clear();
     m_savedCells.reserve(m_images.size());
-    m_imagesCopies.clear();
+    copiesList().clear();
     m_duplicateGroups.clear();
     std::size_t longest = 0;
     {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        for (const refPtr<controllerImage>& p : m_images) {
+        std::lock_guard<TLMutex> guard(m_images.mutex());
+        for (const refPtr<controllerImage>& p : m_images.all()) {
             m_savedCells.emplace_back(p, std::make_pair(p->m_uMapXPos, p->m_uMapYPos));
             // Only the rows are laid out; the rest must not be drawn where it was.
             p->m_uFlags &= controllerImage::m_VisibleMask;
         }
         for (std::size_t g = 0; g < groups.size(); ++g) {
-            m_duplicateGroups.emplace_back(m_imagesCopies.size(), groups[g].size());
+            m_duplicateGroups.emplace_back(copiesList().size(), groups[g].size());
             longest = std::max(longest, groups[g].size());
             for (std::size_t i = 0; i < groups[g].size(); ++i) {
                 const refPtr<controllerImage>& p = candidates[groups[g][i]];
                 p->m_uMapXPos = unsigned(i);
                 p->m_uMapYPos = unsigned(g);
-                m_imagesCopies.push_back(p);
+                copiesList().push_back(p);
             }
         }
     }
     m_sortMode = Duplicates;
-    m_sorter.setImages(&m_imagesCopies);
+    m_sorter.setImages(&copiesList());
     m_sorter.place(unsigned(longest), unsigned(groups.size()));
     emit sortModeChanged();
     emit updateRequested();
@@ -98,16 +98,16 @@ void canvasModel::leaveDuplicates()
         return;
     bool whole = m_uNumMovedOrDeleted == 0 && m_savedCells.size() == m_images.size();
     {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
+        std::lock_guard<TLMutex> guard(m_images.mutex());
         for (auto& [record, cell] : m_savedCells) {
             record->m_uMapXPos = cell.first;
             record->m_uMapYPos = cell.second;
         }
     }
     m_savedCells.clear();
-    m_imagesCopies.clear();
+    copiesList().clear();
     m_duplicateGroups.clear();
-    m_sorter.setImages(&m_images);
+    m_sorter.setImages(&m_images.all());
     // Files that went meanwhile leave gaps: the map is sorted again when it is chosen.
     if (whole && m_uSavedMapX > 0 && m_uSavedMapY > 0)
         whole = m_sorter.place(m_uSavedMapX, m_uSavedMapY);
@@ -119,46 +119,35 @@ void canvasModel::selectAllButLargest()
 {
     if (m_sortMode != Duplicates)
         return;
-    unsigned int count = 0;
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        for (const refPtr<controllerImage>& p : m_images)
-            p->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreSelectMask & thumbnail::m_PreDeSelectMask;
-        for (const auto& [first, length] : m_duplicateGroups)
-            for (std::size_t i = first + 1; i < first + length; ++i) {
-                m_imagesCopies[i]->m_uFlags |= thumbnail::m_SelectFlag;
-                ++count;
-            }
-    }
-    m_uNumSelected = count;
-    sendSelection(QString::number(m_uNumSelected));
+    m_selection.selectAllButFirst(m_duplicateGroups);
+    announceSelection();
     emit updateRequested();
 }
 
 void canvasModel::showCopiesOf(const copyDescriptor& descriptor)
 {
-    if (m_state != Idle || m_images.empty() || !descriptor.valid())
+    if (m_state.now != Idle || m_images.empty() || !descriptor.valid())
         return;
     if (m_sortMode == Duplicates)
         leaveDuplicates();
     const copyDescriptor::query query(descriptor);
     std::vector<std::pair<float, refPtr<controllerImage>>> ranked;
-    for (const refPtr<controllerImage>& p : m_images)
+    for (const refPtr<controllerImage>& p : m_images.all())
         if (comparable(asRecord(p)))
             ranked.emplace_back(query.distance(asRecord(p)->m_CopyDescriptor), p);
     // Equal distances keep the load order.
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        m_imagesCopies.clear();
-        for (const refPtr<controllerImage>& p : m_images)
+        std::lock_guard<TLMutex> guard(m_images.mutex());
+        copiesList().clear();
+        for (const refPtr<controllerImage>& p : m_images.all())
             p->m_uFlags &= controllerImage::m_VisibleMask;
         for (auto& entry : ranked)
-            m_imagesCopies.push_back(entry.second);
+            copiesList().push_back(entry.second);
     }
     m_sortMode = CopiesOf;
     m_controller.setMode(lumetra::sorterListMode, false);
-    m_sorter.setImages(&m_imagesCopies);
+    m_sorter.setImages(&copiesList());
     m_controller.calculate(true);
     emit sortModeChanged();
     emit updateRequested();

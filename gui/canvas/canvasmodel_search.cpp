@@ -1,25 +1,27 @@
-// The model's part of a search: the disk search's states, and the start of a search
-// from the search panel (disk or internet).
+// The model's search part: the disk search's states, the start of a search from the
+// search panel (disk or internet), and the end of the internet loads.
 #include "canvas/canvasmodel.h"
 
+#include "core/defaults.h"
+#include "internet/internetload.h"
 #include "search/searchoptions.h"
-
-#include <mutex>
 
 void canvasModel::searchDisk(const searchOptions& options)
 {
-    setState(AwaitingSearchDir);
+    canvasState next = m_state;
+    next.now = AwaitingSearchDir;
+    next.paintSuspended = true;
+    next.running = canvasState::search::Disk;
+    setState(next);
     emit promptRequested(NoPrompt);
-    m_bPaintSuspended = true;
     emit updateRequested();
-    m_bDiskSearchMode = true;
     m_searchOptions = options;
     emit promptRequested(SearchFolderPrompt);
 }
 
 void canvasModel::diskSearchDirsChanged()
 {
-    setState(AwaitingSearchDir);
+    setActivity(AwaitingSearchDir);
     // Every folder deselected: the search waits for one as at its start.
     emit promptRequested(folderCounts().folders == 0 ? SearchFolderPrompt : SearchFolderChosen);
     emit updateRequested();
@@ -27,7 +29,7 @@ void canvasModel::diskSearchDirsChanged()
 
 void canvasModel::searchFolder()
 {
-    setState(Searching);
+    setActivity(Searching);
     emit promptRequested(NoPrompt);
     searchOptions options = m_searchOptions;
     download(options);
@@ -35,8 +37,8 @@ void canvasModel::searchFolder()
 
 void canvasModel::download(searchOptions& options)
 {
-    m_bPaintSuspended = false;
-    if (options.source != searchOptions::m_SourceDisk && options.query.isEmpty()) {
+    setPaintSuspended(false);
+    if (options.source != searchSource::Disk && options.query.isEmpty()) {
         emit promptRequested(KeywordMissing);
         return;
     }
@@ -62,40 +64,88 @@ void canvasModel::download(searchOptions& options)
     const bool targets = m_searcher.numTargets() > 0;
 
     m_searchOptions = options;
-    m_worker.setSearchFilter(options.filter, options.query);
-    m_worker.setQuery(options.query);
     emit promptRequested(NoPrompt);
 
-    // reset() switches the filters off, so they are switched on after it.
-    if (options.source != searchOptions::m_SourceDisk) {
+    if (options.source != searchSource::Disk) {
         reset();
-        m_worker.setFilterActive(true);
+        // reset() switches the filter off; an internet search's results are filtered
+        // by the service.
+        m_bFilterActive = true;
         m_controller.reset(true);
-        m_iInetSearchService = options.source == searchOptions::m_SourceYahoo ? 0 : 1;
-        const bool yahoo = m_iInetSearchService == 0;
-        if (targets) {
-            m_bInetSimilarSearch = true;
-            setSortMode(SortBySimilarity, true);
-        } else {
-            m_bInetKeywordSearch = true;
-            setSortMode(ListInet, true);
-        }
-        m_worker.loadFromNet(targets, yahoo);
+        setInternetSource(options.source);
+        setSearchRunning(canvasState::search::Internet);
+        setSortMode(targets ? SortBySimilarity : ListInet, true);
+        tavelinWorker::netLoad load;
+        load.request.useYahoo = m_internetSource == searchSource::Yahoo;
+        load.request.query = internetLoad::plusQuery(options.query);
+        load.request.options = options.filter;
+        load.request.wanted = targets ? m_searchCounts.similarResults : m_searchCounts.results;
+        load.request.ranked = targets;
+        load.request.thumbSize = defaults::thumbnailSize;
+        load.request.endpoints = m_endpoints;
+        load.request.deadlineMs = m_iSearchDeadlineMs;
+        load.ranked = targets ? m_searchCounts.similarShown : m_searchCounts.results;
+        m_worker.loadFromNet(load);
         return;
     }
-    {
-        std::lock_guard<TLMutex> guard(m_canvasMutex);
-        dirs().m_setLoaded.clear();
-    }
+    m_folders.m_setLoaded.clear();
     reset();
-    m_worker.setFilterActive(true);
+    // reset() switches the filter off, so it is switched on after it.
+    m_bFilterActive = true;
     m_controller.reset(true);
-    if (targets) {
-        m_bDiskSimilarSearch = true;
-        setSortMode(SortBySimilarity, true);
-        m_worker.search(true);
-    } else {
-        setSortMode(ListAll, true);
-        m_worker.search(false);
-    }
+    setSortMode(targets ? SortBySimilarity : ListAll, true);
+    m_worker.load(folderLoadRequest(targets));
+}
+
+void canvasModel::searchDiskAborted()
+{
+    setActivity(Idle);
+    dirsChangeAborted();
+}
+
+void canvasModel::stopSearchDisk()
+{
+    setSearchRunning(canvasState::search::None);
+    m_bFilterActive = false;
+    m_folders.m_setLoaded.clear();
+    emit promptRequested(NoPrompt);
+}
+
+void canvasModel::loadSimilarCompleted()
+{
+    setResults(canvasState::results::FileSimilars);
+    emit deSelectDirs();
+    // A stopped load asked for no last frame: the results ranked so far are shown.
+    if (m_sortMode == SortBySimilarity)
+        copyDownloadedSimilarItems();
+    showLoaded(false, true);
+}
+
+void canvasModel::inetLoadCompleted()
+{
+    emit deSelectDirs();
+    setResults(canvasState::results::Internet);
+    showLoaded(true, false);
+}
+
+void canvasModel::inetLoadFailed(const QString& errStr)
+{
+    emit deSelectDirs();
+    setResults(canvasState::results::Files);
+    emit internetSearchFailed(errStr);
+    showLoaded(false, false);
+}
+
+void canvasModel::inetLoadSimilarCompleted()
+{
+    emit deSelectDirs();
+    setResults(canvasState::results::InternetSimilars);
+    showLoaded(false, true);
+    emit sortModeChanged();
+}
+
+void canvasModel::foldersReplaced()
+{
+    // The canvas shows internet results now, not the folders.
+    m_folders.clear();
 }

@@ -33,10 +33,14 @@ constexpr int m_MinLevelSide = 8;
 canvasPixmapCache::canvasPixmapCache(QObject* owner, std::function<void()> ready, largePictureCache* large)
     : m_pOwner(owner),
       m_Ready(std::move(ready)),
-      m_pLarge(large ? large : &largePictureCache::shared()),
+      m_pLarge(large),
       m_pRest(std::make_unique<QTimer>()),
       m_pPool(std::make_unique<QThreadPool>())
 {
+    if (!m_pLarge) {
+        m_pOwnLarge = std::make_unique<largePictureCache>();
+        m_pLarge = m_pOwnLarge.get();
+    }
     m_pRest->setSingleShot(true);
     m_pRest->setInterval(m_RestMs);
     QObject::connect(m_pRest.get(), &QTimer::timeout, [] { heapMemory::release(); });

@@ -78,7 +78,7 @@ public:
     };
 
     // owner: the object on whose thread `ready` runs; it must outlive the cache, and
-    // so must large (null: the process's shared large-picture cache).
+    // so must large (null: a large-picture cache of its own).
     canvasPixmapCache(QObject* owner, std::function<void()> ready, largePictureCache* large = nullptr);
     ~canvasPixmapCache();
     canvasPixmapCache(const canvasPixmapCache&) = delete;
@@ -174,6 +174,7 @@ private:
     std::vector<job> m_waiting;
     std::list<std::unique_ptr<batch>> m_batches;
     largePictureCache* m_pLarge;
+    std::unique_ptr<largePictureCache> m_pOwnLarge;
     QSet<qint64> m_largePending;
     std::vector<largeJob> m_largeWaiting;
     std::list<std::unique_ptr<largeBatch>> m_largeBatches;

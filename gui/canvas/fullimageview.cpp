@@ -121,7 +121,6 @@ void fullImageView::showEntry(int index)
         armSlideTimer();
     announce();
     update();
-    emit currentChanged(index);
 }
 
 void fullImageView::pictureRead()

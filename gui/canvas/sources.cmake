@@ -1,10 +1,14 @@
 # The canvas: its model and worker thread need no widgets (tavelin-cli and the
 # benchmarks drive them too); the widget that paints it and its small pictures do.
 tavelin_sources(TAVELIN_CORE_SOURCES
+    canvasconfig.cpp
+    canvasimages.cpp
     canvasmodel.cpp
     canvasmodel_copies.cpp
+    canvasmodel_folders.cpp
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
+    canvasselection.cpp
     tavelinworker.cpp
 )
 tavelin_sources(TAVELIN_APP_SOURCES

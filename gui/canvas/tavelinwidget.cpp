@@ -67,9 +67,9 @@ QImage drawnSplash()
 
 } // namespace
 
-tavelinWidget::tavelinWidget(QWidget* parent)
-    : QFrame(parent), m_contextMenu(this),
-      m_pPixmaps(std::make_unique<canvasPixmapCache>(this, [this] { requestFrame(m_model.workerBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs); }))
+tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
+    : QFrame(parent), m_model(model), m_contextMenu(this),
+      m_pPixmaps(std::make_unique<canvasPixmapCache>(this, [this] { requestFrame(m_model.workerBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs); }, &model.largePictures()))
 {
     // Before anything asks for the canvas's accessible object (setting its name does),
     // so that the one with the current picture is made.
@@ -109,8 +109,10 @@ tavelinWidget::tavelinWidget(QWidget* parent)
         if (s == Sorting)
             m_sortedSize = size();
     });
-    // What the widget reports itself as well.
-    connect(&m_model, &canvasModel::setNumSelected, this, &tavelinWidget::setNumSelected);
+    // What the widget reports itself as well, the count as the status shows it.
+    connect(&m_model, &canvasModel::selectionCount, this, [this](int selected) {
+        emit setNumSelected(selected == canvasModel::m_Unknown ? QStringLiteral("-") : QString::number(selected));
+    });
     connect(&m_model, &canvasModel::imageClicked, this, &tavelinWidget::imageClicked);
     connect(&m_model, &canvasModel::startWorking, this, &tavelinWidget::startWorking);
     connect(&m_model, &canvasModel::stoppedWorking, this, &tavelinWidget::stoppedWorking);
@@ -145,12 +147,7 @@ tavelinWidget::tavelinWidget(QWidget* parent)
     hideMsgWidgets();
 }
 
-tavelinWidget::~tavelinWidget()
-{
-    // The worker writes into the model's lists while the widget may still paint them;
-    // it ends before anything of the widget goes.
-    m_model.worker().stop();
-}
+tavelinWidget::~tavelinWidget() = default;
 
 QSize tavelinWidget::minimumSizeHint() const
 {
@@ -199,14 +196,9 @@ void tavelinWidget::resetZoom()
     resetZoom(true);
 }
 
-void tavelinWidget::resetVisualization(bool bRedraw)
-{
-    m_model.controller().reset(bRedraw);
-}
-
 void tavelinWidget::resetVisualization()
 {
-    resetVisualization(true);
+    m_model.controller().reset(true);
 }
 
 void tavelinWidget::hideMsgWidgets()
@@ -225,7 +217,7 @@ void tavelinWidget::loadAndSortBtnClicked()
 {
     hideMsgWidgets();
     if (m_model.currentState() == DirsChanged)
-        m_model.load(false);
+        m_model.load();
 }
 
 void tavelinWidget::requestFrame(qint64 spacingMs)
@@ -655,7 +647,7 @@ void tavelinWidget::mouseReleaseEvent(QMouseEvent* event)
     }
     m_pressModifiers = Qt::NoModifier;
     m_selectionRect = QRect();
-    m_model.sendSelection(QString::number(m_model.numSelected()));
+    m_model.announceSelection();
     update();
 }
 
@@ -807,7 +799,7 @@ void tavelinWidget::startImageDrag()
     // for a file, its address for file managers and other programs.
     auto* drag = new QDrag(this);
     drag->setMimeData(new TLMimeData(*t));
-    drag->setPixmap(QPixmap::fromImage(t->largePicture().scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
+    drag->setPixmap(QPixmap::fromImage(t->largePicture(m_model.largePictures()).scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation)));
     drag->setHotSpot(QPoint(50, 50));
     // Copy only: with the file's address a file manager would otherwise move the photo
     // away behind the canvas's back.

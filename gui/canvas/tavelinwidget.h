@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,8 +32,8 @@ struct fileOpResult;
 // view controller gives them, with the start-up picture and the message panels; turns
 // the pointer, the wheel and the keys into selection, panning, zooming and dragging;
 // holds the context menu and asks the questions of the file operations. What is shown
-// and how it is loaded, sorted and searched is the model's; the widget reaches it only
-// through its public interface.
+// and how it is loaded, sorted and searched is the model's, which the application owns
+// and hands to the widget; the widget reaches it only through its public interface.
 //
 // Everything here runs on the GUI thread. While the model's worker is busy the widget
 // holds the canvas lock for the walks over the list it paints.
@@ -40,15 +41,9 @@ class tavelinWidget : public QFrame {
     Q_OBJECT
 
 public:
-    // The model's states and sort modes under the canvas's names, which the main
-    // window reads to enable its controls.
-    using state = canvasModel::state;
-    using sortMode = canvasModel::sortMode;
-    using enum canvasModel::state;
-    using enum canvasModel::sortMode;
-    using imageList = canvasModel::imageList;
+    // Hands an address to the desktop's default program; false when none opened it.
+    using addressOpener = std::function<bool(const QUrl&)>;
 
-    static constexpr unsigned int m_ThumbSize = canvasModel::m_ThumbSize;
     // A thumbnail drawn larger than this in either direction is replaced by the file.
     static constexpr int m_FullImageThreshold = 300;
     static constexpr int m_MsgWidth = 300;
@@ -84,13 +79,11 @@ public:
     static constexpr int m_SelectionMinWidth = 2;
     static constexpr int m_SelectionMaxWidth = 6;
 
-    explicit tavelinWidget(QWidget* parent = nullptr);
+    // The model outlives the widget.
+    explicit tavelinWidget(canvasModel& model, QWidget* parent = nullptr);
     ~tavelinWidget() override;
 
     QSize minimumSizeHint() const override;
-
-    canvasModel& model() { return m_model; }
-    const canvasModel& model() const { return m_model; }
 
     QColor backgroundColor() const { return m_bgColor; }
     bool previewOnMouseOver() const { return m_bPreviewOnMouseOver; }
@@ -112,6 +105,9 @@ public:
     void moveSelectedTo(const QString& destination);
     // Sets the enabled states of the context menu's entries from the selection.
     void updateContextMenu();
+    // Replaces the desktop service that opens files and addresses (tests); empty: the
+    // desktop's own.
+    void setAddressOpener(addressOpener open) { m_opener = std::move(open); }
 
 public slots:
     void loadAndSortBtnClicked();
@@ -122,7 +118,6 @@ public slots:
     void zoomOut();
     void resetZoom(bool bForceRedraw);
     void resetZoom();
-    void resetVisualization(bool bRedraw);
     void resetVisualization();
     void hideMsgWidgets();
     void splashWindowShown();
@@ -168,6 +163,12 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    using state = canvasModel::state;
+    using sortMode = canvasModel::sortMode;
+    using enum canvasModel::state;
+    using enum canvasModel::sortMode;
+    using imageList = canvasModel::imageList;
+
     // Hands the address to the desktop's default program on a thread of its own.
     void openAddress(const QUrl& address);
     // Repaints, but not sooner than spacingMs after the last frame.
@@ -219,8 +220,8 @@ private:
     // destination is a loaded folder (which the user is told).
     std::optional<fileOpResult> transferSelected(const QString& destination, bool move);
 
-    // First, so that it is destroyed last: everything below paints or reads it.
-    canvasModel m_model;
+    canvasModel& m_model;
+    addressOpener m_opener;
 
     QMenu m_contextMenu;
     QAction* m_pCopyAction = nullptr;

@@ -133,7 +133,7 @@ void tavelinWidget::moveCurrent(canvasCursor::move m, bool extend)
                 select(asRecord(order[std::size_t(i)]));
         }
         if (m_model.numSelected() != before) {
-            m_model.sendSelection(QString::number(m_model.numSelected()));
+            m_model.announceSelection();
             emit selectionChanged();
         }
     } else {
@@ -158,7 +158,7 @@ void tavelinWidget::toggleCurrent()
     // As a click: the preview shows what was selected.
     emit imageClicked(selected ? t : nullptr);
     emit selectionChanged();
-    m_model.sendSelection(QString::number(m_model.numSelected()));
+    m_model.announceSelection();
     setCurrent(t, true);
 }
 
@@ -263,7 +263,7 @@ void tavelinWidget::showFullView()
         // The stand-in until the file is read: the opened picture's thumbnail, the
         // small copies for the others (decoding every record's would take as long as
         // a warm load).
-        const QImage standIn = t == target || !t->m_Thumb.isNull() ? t->largePicture() : t->m_Small;
+        const QImage standIn = t == target || !t->m_Thumb.isNull() ? t->largePicture(m_model.largePictures()) : t->m_Small;
         entries.push_back({file ? t->m_FileInfo.absoluteFilePath() : QString(), shownName(*t),
                            file ? t->m_FileInfo.size() : -1, standIn});
     }

@@ -115,7 +115,7 @@ void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 
 QString tavelinWidget::askDestination()
 {
-    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), m_model.dirs().firstDir(),
+    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), m_model.folders().firstDir(),
                                              QFileDialog::ShowDirsOnly);
 }
 
@@ -139,7 +139,7 @@ std::optional<fileOpResult> tavelinWidget::transferSelected(const QString& desti
 {
     if (m_model.numSelected() == 0)
         return std::nullopt;
-    if (fileOperations::isLoadedFolder(destination, m_model.dirs())) {
+    if (fileOperations::isLoadedFolder(destination, m_model.folders())) {
         showMessage(this, fileOperations::loadedFolderError(move));
         return std::nullopt;
     }
@@ -169,10 +169,9 @@ void tavelinWidget::moveSelectedTo(const QString& destination)
     const std::optional<fileOpResult> r = transferSelected(destination, true);
     if (!r)
         return;
-    m_model.filesWentAway(*r);
+    m_model.applyFileOperation(*r);
     if (r->done > 0)
         emit refreshFileSystemPath(destination);
-    m_model.afterFilesWentAway(r->done);
 }
 
 void tavelinWidget::deleteSelected()
@@ -182,21 +181,40 @@ void tavelinWidget::deleteSelected()
     if (!m_bDisableWarnings && showMessage(this, fileOperations::confirmDeletion()) != QMessageBox::Yes)
         return;
     const QList<thumbnail*> selected = m_model.selectedRecords();
-    emit startWorking();
-    fileOperations operations;
-    // Deleting for good is always asked, warnings or not: the trash cannot undo it.
-    // The question names the trash's reason for each file; its default (No) keeps them.
-    const fileOpResult r = operations.deleteRecords(selected, [this](const QList<fileTransfer>& refused) {
-        emit stoppedWorking();
-        const bool yes = showMessage(this, fileOperations::confirmPermanentDeletion(refused)) == QMessageBox::Yes;
-        emit startWorking();
-        return yes;
-    });
-    emit stoppedWorking();
+    QStringList sources;
+    for (const thumbnail* t : selected)
+        sources.append(t->m_FileInfo.absoluteFilePath());
+    // The files go to the trash on a thread of their own, as copies and moves go; the
+    // records are marked here afterwards.
+    fileOperationJob trashJob(fileOperationJob::operation::Trash, sources);
+    QList<fileTransfer> transfers = TLFileProgress::run(this, trashJob);
+    QList<qsizetype> refusedAt;
+    QList<fileTransfer> refused;
+    for (qsizetype i = 0; i < transfers.size(); ++i)
+        if (transfers[i].failure == fileOpFailure::TrashRefused) {
+            refusedAt.append(i);
+            refused.append(transfers[i]);
+        }
+    if (!refused.isEmpty()) {
+        // Deleting for good is always asked, warnings or not: the trash cannot undo it.
+        // The question names the trash's reason for each file; its default (No) keeps them.
+        if (showMessage(this, fileOperations::confirmPermanentDeletion(refused)) == QMessageBox::Yes) {
+            QStringList again;
+            for (const fileTransfer& t : std::as_const(refused))
+                again.append(t.source);
+            fileOperationJob removeJob(fileOperationJob::operation::Remove, again);
+            const QList<fileTransfer> removed = TLFileProgress::run(this, removeJob);
+            for (qsizetype k = 0; k < refusedAt.size() && k < removed.size(); ++k)
+                transfers[refusedAt[k]] = removed[k];
+        } else {
+            for (const fileTransfer& t : std::as_const(refused))
+                fileOperations::logKept(t);
+        }
+    }
+    const fileOpResult r = fileOperations::tally(selected, transfers, true);
     if (r.failed > 0)
         showMessage(this, fileOperations::deleteFailed(r.failed));
-    m_model.filesWentAway(r);
-    m_model.afterFilesWentAway(r.done);
+    m_model.applyFileOperation(r);
 }
 
 void tavelinWidget::openSelected()
@@ -213,7 +231,7 @@ void tavelinWidget::openSelected()
 
 void tavelinWidget::openAddress(const QUrl& address)
 {
-    auto* thread = new desktopServiceOpenUrlThread(address);
+    auto* thread = new desktopServiceOpenUrlThread(address, m_opener);
     connect(thread, &desktopServiceOpenUrlThread::openFailed, this, &tavelinWidget::openAddressFailed);
     thread->start(QThread::InheritPriority);
 }

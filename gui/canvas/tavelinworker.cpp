@@ -1,9 +1,9 @@
 #include "canvas/tavelinworker.h"
 
-#include "canvas/canvasmodel.h"
+#include "canvas/workertarget.h"
+#include "core/defaults.h"
 #include "core/threadhandoff.h"
 #include "internet/internetload.h"
-#include "thumbs/thumbnailloader.h"
 
 #include <QPainter>
 
@@ -12,23 +12,11 @@
 
 namespace {
 
-std::mutex& overrideMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-QString& overridePath()
-{
-    static QString path;
-    return path;
-}
-
 // Stands in for files that no decoder can read when the resource is missing: a grey
 // square with a dark cross.
 QImage drawnFailureImage()
 {
-    constexpr int side = 128;
+    constexpr int side = int(defaults::thumbnailSize);
     QImage picture(side, side, QImage::Format_RGB32);
     picture.fill(qRgb(160, 160, 160));
     QPainter painter(&picture);
@@ -41,135 +29,83 @@ QImage drawnFailureImage()
 
 } // namespace
 
-tavelinWorker::tavelinWorker(QObject* parent) : QThread(parent)
+tavelinWorker::tavelinWorker(workerTarget& target, const canvasConfig& config, QObject* parent)
+    : QThread(parent), m_target(target), m_uParallelDownloads(config.parallelDownloads)
 {
     m_loadFailureImage = QImage(":/loadFailureImage");
     if (m_loadFailureImage.isNull())
         m_loadFailureImage = drawnFailureImage();
     else if (m_loadFailureImage.depth() != 32)
         m_loadFailureImage = m_loadFailureImage.convertToFormat(QImage::Format_ARGB32);
+    if (!config.cacheFolder.isEmpty())
+        m_cache.initPath(config.cacheFolder, m_CacheSuffix, m_CacheSuffix);
+    // A cache that cannot be set up leaves the loads working without one.
+    m_pLoader = std::make_unique<folderLoader>(m_cache.isInit() ? &m_cache : nullptr);
+    m_pLoader->setPlaceholder(m_loadFailureImage);
+    m_pLoader->setThreadCount(config.threadCount);
+    m_pLoader->setKeepPictures(config.keepPictures);
+    m_pLoader->setThumbnailSize(defaults::thumbnailSize);
 }
 
 tavelinWorker::~tavelinWorker()
 {
     stop();
-    m_dirs.clear();
-}
-
-void tavelinWorker::setCacheFolderOverride(const QString& path)
-{
-    std::lock_guard<std::mutex> lock(overrideMutex());
-    overridePath() = path;
-}
-
-QString tavelinWorker::cacheFolderOverride()
-{
-    std::lock_guard<std::mutex> lock(overrideMutex());
-    return overridePath();
-}
-
-void tavelinWorker::init(canvasModel* model)
-{
-    m_pModel = model;
-    const QString folder = cacheFolderOverride();
-    if (folder.isEmpty())
-        m_cache.init(m_CacheFolderName, m_CacheSuffix, m_CacheSuffix);
-    else
-        m_cache.initPath(folder, m_CacheSuffix, m_CacheSuffix);
-    // A cache that cannot be set up leaves the loads working without one.
-    m_pLoader = std::make_unique<folderLoader>(m_cache.isInit() ? &m_cache : nullptr);
-    m_pLoader->setPlaceholder(m_loadFailureImage);
-    // One core stays with the GUI thread, which paints the arriving images.
-    m_pLoader->setThreadCount(qMax(1, QThread::idealThreadCount() - 1));
-    m_pLoader->setThumbnailSize(model ? model->thumbSize() : folderLoader::m_ThumbnailSize);
-    if (model)
-        model->searcher().registerSearchAdvancedCallback(&tavelinWorker::repaintRequestedStaticCB, this, 1, true);
-}
-
-void tavelinWorker::repaintRequestedStaticCB(void* user)
-{
-    // Runs on whichever thread searches; the signal is queued to the model.
-    emit static_cast<tavelinWorker*>(user)->repaintWidget();
 }
 
 void tavelinWorker::queueJob(job j)
 {
-    if (!m_pModel)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_abort.clear();
-        m_bAbortSilently = false;
-        if (m_bJobWaiting && m_job == job::JobChangeDirs && j != job::JobChangeDirs)
-            m_bChangeDirsWaiting = true;
-        m_job = j;
-        m_bJobWaiting = true;
-        if (isRunning()) {
-            // Busy from now on, not only once the thread has woken: the view stops
-            // painting without the lock before the job can touch the lists.
-            m_bIdle = false;
-            m_bRestart = true;
-            m_condition.notify_one();
-            return;
-        }
-        m_bQuit = false;
+    // Called with m_mutex held by the request.
+    m_abort.clear();
+    m_bAbortSilently = false;
+    if (m_bJobWaiting && m_job == job::JobChangeDirs && j != job::JobChangeDirs)
+        m_bChangeDirsWaiting = true;
+    m_job = j;
+    m_bJobWaiting = true;
+    if (isRunning()) {
+        // Busy from now on, not only once the thread has woken: the view stops
+        // painting without the lock before the job can touch the lists.
         m_bIdle = false;
+        m_bRestart = true;
+        m_condition.notify_one();
+        return;
     }
+    m_bQuit = false;
+    m_bIdle = false;
     start(QThread::InheritPriority);
 }
 
-void tavelinWorker::load(bool similar)
+void tavelinWorker::load(const folderLoad& request)
 {
-    if (!m_pModel || m_dirs.m_mapDirs.isEmpty())
+    if (request.folders.m_mapDirs.isEmpty())
         return;
-    queueJob(similar ? job::JobLoadDirSimilars : job::JobLoadDirs);
-}
-
-void tavelinWorker::search(bool similar)
-{
-    if (!m_pModel || m_dirs.m_mapDirs.isEmpty())
-        return;
-    {
-        std::lock_guard<TLMutex> canvasLock(m_pModel->canvasMutex());
-        m_dirs.m_setLoaded.clear();
-    }
-    load(similar);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loadRequest = request;
+    queueJob(request.similar ? job::JobLoadDirSimilars : job::JobLoadDirs);
 }
 
 void tavelinWorker::sort()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     queueJob(job::JobSort);
 }
 
-void tavelinWorker::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd, bool recursive)
+void tavelinWorker::changeDirs(const tavelinDirs& folders, const QSet<QString>& dirsToRemove,
+                               const QSet<QString>& dirsToAdd, bool recursive)
 {
-    if (!m_pModel)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bChangeDirsWaiting || (m_bJobWaiting && m_job == job::JobChangeDirs)) {
-            // The change not taken yet and this one become one change.
-            m_setDirsToRemove = (m_setDirsToRemove - dirsToAdd) | dirsToRemove;
-            m_setDirsToAdd = (m_setDirsToAdd - dirsToRemove) | dirsToAdd;
-        } else {
-            m_setDirsToRemove = dirsToRemove;
-            m_setDirsToAdd = dirsToAdd;
-        }
-        m_bRecursive = recursive;
-    }
+    // The model queues one change at a time: the next starts from this one's result.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_change.folders = folders;
+    m_change.toRemove = dirsToRemove;
+    m_change.toAdd = dirsToAdd;
+    m_change.recursive = recursive;
     queueJob(job::JobChangeDirs);
 }
 
-void tavelinWorker::loadFromNet(bool similar, bool useYahoo)
+void tavelinWorker::loadFromNet(const netLoad& request)
 {
-    if (!m_pModel)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_strQuery.replace(QLatin1Char(' '), QLatin1Char('+'));
-        m_bUseYahoo = useYahoo;
-    }
-    queueJob(similar ? job::JobLoadInetSimilars : job::JobLoadInet);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_netRequest = request;
+    queueJob(request.request.ranked ? job::JobLoadInetSimilars : job::JobLoadInet);
 }
 
 void tavelinWorker::abort()
@@ -183,8 +119,8 @@ void tavelinWorker::abort()
         m_bAbortSilently = false;
         m_abort.request();
     }
-    if (j == job::JobSort && m_pModel)
-        m_pModel->sorter().abort();
+    if (j == job::JobSort)
+        m_target.abortSort();
 }
 
 void tavelinWorker::abortSilently(bool wakeCaller)
@@ -199,8 +135,8 @@ void tavelinWorker::abortSilently(bool wakeCaller)
         m_bWakeCaller = wakeCaller;
         m_abort.request();
     }
-    if (j == job::JobSort && m_pModel)
-        m_pModel->sorter().abort();
+    if (j == job::JobSort)
+        m_target.abortSort();
 }
 
 void tavelinWorker::stop()
@@ -219,33 +155,10 @@ void tavelinWorker::stop()
     wait();
 }
 
-void tavelinWorker::pasteOnCheckerBoard(QImage& image)
-{
-    thumbnailLoader::overCheckerBoard(image);
-}
-
-void tavelinWorker::setThreadCount(int threads)
-{
-    if (m_pLoader)
-        m_pLoader->setThreadCount(threads);
-}
-
-void tavelinWorker::setKeepPictures(bool keep)
-{
-    if (m_pLoader)
-        m_pLoader->setKeepPictures(keep);
-}
-
-void tavelinWorker::setEndpointBase(const QString& base)
+tavelinDirs tavelinWorker::takeChangedFolders()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_strEndpointBase = base;
-}
-
-QString tavelinWorker::endpointBase() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strEndpointBase;
+    return std::exchange(m_changedFolders, tavelinDirs());
 }
 
 unsigned int tavelinWorker::inetDelivered() const
@@ -278,12 +191,6 @@ bool tavelinWorker::isIdle() const
     return m_bIdle;
 }
 
-tavelinWorker::job tavelinWorker::currentJob() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_job;
-}
-
 bool tavelinWorker::isQuiet() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -296,54 +203,18 @@ bool tavelinWorker::isBusy() const
     return !m_bIdle && isRunning() && m_job != job::JobNone && m_job != job::JobChangeDirs;
 }
 
-QString tavelinWorker::query() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strQuery;
-}
-
-void tavelinWorker::setQuery(const QString& query)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_strQuery = query;
-}
-
-fileFilter tavelinWorker::searchFilter() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_filter;
-}
-
-QString tavelinWorker::searchNamePattern() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_strNamePattern;
-}
-
-void tavelinWorker::setSearchFilter(const fileFilter& filter, const QString& namePattern)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_filter = filter;
-    m_strNamePattern = namePattern;
-}
-
 bool tavelinWorker::abortRequested() const
 {
     return m_abort.requested();
 }
 
-void tavelinWorker::wakeIdleWaiters()
-{
-    m_pModel->notifyWorkerIdle();
-}
-
 void tavelinWorker::run()
 {
-    if (!m_pModel)
-        return;
     for (;;) {
         job j;
         folderChange change;
+        folderLoad loadRequest;
+        netLoad netRequest;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bQuit)
@@ -355,13 +226,23 @@ void tavelinWorker::run()
                 j = m_job;
                 m_bJobWaiting = false;
             }
-            // A folder change takes its sets with the job, under one lock: a change
-            // queued from here on no longer joins this one (changeDirs sees no change
-            // waiting), so it must not find its sets half taken either.
-            if (j == job::JobChangeDirs) {
-                change.toRemove = std::exchange(m_setDirsToRemove, {});
-                change.toAdd = std::exchange(m_setDirsToAdd, {});
-                change.recursive = m_bRecursive;
+            // A job takes its request with it, under one lock: a change queued from here
+            // on no longer joins this one (changeDirs sees no change waiting), so it
+            // must not find its sets half taken either.
+            switch (j) {
+            case job::JobChangeDirs:
+                change = std::exchange(m_change, folderChange());
+                break;
+            case job::JobLoadDirs:
+            case job::JobLoadDirSimilars:
+                loadRequest = std::exchange(m_loadRequest, folderLoad());
+                break;
+            case job::JobLoadInet:
+            case job::JobLoadInetSimilars:
+                netRequest = m_netRequest;
+                break;
+            default:
+                break;
             }
         }
         bool stopped = false;
@@ -371,13 +252,11 @@ void tavelinWorker::run()
             break;
         case job::JobLoadDirs:
         case job::JobLoadDirSimilars:
-            m_bSimilar = j == job::JobLoadDirSimilars;
-            _load_dirs();
+            _load_dirs(loadRequest);
             break;
         case job::JobLoadInet:
         case job::JobLoadInetSimilars:
-            m_bSimilar = j == job::JobLoadInetSimilars;
-            _load_from_net();
+            _load_from_net(netRequest);
             break;
         case job::JobChangeDirs:
             _change_dirs(change);
@@ -394,7 +273,7 @@ void tavelinWorker::run()
         if (!m_bRestart && !m_bQuit && !m_bJobWaiting) {
             m_bIdle = true;
             lock.unlock();
-            wakeIdleWaiters();
+            m_target.workerIdle();
             lock.lock();
             m_condition.wait(lock, [this] { return m_bRestart || m_bQuit; });
         }
@@ -411,7 +290,7 @@ void tavelinWorker::run()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bIdle = true;
     }
-    wakeIdleWaiters();
+    m_target.workerIdle();
 }
 
 void tavelinWorker::report(job j)
@@ -425,11 +304,12 @@ void tavelinWorker::report(job j)
     }
     if (aborted && silent) {
         if (wakeCaller && j != job::JobSort)
-            wakeIdleWaiters();
+            m_target.workerIdle();
         return;
     }
-    // The model's slot reads what the job wrote (the folder set, the lists) after Qt's
-    // event queue has carried the signal over, which the thread sanitizer cannot see.
+    // The model's slot reads what the job wrote (the lists, the records' fields) after
+    // Qt's event queue has carried the signal over, which the thread sanitizer cannot
+    // see.
     handoffRelease(this);
     if ((j == job::JobLoadInet || j == job::JobLoadInetSimilars) && m_bNetError) {
         const QString error = m_strNetError;
@@ -446,7 +326,7 @@ void tavelinWorker::_sort()
     emit sortingStarted();
     // The model handed its list of all images to the sorter before it queued the
     // sort, on its own thread, where the view controller reads that pointer.
-    const lumetra::sortResult result = m_pModel->sorter().sort(true);
+    const lumetra::sortResult result = m_target.sortMap();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lastSortResult = result;
@@ -454,96 +334,72 @@ void tavelinWorker::_sort()
     emit newSort();
 }
 
-void tavelinWorker::_change_dirs(const folderChange& change)
+void tavelinWorker::_change_dirs(folderChange& change)
 {
-    TLMutex& canvasLock = m_pModel->canvasMutex();
-    // The GUI thread reads the folder set under the canvas lock while a job runs, so
-    // the set is changed on a copy and swapped in under the lock.
-    tavelinDirs changed;
-    {
-        std::lock_guard<TLMutex> guard(canvasLock);
-        changed = m_dirs;
-    }
+    tavelinDirs& changed = change.folders;
     for (const QString& path : change.toRemove)
         changed.removeDir(path);
-    bool aborted = false;
     for (const QString& path : change.toAdd) {
         changed.addDir(path, change.recursive, true, &m_abort);
-        if (abortRequested()) {
-            aborted = true;
-            break;
-        }
+        if (abortRequested())
+            return;
     }
-    if (!aborted) {
-        std::lock_guard<TLMutex> guard(canvasLock);
-        m_dirs = std::move(changed);
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changedFolders = std::move(changed);
 }
 
-void tavelinWorker::_load_dirs()
+void tavelinWorker::_load_dirs(const folderLoad& request)
 {
-    TLMutex& canvasLock = m_pModel->canvasMutex();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_loadTotals = folderLoadResult();
     }
-    if (m_bSimilar) {
+    const tavelinDirs& folders = request.folders;
+    if (request.similar) {
         m_uDirsDone = 0;
         m_uFilesDone = 0;
-    } else if (m_dirs.m_mapDirs.isEmpty() || !m_dirs.dirty()) {
+    } else if (folders.m_mapDirs.isEmpty() || !folders.dirty()) {
         return;
     }
-    {
-        std::lock_guard<TLMutex> guard(canvasLock);
-        m_dirs.m_setLoaded.clear();
-    }
-    const unsigned int numFiles = m_dirs.numFiles();
+    const unsigned int numFiles = folders.numFiles();
     if (numFiles == 0)
         return;
 
-    if (m_bSimilar) {
-        m_pModel->setNumExpected(numFiles);
-        // Both searcher calls take the canvas lock themselves.
-        m_pModel->searcher().clearResults();
-        m_pModel->searcher().setResultSize(qMin<unsigned int>(m_uNumSimilarShown, numFiles));
-    } else {
-        m_pModel->allocateLocked(numFiles);
-    }
+    if (request.similar)
+        m_target.startRanking(qMin<unsigned int>(request.ranked, numFiles));
+    else
+        m_target.startList(numFiles);
     emit loadingStarted();
 
     bool first = true;
-    for (auto it = m_dirs.m_mapDirs.constBegin(); it != m_dirs.m_mapDirs.constEnd(); ++it) {
-        const bool complete = _load_dir(it.key(), it.value(), first);
+    for (auto it = folders.m_mapDirs.constBegin(); it != folders.m_mapDirs.constEnd(); ++it) {
+        const bool complete = _load_dir(request, it.key(), it.value(), first);
         first = false;
-        if (m_bSimilar) {
+        if (request.similar) {
             ++m_uDirsDone;
-            emit updateStatusBar2(m_uDirsDone, m_uFilesDone);
+            emit rankingProgress(m_uDirsDone, m_uFilesDone);
         } else {
-            emit updateStatusBar();
+            emit listGrew();
         }
         if (!complete || abortRequested()) {
-            std::lock_guard<TLMutex> guard(canvasLock);
-            m_dirs.m_setLoaded.clear();
+            emit loadedFoldersCleared();
             break;
         }
     }
-    if (m_bSimilar) {
+    if (request.similar) {
         m_uDirsDone = 0;
         m_uFilesDone = 0;
     }
-    m_bSimilar = false;
 }
 
-bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files, bool first)
+bool tavelinWorker::_load_dir(const folderLoad& request, const QString& path, const QList<QFileInfo>& files,
+                              bool first)
 {
-    TLMutex& canvasLock = m_pModel->canvasMutex();
-    const unsigned int batch = m_uNumSimilarShown / 10;
-    const bool filterActive = m_bFilterActive;
-    const fileFilter filter = searchFilter();
+    const bool similar = request.similar;
+    const unsigned int batch = request.ranked / 10;
 
-    m_pLoader->setThumbnailSize(m_pModel->thumbSize());
-    m_pLoader->setSimilar(m_bSimilar);
-    m_pLoader->setFilter(filterActive ? &filter : nullptr, searchNamePattern());
+    m_pLoader->setSimilar(similar);
+    m_pLoader->setFilter(request.filtered ? &request.filter : nullptr, request.namePattern);
     m_pLoader->setAbortFlag(&m_abort);
 
     if (first)
@@ -558,21 +414,19 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
             tableReported = true;
         }
         ++counted;
-        if (m_bSimilar) {
-            m_pModel->searchImage(std::move(record));
+        if (similar) {
+            m_target.rank(std::move(record));
             ++m_uFilesDone;
             if (batch == 0 || counted % batch == 0) {
                 emit repaintWidget();
-                emit updateStatusBar2(m_uDirsDone, m_uFilesDone);
+                emit rankingProgress(m_uDirsDone, m_uFilesDone);
             }
             return;
         }
-        const std::size_t listSize = m_pModel->appendImage(std::move(record));
+        const std::size_t listSize = m_target.appendToList(std::move(record));
         if (listSize % m_RepaintInterval == 0) {
-            if (filterActive)
-                m_pModel->setNumExpected(counted);
             emit repaintWidget();
-            emit updateStatusBar();
+            emit listGrew();
         }
     };
     const folderLoadResult result = m_pLoader->loadFolder(path, files, deliver);
@@ -587,72 +441,42 @@ bool tavelinWorker::_load_dir(const QString& path, const QList<QFileInfo>& files
     }
     if (!tableReported)
         emit loadingThumbsDBCompleted();
-
-    {
-        std::lock_guard<TLMutex> guard(canvasLock);
-        if (result.aborted || m_bSimilar)
-            m_dirs.m_setLoaded.remove(path);
-        else
-            m_dirs.m_setLoaded.insert(path);
-    }
+    emit folderLoaded(path, !result.aborted && !similar);
     if (result.aborted)
         return false;
-    if (filterActive)
-        m_pModel->setNumExpected(counted);
     emit repaintWidget();
     return true;
 }
 
-void tavelinWorker::_load_from_net()
+void tavelinWorker::_load_from_net(const netLoad& netRequest)
 {
     // The job itself (first page, paging, downloads) is internetLoad, the code that
     // tavelin-cli web runs; this connects it to the model.
     m_bNetError = false;
-    const bool similar = m_bSimilar;
-    TLMutex& canvasLock = m_pModel->canvasMutex();
-    internetLoadRequest request;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        request.useYahoo = m_bUseYahoo;
-        request.query = m_strQuery;
-    }
-    request.options = searchFilter();
-    request.wanted = similar ? m_uNumInetSimilarResults : m_uNumInetResults;
-    request.ranked = similar;
-    request.thumbSize = m_pModel->thumbSize();
-    request.endpoints = internetEndpoints::fromSettings();
-    request.deadlineMs = internetLoad::deadlineMsFromSettings();
-    const QString base = endpointBase();
-    if (!base.isEmpty())
-        request.endpoints.redirectAllTo(base);
-    const unsigned int resultSize = similar ? m_uNumSimilarShown : m_uNumInetResults;
+    const internetLoadRequest& request = netRequest.request;
+    const bool similar = request.ranked;
+    const unsigned int resultSize = netRequest.ranked;
 
     internetLoad job(m_yahooResults, m_flickrResults);
+    job.setParallelDownloads(m_uParallelDownloads);
     job.setAbortCheck([this] { return abortRequested(); });
-    job.setStartedHook([this](unsigned int wanted) {
-        m_pModel->setNumExpected(wanted);
-        emit loadingStarted();
-    });
+    job.setStartedHook([this](unsigned int) { emit loadingStarted(); });
     job.setBeforeDownloadHook([&](unsigned int count) {
-        if (similar) {
-            // Both searcher calls take the canvas lock themselves.
-            m_pModel->searcher().clearResults();
-            m_pModel->searcher().setResultSize(resultSize);
-        } else {
-            m_pModel->allocateLocked(count);
-        }
+        if (similar)
+            m_target.startRanking(resultSize);
+        else
+            m_target.startList(count);
     });
     // Each record arrives as its only reference and goes on to the model as it is.
     job.setDelivery([&](lumetra::refPtr<thumbnail> record) {
-        if (similar) {
-            m_pModel->searchImage(std::move(record));
-            return;
-        }
-        m_pModel->appendImage(std::move(record));
+        if (similar)
+            m_target.rank(std::move(record));
+        else
+            m_target.appendToList(std::move(record));
     });
     connect(&job, &internetLoad::loaded, this, &tavelinWorker::repaintWidget, Qt::DirectConnection);
-    connect(&job, &internetLoad::updateStatusBar, this, &tavelinWorker::updateStatusBar, Qt::DirectConnection);
-    connect(&job, &internetLoad::updateStatusBar2, this, &tavelinWorker::updateStatusBar2, Qt::DirectConnection);
+    connect(&job, &internetLoad::updateStatusBar, this, &tavelinWorker::listGrew, Qt::DirectConnection);
+    connect(&job, &internetLoad::updateStatusBar2, this, &tavelinWorker::rankingProgress, Qt::DirectConnection);
 
     const internetLoadOutcome outcome = job.run(request);
     {
@@ -664,9 +488,6 @@ void tavelinWorker::_load_from_net()
         m_bNetError = true;
         m_strNetError = outcome.errorText;
     }
-    if (outcome.downloadRan) {
-        // The canvas shows internet results now, not the folders.
-        std::lock_guard<TLMutex> guard(canvasLock);
-        m_dirs.clear();
-    }
+    if (outcome.downloadRan)
+        emit foldersReplaced();
 }

@@ -3,11 +3,14 @@
 
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
+#include "canvas/canvasconfig.h"
 #include "core/threadhandoff.h"
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
+#include "internet/internetload.h"
 #include "lmabortflag.h"
 #include "lmsorter.h"
+#include "search/filefilter.h"
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
@@ -18,32 +21,31 @@
 #include <QString>
 #include <QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
-class canvasModel;
+class workerTarget;
 
 // The one background thread of the canvas model. It runs the model's long jobs one at
 // a time (a folder change, a folder load onto the canvas or into the similarity
 // search, an internet load, the similarity-map sort) and sleeps between them. It
-// works on the model's lists and engine objects through the model's public interface.
+// fills and sorts through a workerTarget (the model) and knows nothing else of it.
 //
 // Contract:
-// - Requests (load, search, sort, changeDirs, loadFromNet, abort, abortSilently,
-//   stop) are called on the model's thread. A request queues its job and wakes or
-//   starts the thread; the model queues a new load only after it has aborted the
-//   running job silently and waited on its idle condition.
+// - Requests (changeDirs, load, loadFromNet, sort, abort, abortSilently, stop) are
+//   called on the model's thread. A request queues its job with everything the job
+//   reads (its own copy of the folder set, the filter, the counts) and wakes or starts
+//   the thread; the model queues a new load only after it has aborted the running job
+//   silently and waited until the worker is idle.
 // - Every signal reaches the model through a queued connection; none is emitted
-//   while the canvas lock or the worker mutex is held. The end of every job is one
-//   signal, jobFinished(report: job, outcome, error text).
+//   while the worker mutex is held. The end of every job is one signal,
+//   jobFinished(report: job, outcome, error text); what the job made for the model
+//   (the changed folder set, the totals) is read after it.
 // - The folder load runs through folderLoader, the code tavelin-cli runs: decoding on
-//   a pool, delivery in list order on this thread. The canvas lock is taken only for
-//   single list operations, never while a file is decoded, never together with the
-//   worker mutex and never around an engine call that takes it itself.
-// - The folder set (dirs()) is changed only by the running job; the GUI thread reads
-//   it while the worker is idle or under the canvas lock.
+//   a pool, delivery in list order on this thread.
+// - The job's folder set is the job's own: the model's set changes only on the model's
+//   thread, from the job's result and the signals folderLoaded and loadedFoldersCleared.
 class tavelinWorker : public QThread {
     Q_OBJECT
 
@@ -70,82 +72,62 @@ public:
         QString errorText; // why an internet search failed
     };
 
-    // The cache folder's name next to the program (or in the per-user cache location).
-    static constexpr const char* m_CacheFolderName = "thumbscache";
     static constexpr const char* m_CacheSuffix = "tlc";
     // A plain load repaints the canvas and updates the status every this many images.
     static constexpr unsigned int m_RepaintInterval = 20;
 
-    explicit tavelinWorker(QObject* parent = nullptr);
+    // What a folder load reads: its copy of the folder set, and the disk search's
+    // filter while one runs.
+    struct folderLoad {
+        tavelinDirs folders;
+        // The records go to the ranking (a disk search with visual targets).
+        bool similar = false;
+        bool filtered = false;
+        fileFilter filter;
+        QString namePattern;
+        // The size of the ranking of a similar load.
+        unsigned int ranked = 0;
+    };
+    // What an internet load reads: the request, and the size of its ranking.
+    struct netLoad {
+        internetLoadRequest request;
+        unsigned int ranked = 0;
+    };
+
+    // The cache, the loaders' threads and the download count come from config; the
+    // target is what the jobs fill (it outlives the worker).
+    tavelinWorker(workerTarget& target, const canvasConfig& config, QObject* parent = nullptr);
     ~tavelinWorker() override;
 
-    // Every worker created after this call keeps its cache in path instead of the
-    // default folder (tests, a portable setup); an empty path restores the default.
-    static void setCacheFolderOverride(const QString& path);
-    static QString cacheFolderOverride();
-
-    void init(canvasModel* model);
-    void load(bool similar);
-    void search(bool similar);
+    // folders: the folder set the change starts from (the model's, copied here). One
+    // change at a time: the model queues the next once this one has reported.
+    void changeDirs(const tavelinDirs& folders, const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd,
+                    bool recursive);
+    void load(const folderLoad& request);
+    void loadFromNet(const netLoad& request);
     void sort();
-    void changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd, bool recursive);
-    void loadFromNet(bool similar, bool useYahoo);
     void abort();
     void abortSilently(bool wakeCaller);
     void stop();
 
-    // Composites a picture with an alpha channel over the grey checkerboard in place.
-    static void pasteOnCheckerBoard(QImage& image);
-
-    // Decoding threads of the folder loads (1: on this thread; 0: every core). By
-    // default one core stays with the GUI thread, which paints the arriving images.
-    void setThreadCount(int threads);
-    // false: folder loads keep no pictures in the records, only what the vectors and
-    // copy descriptors are made from (a command line sort or search that draws nothing).
-    void setKeepPictures(bool keep);
+    // The folder set that the last completed folder change made; read after its end
+    // was reported (the set stays here empty afterwards).
+    tavelinDirs takeChangedFolders();
     // What the last folder load did, summed over its folders; the result of the last
-    // similarity sort. Read after the job's end was reported.
+    // similarity sort; of the last internet load, pictures delivered and downloads
+    // that failed. Read after the job's end was reported.
     folderLoadResult loadTotals() const;
     lumetra::sortResult lastSortResult() const;
-    // An address (scheme://host:port) that replaces the configured hosts of the
-    // internet loads; empty: the configured ones (tavelin-cli web --endpoint).
-    void setEndpointBase(const QString& base);
-    QString endpointBase() const;
-    // Of the last internet load: pictures delivered and downloads that failed.
     unsigned int inetDelivered() const;
     unsigned int inetFailed() const;
+    bool cacheUsable() const { return m_cache.isInit(); }
 
     // The state of the thread, read under the worker mutex.
     bool isIdle() const;
-    job currentJob() const;
     // Idle, or not started yet: no job runs.
     bool isQuiet() const;
     // Not idle and running a sort or a load (jobs 1 to 5).
     bool isBusy() const;
-
-    tavelinDirs& dirs() { return m_dirs; }
-    const tavelinDirs& dirs() const { return m_dirs; }
-    tavelinCache<tavelinItems>& cache() { return m_cache; }
-    const QImage& loadFailureImage() const { return m_loadFailureImage; }
-
-    // Search settings the canvas sets (setSearchOptions) and the main window reads.
-    unsigned int numInetResults() const { return m_uNumInetResults; }
-    unsigned int numInetSimilarResults() const { return m_uNumInetSimilarResults; }
-    unsigned int numSimilarShown() const { return m_uNumSimilarShown; }
-    void setNumInetResults(unsigned int n) { m_uNumInetResults = n; }
-    void setNumInetSimilarResults(unsigned int n) { m_uNumInetSimilarResults = n; }
-    void setNumSimilarShown(unsigned int n) { m_uNumSimilarShown = n; }
-    QString query() const;
-    void setQuery(const QString& query);
-
-    // The filters of a disk search; the folder load applies them while active.
-    bool filterActive() const { return m_bFilterActive; }
-    void setFilterActive(bool on) { m_bFilterActive = on; }
-    fileFilter searchFilter() const;
-    QString searchNamePattern() const;
-    // The disk search's name pattern goes with it (the query itself changes for the
-    // internet services).
-    void setSearchFilter(const fileFilter& filter, const QString& namePattern);
 
 signals:
     // The end of a job (not after a silent abort). The report crosses to the receiving
@@ -153,41 +135,48 @@ signals:
     void jobFinished(const handedOver<tavelinWorker::jobReport>& report);
     // Progress within a job.
     void repaintWidget();
-    void updateStatusBar();
-    void updateStatusBar2(unsigned int dirs, unsigned int files);
+    // A plain load (or an internet load) delivered more records.
+    void listGrew();
+    // A similarity load has read this many folders and files.
+    void rankingProgress(unsigned int dirs, unsigned int files);
     void loadingStarted();
     void loadingThumbsDBStarted();
     void loadingThumbsDBCompleted();
     void sortingStarted();
     void newSort();
+    // A folder of the running load was loaded onto the canvas (loaded) or not.
+    void folderLoaded(const QString& path, bool loaded);
+    // The running load stopped: no folder counts as loaded.
+    void loadedFoldersCleared();
+    // An internet load downloaded: the canvas shows its results, not the folders.
+    void foldersReplaced();
 
 protected:
     void run() override;
 
 private:
-    static void repaintRequestedStaticCB(void* user);
-
     void queueJob(job j);
     bool abortRequested() const;
-    void wakeIdleWaiters();
     void report(job j);
     void _sort();
     // The sets of one folder change, taken from the pending ones when its job starts.
     struct folderChange {
+        tavelinDirs folders;
         QSet<QString> toRemove;
         QSet<QString> toAdd;
         bool recursive = false;
     };
 
-    void _change_dirs(const folderChange& change);
-    void _load_dirs();
-    bool _load_dir(const QString& path, const QList<QFileInfo>& files, bool first);
+    void _change_dirs(folderChange& change);
+    void _load_dirs(const folderLoad& request);
+    bool _load_dir(const folderLoad& request, const QString& path, const QList<QFileInfo>& files, bool first);
     // The internet loads (jobs 3 and 4).
-    void _load_from_net();
+    void _load_from_net(const netLoad& request);
 
-    canvasModel* m_pModel = nullptr;
+    workerTarget& m_target;
 
-    // Guards m_job, the control flags and the pending folder change.
+    // Guards everything from here to m_abort: the job, the control flags, the
+    // requests not taken yet and the results not read yet.
     mutable std::mutex m_mutex;
     std::condition_variable m_condition;
     job m_job = job::JobNone;
@@ -196,46 +185,35 @@ private:
     bool m_bQuit = false;
     bool m_bIdle = false;
     bool m_bWakeCaller = false;
-    folderLoadResult m_loadTotals;
-    QString m_strEndpointBase;
-    unsigned int m_uInetDelivered = 0;
-    unsigned int m_uInetFailed = 0;
-    lumetra::sortResult m_lastSortResult = lumetra::sortResult::sorted;
     // A job is queued that the thread has not taken yet.
     bool m_bJobWaiting = false;
     // A folder change was queued before that job: it runs first. Dropping it would
     // leave the folder set and the explorer disagreeing (and its scanning message up).
     bool m_bChangeDirsWaiting = false;
-    QSet<QString> m_setDirsToRemove;
-    QSet<QString> m_setDirsToAdd;
-    bool m_bRecursive = false;
+    folderChange m_change;
+    folderLoad m_loadRequest;
+    netLoad m_netRequest;
+    tavelinDirs m_changedFolders;
+    folderLoadResult m_loadTotals;
+    unsigned int m_uInetDelivered = 0;
+    unsigned int m_uInetFailed = 0;
+    lumetra::sortResult m_lastSortResult = lumetra::sortResult::sorted;
 
     // Requested by abort() and abortSilently() from the GUI thread; the running job
     // reads it between files and folders (the folder scan and load through it too).
     lumetra::abortFlag m_abort;
 
-    tavelinDirs m_dirs;
+    // The worker thread's own from here on (made in the constructor, before the thread
+    // starts; the cache is read by cacheUsable() only).
     tavelinCache<tavelinItems> m_cache;
     std::unique_ptr<folderLoader> m_pLoader;
     QImage m_loadFailureImage;
-
+    const unsigned int m_uParallelDownloads;
     // The current internet load, read and consumed by the thumbnail downloads.
     QQueue<yahooImgSearchV1Result> m_yahooResults;
     QQueue<flickrImgSearchResult> m_flickrResults;
-    bool m_bUseYahoo = true;
     bool m_bNetError = false;
     QString m_strNetError;
-    QString m_strQuery; // guarded by m_mutex
-
-    std::atomic<unsigned int> m_uNumInetResults{0};
-    std::atomic<unsigned int> m_uNumInetSimilarResults{0};
-    std::atomic<unsigned int> m_uNumSimilarShown{0};
-
-    fileFilter m_filter;      // guarded by m_mutex
-    QString m_strNamePattern; // guarded by m_mutex
-    std::atomic<bool> m_bFilterActive{false};
-    // Set at the start of a load from the job number; only the worker thread uses it.
-    bool m_bSimilar = false;
     unsigned int m_uDirsDone = 0;
     unsigned int m_uFilesDone = 0;
 };

@@ -6,8 +6,14 @@
 
 fileOperationJob::fileOperationJob(bool move, const QStringList& sources, const QString& destinationDir,
                                    std::unique_ptr<fileOperations> operations, QObject* parent)
+    : fileOperationJob(move ? operation::Move : operation::Copy, sources, destinationDir, std::move(operations), parent)
+{
+}
+
+fileOperationJob::fileOperationJob(operation op, const QStringList& sources, const QString& destinationDir,
+                                   std::unique_ptr<fileOperations> operations, QObject* parent)
     : QObject(parent)
-    , m_bMove(move)
+    , m_op(op)
     , m_lstSources(sources)
     , m_strDestination(destinationDir)
     , m_pOperations(operations ? std::move(operations) : std::make_unique<fileOperations>())
@@ -68,8 +74,12 @@ QList<fileTransfer> fileOperationJob::run()
     const int n = total();
     for (const QString& source : m_lstSources) {
         // After a cancel every further file comes back Cancelled at once.
-        transfers.append(m_bMove ? m_pOperations->moveTo(source, m_strDestination)
-                                 : m_pOperations->copyTo(source, m_strDestination));
+        switch (m_op) {
+        case operation::Copy: transfers.append(m_pOperations->copyTo(source, m_strDestination)); break;
+        case operation::Move: transfers.append(m_pOperations->moveTo(source, m_strDestination)); break;
+        case operation::Trash: transfers.append(m_pOperations->trash(source)); break;
+        case operation::Remove: transfers.append(m_pOperations->remove(source)); break;
+        }
         const int done = int(transfers.size());
         // Queued to this object's thread; dropped if the job is gone by then. The counts
         // travel as the call's arguments, which Qt copies itself: a lambda's captures

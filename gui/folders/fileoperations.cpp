@@ -225,11 +225,6 @@ QString fileOperations::copyFile(const QString& source, const QString& destinati
     return copyTo(source, destinationDir).target;
 }
 
-QString fileOperations::moveFile(const QString& source, const QString& destinationDir)
-{
-    return moveTo(source, destinationDir).target;
-}
-
 fileTransfer fileOperations::copyTo(const QString& source, const QString& destinationDir)
 {
     fileTransfer t;
@@ -477,45 +472,63 @@ fileOpResult fileOperations::moveRecords(const QList<thumbnail*>& records, const
     return tally(records, transfers, true);
 }
 
+fileTransfer fileOperations::trash(const QString& source)
+{
+    fileTransfer t;
+    t.source = source;
+    constexpr const char* deleting = "deleting";
+    if (cancelled())
+        return failedAs(t, deleting, fileOpFailure::Cancelled, QString());
+    if (!QFile::exists(source))
+        return failedAs(t, deleting, fileOpFailure::SourceGone, "no such file");
+    t = trashFile(source);
+    // The trash's reason stays in systemError; the caller may still delete for good.
+    if (t.failure != fileOpFailure::None)
+        t.failure = fileOpFailure::TrashRefused;
+    return t;
+}
+
+fileTransfer fileOperations::remove(const QString& source)
+{
+    fileTransfer t;
+    t.source = source;
+    constexpr const char* deleting = "deleting";
+    if (cancelled())
+        return failedAs(t, deleting, fileOpFailure::Cancelled, QString());
+    QFile file(source);
+    if (!file.remove())
+        return failedAs(t, deleting, fileOpFailure::Other, file.errorString());
+    return t;
+}
+
+void fileOperations::logKept(const fileTransfer& refused)
+{
+    logFailure("deleting", refused.source, "the trash does not take it (" + refused.systemError + "), and it was kept");
+}
+
 fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
                                            const std::function<bool(const QList<fileTransfer>& refused)>& askPermanent)
 {
-    fileOpResult result;
-    QList<thumbnail*> refused;
-    QList<fileTransfer> reasons;
-    for (thumbnail* record : records) {
-        const QString path = record->m_FileInfo.absoluteFilePath();
-        if (!QFile::exists(path)) {
-            logFailure("deleting", path, "no such file");
-            ++result.failed;
-            continue;
-        }
-        const fileTransfer t = trashFile(path);
-        if (t.failure == fileOpFailure::None) {
-            markGone(record, result);
-        } else {
-            refused.append(record);
-            reasons.append(t);
+    QList<fileTransfer> transfers;
+    QList<qsizetype> refusedAt;
+    QList<fileTransfer> refused;
+    for (const thumbnail* record : records) {
+        transfers.append(trash(record->m_FileInfo.absoluteFilePath()));
+        if (transfers.last().failure == fileOpFailure::TrashRefused) {
+            refusedAt.append(transfers.size() - 1);
+            refused.append(transfers.last());
         }
     }
-    if (refused.isEmpty())
-        return result;
-    if (!askPermanent || !askPermanent(reasons)) {
-        for (const fileTransfer& t : std::as_const(reasons))
-            logFailure("deleting", t.source, "the trash does not take it (" + t.systemError + "), and it was kept");
-        result.failed += unsigned(refused.size());
-        return result;
-    }
-    for (thumbnail* record : std::as_const(refused)) {
-        QFile file(record->m_FileInfo.absoluteFilePath());
-        if (file.remove()) {
-            markGone(record, result);
-        } else {
-            logFailure("deleting", file.fileName(), file.errorString());
-            ++result.failed;
+    if (!refused.isEmpty()) {
+        const bool permanent = askPermanent && askPermanent(refused);
+        for (const qsizetype i : std::as_const(refusedAt)) {
+            if (permanent)
+                transfers[i] = remove(transfers[i].source);
+            else
+                logKept(transfers[i]);
         }
     }
-    return result;
+    return tally(records, transfers, true);
 }
 
 fileOpMessage fileOperations::loadedFolderError(bool move)

@@ -34,6 +34,7 @@ enum class fileOpFailure {
     SourceGone,  // the file is no longer where the canvas has it
     DanglingLink, // a symbolic link whose file is not there
     Cancelled,   // the user stopped the operation before this file was done
+    TrashRefused, // the desktop trash does not take the file (a volume without one)
     Other        // anything else; the system's own text says what
 };
 
@@ -115,9 +116,15 @@ public:
     // Single files, with the reason of a failure.
     fileTransfer copyTo(const QString& source, const QString& destinationDir);
     fileTransfer moveTo(const QString& source, const QString& destinationDir);
-    // The same; the path of the new file, or an empty string on failure.
+    // The same; the path of the new copy, or an empty string on failure.
     QString copyFile(const QString& source, const QString& destinationDir);
-    QString moveFile(const QString& source, const QString& destinationDir);
+    // A file to the desktop trash (TrashRefused when the trash does not take it), and
+    // a file deleted for good.
+    fileTransfer trash(const QString& source);
+    fileTransfer remove(const QString& source);
+    // Writes the warning that the trash refused the file (with its reason) and it was
+    // kept.
+    static void logKept(const fileTransfer& refused);
     // The class of a failed call's errno. A missing entry (ENOENT) is SourceGone when
     // the source is gone, else Other.
     static fileOpFailure failureOf(int error, const QString& source);
@@ -144,9 +151,9 @@ public:
     // Counts transfers (one per record, in the same order, as copyTo or moveTo gave
     // them); after a move, the records of the moved files are marked gone.
     static fileOpResult tally(const QList<thumbnail*>& records, const QList<fileTransfer>& transfers, bool move);
-    // askPermanent(refused) is asked once when the trash refuses files (a volume without
-    // a trash), with one transfer per refused file naming the trash's reason; true
-    // deletes those for good.
+    // To the trash, as the canvas's delete job does: askPermanent(refused) is asked once
+    // when the trash refuses files (a volume without a trash), with one transfer per
+    // refused file naming the trash's reason; true deletes those for good.
     fileOpResult deleteRecords(const QList<thumbnail*>& records,
                                const std::function<bool(const QList<fileTransfer>& refused)>& askPermanent);
 

@@ -19,13 +19,11 @@ class desktopServiceOpenUrlThread : public QThread {
 public:
     using opener = std::function<bool(const QUrl&)>;
 
-    explicit desktopServiceOpenUrlThread(const QUrl& url);
+    // open: what hands the address over (tests pass their own); empty: the desktop
+    // service.
+    explicit desktopServiceOpenUrlThread(const QUrl& url, opener open = {});
 
     const QUrl& url() const { return m_url; }
-
-    // Tests replace the desktop service (an empty function restores it); set only while
-    // no such thread runs.
-    static void setOpener(opener open);
 
 signals:
     void openFailed(const QUrl& url);
@@ -38,6 +36,7 @@ private slots:
 
 private:
     const QUrl m_url;
+    const opener m_open;
 };
 
 #endif

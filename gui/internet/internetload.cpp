@@ -16,13 +16,11 @@
 
 #include <algorithm>
 
-std::atomic<unsigned int> internetLoad::s_uParallelDownloadsOverride{0};
 const char* const internetLoad::m_DeadlineKey = "search deadline seconds";
 
 internetLoad::internetLoad(QQueue<yahooImgSearchV1Result>& yahooResults,
                            QQueue<flickrImgSearchResult>& flickrResults)
-    : m_yahooResults(yahooResults), m_flickrResults(flickrResults),
-      m_uParallelDownloads(s_uParallelDownloadsOverride ? s_uParallelDownloadsOverride.load() : m_ParallelDownloads)
+    : m_yahooResults(yahooResults), m_flickrResults(flickrResults)
 {
 }
 

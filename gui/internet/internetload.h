@@ -86,10 +86,8 @@ public:
     // Receives every record, on the download dispatcher's thread, one at a time.
     void setDelivery(urlThumbLoadDispatcher::delivery d) { m_Deliver = std::move(d); }
     void setAbortCheck(SyncHTTP::abortCheck check) { m_AbortCheck = std::move(check); }
-    void setParallelDownloads(unsigned int n) { m_uParallelDownloads = n; }
-    // Every job made after this call downloads n pictures at once (0: the default of 10),
-    // for benchmarks of the application's flow.
-    static void setParallelDownloadsOverride(unsigned int n) { s_uParallelDownloadsOverride = n; }
+    // Pictures downloaded at once (0: the default).
+    void setParallelDownloads(unsigned int n) { m_uParallelDownloads = n ? n : m_ParallelDownloads; }
 
     internetLoadOutcome run(const internetLoadRequest& request);
 
@@ -128,8 +126,7 @@ private:
     urlThumbLoadDispatcher::delivery m_Deliver;
     SyncHTTP::abortCheck m_AbortCheck;
     QDeadlineTimer m_Deadline; // of the running search
-    unsigned int m_uParallelDownloads;
-    static std::atomic<unsigned int> s_uParallelDownloadsOverride;
+    unsigned int m_uParallelDownloads = m_ParallelDownloads;
 };
 
 #endif

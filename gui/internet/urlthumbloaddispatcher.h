@@ -62,13 +62,10 @@ public:
     // Of the last run.
     const QMap<QString, QString>& failedDownloads() const { return m_FailedDownloads; }
     unsigned int failedCount() const { return m_uFailed; }
-    unsigned int finishedCount() const { return m_uFinished; }
     unsigned int deliveredCount() const { return m_uDelivered; }
     bool aborted() const { return m_bAborted; }
     // Whether the deadline left results unloaded (they are in failedCount).
     bool deadlinePassed() const { return m_bDeadlinePassed; }
-    // Loaders made so far (they are reused across runs).
-    unsigned int loaderCount() const { return unsigned(m_Loaders.size()); }
 
 signals:
     void loaded();

@@ -83,7 +83,7 @@ void PreviewCanvas::setThumbnail(const thumbnail* t)
         return;
     }
     m_bLoadFailed = false;
-    const QImage picture = t->largePicture();
+    const QImage picture = t->decodeLarge();
     showPicture(picture, picture.width(), picture.height());
 
     imageInfo info;

@@ -30,10 +30,23 @@ QList<fileTransfer> run(QWidget* parent, fileOperationJob& job)
     if (job.isFinished())
         return job.transfers();
 
-    const QString what = job.isMove() ? tr("Moving %1 of %2 images...") : tr("Copying %1 of %2 images...");
+    QString what = tr("Copying %1 of %2 images...");
+    QString title = tr("Copying images");
+    switch (job.kind()) {
+    case fileOperationJob::operation::Copy: break;
+    case fileOperationJob::operation::Move:
+        what = tr("Moving %1 of %2 images...");
+        title = tr("Moving images");
+        break;
+    case fileOperationJob::operation::Trash:
+    case fileOperationJob::operation::Remove:
+        what = tr("Deleting %1 of %2 images...");
+        title = tr("Deleting images");
+        break;
+    }
     QProgressDialog dialog(what.arg(0).arg(job.total()), tr("Stop"), 0, job.total(), parent);
     dialog.setObjectName("fileProgress");
-    dialog.setWindowTitle(job.isMove() ? tr("Moving images") : tr("Copying images"));
+    dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);

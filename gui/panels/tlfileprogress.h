@@ -9,7 +9,7 @@
 class QWidget;
 class fileOperationJob;
 
-// Runs a copy or move job to its end while the window keeps painting. A job that is
+// Runs a copy, move or delete job to its end while the window keeps painting. A job that is
 // done within m_ShowAfterMs shows nothing (the user's clicks and keys wait until it
 // is); a longer one shows a window-modal progress dialog whose "Stop" cancels the job
 // (the file being copied is removed, what is done stays done).

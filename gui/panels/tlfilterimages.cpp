@@ -59,7 +59,7 @@ void TLFilterImages::dropEvent(QDropEvent* event)
     m_names.append(record->nameToSort());
     m_examples.append(*record);
     // The page draws its few examples larger than the canvas's small copies.
-    m_examples.last().m_Thumb = record->largePicture();
+    m_examples.last().m_Thumb = record->decodeLarge();
     setThumbSize();
     update();
     event->acceptProposedAction();

@@ -49,7 +49,6 @@ public slots:
     void clearSketch();
     void setPenWidth();
     void setPenWidth(int width);
-    void showColorDialog() {}
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

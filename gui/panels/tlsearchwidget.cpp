@@ -181,14 +181,15 @@ void TLSearchWidget::openExampleImages()
     m_pVisualFilter->setCurrentIndex(SamplesTab);
 }
 
-void TLSearchWidget::searchSourceChanged(int source)
+void TLSearchWidget::searchSourceChanged(int index)
 {
-    const bool filters = source == searchOptions::m_SourceDisk || source == searchOptions::m_SourceYahoo;
+    const searchSource source = searchSource(index);
+    const bool filters = source == searchSource::Disk || source == searchSource::Yahoo;
     for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation})
         combo->setEnabled(filters);
     switch (source) {
-    case searchOptions::m_SourceDisk: m_pKeywordLabel->setText(tr("Filename:")); break;
-    case searchOptions::m_SourceYahoo: m_pKeywordLabel->setText(tr("Keyword:")); break;
+    case searchSource::Disk: m_pKeywordLabel->setText(tr("Filename:")); break;
+    case searchSource::Yahoo: m_pKeywordLabel->setText(tr("Keyword:")); break;
     default: m_pKeywordLabel->setText(tr("Keyword, Title, Tags:")); break;
     }
 }
@@ -212,7 +213,7 @@ void TLSearchWidget::clearVFilter()
 void TLSearchWidget::searchClicked()
 {
     searchOptions options;
-    options.source = m_pSource->currentIndex();
+    options.source = searchSource(m_pSource->currentIndex());
     options.query = m_pKeyword->text();
     options.filter.fileType = m_pFileType->currentIndex() > 0 ? m_pFileType->currentText() : QString();
     options.filter.size = m_pSize->currentIndex();

@@ -7,17 +7,27 @@
 #include <QList>
 #include <QString>
 
+// Where a search looks. The search panel's source list has the same order.
+enum class searchSource { Disk = 0, Yahoo = 1, Flickr = 2 };
+
+// The internet service as the settings store it ("inet search service": 0 Yahoo,
+// 1 Flickr), and back; any other stored value is Yahoo.
+inline int storedService(searchSource source)
+{
+    return source == searchSource::Flickr ? 1 : 0;
+}
+
+inline searchSource serviceFromStored(int value)
+{
+    return value == 1 ? searchSource::Flickr : searchSource::Yahoo;
+}
+
 // One search request, as the search panel emits it. The main window routes it, the
 // canvas keeps a copy and filters a disk search's files by it, the internet clients
 // build their requests and filter their results from it. A plain value: copying
 // shares the list of example records until one side changes it.
 struct searchOptions {
-    // source
-    static constexpr int m_SourceDisk = 0;
-    static constexpr int m_SourceYahoo = 1;
-    static constexpr int m_SourceFlickr = 2;
-
-    int source = m_SourceDisk;
+    searchSource source = searchSource::Disk;
     // A file-name pattern for the disk, a keyword for Yahoo, keywords for Flickr.
     QString query;
     // File type, size class, colours and orientation: the disk search filters files

@@ -11,12 +11,6 @@ bool coversSize(const QImage& picture, const QSize& atLeast)
 
 largePictureCache::largePictureCache(qint64 capacity) : m_iCapacity(qMax<qint64>(0, capacity)) {}
 
-largePictureCache& largePictureCache::shared()
-{
-    static largePictureCache cache;
-    return cache;
-}
-
 void largePictureCache::setCapacity(qint64 bytes)
 {
     const std::lock_guard<std::mutex> guard(m_mutex);

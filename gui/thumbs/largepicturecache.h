@@ -19,7 +19,8 @@
 // (the canvas asks for what it draws) or the full thumbnail.
 //
 // Thread-safe: the canvas stores what its pool decoded on the GUI thread, and any
-// thread may ask through thumbnail::largePicture().
+// thread may ask through thumbnail::largePicture(). The canvas model owns the
+// application's one.
 class largePictureCache {
 public:
     static constexpr qint64 m_DefaultCapacity = qint64(256) * 1024 * 1024;
@@ -27,10 +28,6 @@ public:
     explicit largePictureCache(qint64 capacity = m_DefaultCapacity);
     largePictureCache(const largePictureCache&) = delete;
     largePictureCache& operator=(const largePictureCache&) = delete;
-
-    // The cache of the process, shared by the canvas and everything that asks
-    // thumbnail::largePicture().
-    static largePictureCache& shared();
 
     // A smaller capacity drops pictures at once. Values below 0 count as 0 (nothing
     // is kept).

@@ -266,12 +266,11 @@ QImage thumbnail::decodeBytes(const QByteArray& bytes, const QSize& atLeast)
     return bytes.isEmpty() ? QImage() : decodeStored(bytes, atLeast, nullptr);
 }
 
-QImage thumbnail::largePicture() const
+QImage thumbnail::largePicture(largePictureCache& cache) const
 {
     if (!m_Thumb.isNull())
         return m_Thumb;
     const qint64 key = pictureKey();
-    largePictureCache& cache = largePictureCache::shared();
     if (key != 0) {
         const QImage held = cache.find(key, thumbSize());
         if (!held.isNull())

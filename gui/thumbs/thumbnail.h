@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+class largePictureCache;
+
 class QDataStream;
 
 // The application's record of one image: a file on disk or an internet result.
@@ -82,10 +84,10 @@ public:
     void readSize();
 
     // The full thumbnail picture, for everything that needs more than the small copy
-    // (the canvas zoomed in, the preview, the sample page, dragging): m_Thumb while
-    // it is held, else from the process's large-picture cache, else decoded from the
-    // stored bytes now and kept there. Null for a record without picture. Thread-safe.
-    QImage largePicture() const;
+    // (the canvas zoomed in, the full view, dragging): m_Thumb while it is held, else
+    // from cache, else decoded from the stored bytes now and kept there. Null for a
+    // record without picture. Thread-safe.
+    QImage largePicture(largePictureCache& cache) const;
     // The full picture decoded from the stored bytes at the smallest JPEG scale that
     // still covers atLeast on both sides (the full one for an empty size), or m_Thumb
     // while it is held. Nothing is cached. Thread-safe.

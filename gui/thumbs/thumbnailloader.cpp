@@ -149,12 +149,6 @@ bool thumbnailLoader::loadJpeg(const QString& path, unsigned int size, QImage& o
     }
 }
 
-bool thumbnailLoader::loadExif(const QString& path, unsigned int size, QImage& out)
-{
-    const std::unique_ptr<imageIO::jpegLoader> main = openJpeg(path);
-    return loadPreview(path, size, headerSize(main.get()), out);
-}
-
 QSize thumbnailLoader::fittedReadSize(const QSize& imageSize, unsigned int size)
 {
     if (!imageSize.isValid() || imageSize.isEmpty())

@@ -96,7 +96,6 @@ public:
     static QSize jpegScaledSize(const QSize& imageSize, unsigned int size);
 
     // The single steps, for callers and tests that need one of them.
-    static bool loadExif(const QString& path, unsigned int size, QImage& out);
     static bool loadJpeg(const QString& path, unsigned int size, QImage& out);
     static bool loadJpeg(const unsigned char* data, std::size_t length, unsigned int size, QImage& out);
     static bool loadReader(const QString& path, unsigned int size, QImage& out);

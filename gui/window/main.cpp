@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     }
     // "tavelin FOLDER..." selects those folders as a restore of the remembered ones would.
     const QStringList folders = startup::startFolders(parser.positionalArguments(), QDir::currentPath());
-    tavelinMainWindow window(folders);
+    tavelinMainWindow window(tavelinMainWindow::configFromSettings(), folders);
     window.show();
     return app.exec();
 }

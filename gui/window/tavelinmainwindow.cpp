@@ -1,9 +1,10 @@
 #include "window/tavelinmainwindow.h"
 
+#include "canvas/canvasmodel.h"
 #include "canvas/tavelinwidget.h"
-#include "canvas/tavelinworker.h"
 #include "folders/tltreeview.h"
 #include "panels/aboutdialog.h"
+#include "internet/internetload.h"
 #include "panels/internetsetdialog.h"
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
@@ -59,8 +60,26 @@ const char* const explorerStyle =
 
 }
 
-tavelinMainWindow::tavelinMainWindow(const QStringList& startFolders, QWidget* parent)
+canvasConfig tavelinMainWindow::configFromSettings()
+{
+    using namespace settingsValues;
+    canvasConfig config;
+    QSettings settings;
+    config.endpoints = internetEndpoints::fromSettings(settings);
+    config.searchDeadlineMs = internetLoad::deadlineMsFromSettings(settings);
+    settings.beginGroup("Sort Options");
+    // Not in the dialog: a key for machines with little or much memory (README).
+    config.largePictureBytes =
+        qint64(readUInt(settings, "large picture cache MB", unsigned(largePictureCache::m_DefaultCapacity >> 20), 0,
+                        1u << 20))
+        << 20;
+    settings.endGroup();
+    return config;
+}
+
+tavelinMainWindow::tavelinMainWindow(const canvasConfig& config, const QStringList& startFolders, QWidget* parent)
     : QMainWindow(parent)
+    , m_pModel(std::make_unique<canvasModel>(config))
     , m_lstStartFolders(startFolders)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -70,7 +89,7 @@ tavelinMainWindow::tavelinMainWindow(const QStringList& startFolders, QWidget* p
     createActions();
     createMenuBar();
     createToolBar();
-    m_pSortWidget->resetVisualization(true);
+    m_pSortWidget->resetVisualization();
     m_selectionRest.setSingleShot(true);
     m_selectionRest.setInterval(m_SelectionRestMs);
     connect(&m_selectionRest, &QTimer::timeout, this, &tavelinMainWindow::handOverSelection);
@@ -84,8 +103,8 @@ tavelinMainWindow::tavelinMainWindow(const QStringList& startFolders, QWidget* p
 
 tavelinMainWindow::~tavelinMainWindow()
 {
-    // The canvas goes first: its destructor stops the worker before the lists and the
-    // engine objects go; the panels it reports to still exist while it does.
+    // The canvas goes first; the model (a member) and its worker then go before the
+    // panels it reports to, which are child widgets.
     disconnect(m_pSelectionModel, nullptr, this, nullptr);
     delete m_pSortWidget;
     m_pSortWidget = nullptr;
@@ -150,13 +169,13 @@ void tavelinMainWindow::createMainArea()
     m_pCentralLayout->setSpacing(0);
     setCentralWidget(central);
 
-    m_pSortWidget = new tavelinWidget(central);
+    m_pSortWidget = new tavelinWidget(*m_pModel, central);
     m_pSortWidget->setObjectName("sortWidget");
     m_pCentralLayout->addWidget(m_pSortWidget);
 
     m_fileSystemModel.setReadOnly(true);
     m_fileSystemModel.setResolveSymlinks(true);
-    m_fileSystemModel.setNameFilters(m_pSortWidget->model().dirs().m_lstNameFilters);
+    m_fileSystemModel.setNameFilters(m_pModel->folders().m_lstNameFilters);
     m_fileSystemModel.setRootPath(m_fileSystemModel.myComputer().toString());
     m_fileSystemModel.setFilter(explorerFilter(false));
 
@@ -206,12 +225,14 @@ void tavelinMainWindow::createMainArea()
     connect(m_pSortWidget, &tavelinWidget::imageHovered, this,
             qOverload<const thumbnail*>(&tavelinMainWindow::openInPreview));
     connect(m_pCanvasView, &PreviewCanvas::showImageInfo, m_pInfoView, &TLInfoWidget::showImageInfo);
-    canvasModel* model = &m_pSortWidget->model();
-    connect(model, &canvasModel::setStatusWidget, m_pStatusView, &TLStatusWidget::setStatusWidget);
+    canvasModel* model = m_pModel.get();
+    connect(model, &canvasModel::statusCounts, m_pStatusView, [this](int folders, int files) {
+        const auto text = [](int n) { return n == canvasModel::m_Unknown ? QStringLiteral("-") : QString::number(n); };
+        m_pStatusView->setStatusWidget(text(folders), text(files));
+    });
     connect(m_pSortWidget, &tavelinWidget::setNumSelected, m_pStatusView, &TLStatusWidget::setNumSelected);
     connect(model, &canvasModel::stateChanged, this, &tavelinMainWindow::sortWidgetStateChanged);
     connect(model, &canvasModel::sortModeChanged, this, &tavelinMainWindow::sortWidgetSortModeChanged);
-    connect(m_pSortWidget, &tavelinWidget::refreshFileSystemPath, this, &tavelinMainWindow::refreshFileSystemPath);
     connect(m_pSortWidget, &tavelinWidget::startWorking, this, &tavelinMainWindow::showWaitCursor);
     connect(m_pSortWidget, &tavelinWidget::stoppedWorking, this, &tavelinMainWindow::hideWaitCursor);
     connect(model, &canvasModel::lastLoadedDirs, this, &tavelinMainWindow::selectDirs);
@@ -263,7 +284,7 @@ void tavelinMainWindow::createActions()
         connect(action, &QAction::triggered, this, &tavelinMainWindow::sortByActionTriggered);
     }
     m_pFindDuplicatesAct = makeAction(tr("Find Duplicates"), tr("Find Duplicates"), QString(), nullptr, false);
-    connect(m_pFindDuplicatesAct, &QAction::triggered, &m_pSortWidget->model(), &canvasModel::findDuplicates);
+    connect(m_pFindDuplicatesAct, &QAction::triggered, m_pModel.get(), &canvasModel::findDuplicates);
     m_pSecondGroup = new QActionGroup(this);
     m_pSecondGroup->setExclusive(true);
 
@@ -287,10 +308,10 @@ void tavelinMainWindow::createActions()
                                           nullptr, true);
     connect(m_pPreviewOnMouseOverAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enablePreviewOnMouseOver);
     m_pLoadRecursiveAct = makeAction(tr("Load Subdirectories"), tr("Load Subdirectories"), QString(), nullptr, true);
-    connect(m_pLoadRecursiveAct, &QAction::toggled, &m_pSortWidget->model(), &canvasModel::enableRecursiveLoad);
+    connect(m_pLoadRecursiveAct, &QAction::toggled, m_pModel.get(), &canvasModel::enableRecursiveLoad);
     m_pResortOnMoveDeleteAct = makeAction(tr("Resort on Move or Delete"), tr("Resort on Move or Delete"), QString(),
                                           nullptr, true);
-    connect(m_pResortOnMoveDeleteAct, &QAction::toggled, &m_pSortWidget->model(),
+    connect(m_pResortOnMoveDeleteAct, &QAction::toggled, m_pModel.get(),
             &canvasModel::enableResortOnMoveDelete);
     m_pSearchOptionsAct = makeAction(tr("Search Options"), tr("Search Options"), QString(), nullptr, false);
     connect(m_pSearchOptionsAct, &QAction::triggered, this, &tavelinMainWindow::setSearchOptions);
@@ -408,10 +429,10 @@ void tavelinMainWindow::handOverSelection()
     // Folders the user chooses outside a disk search are browsed again. (While the
     // canvas scans, loads or sorts, the explorer is locked: changes then are the
     // canvas's own, such as clearing the searched folder at the end of a search.)
-    const tavelinWidget::state state = m_pSortWidget->model().currentState();
-    if (state == tavelinWidget::Idle || state == tavelinWidget::DirsChanged)
+    const canvasModel::state state = m_pModel->currentState();
+    if (state == canvasModel::Idle || state == canvasModel::DirsChanged)
         m_bKeepBrowsingFolders = false;
-    m_pSortWidget->model().changeDirs(dirsToRemove, dirsToAdd);
+    m_pModel->changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
     dirsToAdd.clear();
 }
@@ -532,15 +553,15 @@ void tavelinMainWindow::scrollExplorerTo(const QString& absPath)
 
 void tavelinMainWindow::search(searchOptions& options)
 {
-    if (options.source != searchOptions::m_SourceDisk) {
-        m_pSortWidget->model().download(options);
+    if (options.source != searchSource::Disk) {
+        m_pModel->download(options);
     } else {
         // The disk search waits for the folders that the user selects next.
         if (!m_bKeepBrowsingFolders)
             m_lstBrowsingFolders = rememberedFolders();
         m_pSelectionModel->clearSelection();
         m_bKeepBrowsingFolders = true;
-        m_pSortWidget->model().searchDisk(options);
+        m_pModel->searchDisk(options);
         hideWaitCursor();
     }
     m_pCanvasView->clearCanvas();
@@ -562,8 +583,8 @@ void tavelinMainWindow::openInPreview(const QFileInfo& info)
 void tavelinMainWindow::sortWidgetStateChanged()
 {
     restrictGui();
-    const tavelinWidget::state state = m_pSortWidget->model().currentState();
-    if (state == tavelinWidget::Idle || state == tavelinWidget::DirsChanged || state == tavelinWidget::AwaitingSearchDir)
+    const canvasModel::state state = m_pModel->currentState();
+    if (state == canvasModel::Idle || state == canvasModel::DirsChanged || state == canvasModel::AwaitingSearchDir)
         hideWaitCursor();
     else
         showWaitCursor();
@@ -571,21 +592,21 @@ void tavelinMainWindow::sortWidgetStateChanged()
 
 void tavelinMainWindow::sortWidgetSortModeChanged()
 {
-    switch (m_pSortWidget->model().currentSortMode()) {
-    case tavelinWidget::SortByDate:
+    switch (m_pModel->currentSortMode()) {
+    case canvasModel::SortByDate:
         m_pSortByDateAct->setChecked(true);
         break;
-    case tavelinWidget::SortBySize:
+    case canvasModel::SortBySize:
         m_pSortBySizeAct->setChecked(true);
         break;
-    case tavelinWidget::SortByColor:
+    case canvasModel::SortByColor:
         m_pSortByColorAct->setChecked(true);
         break;
-    case tavelinWidget::SortBySimilarity:
+    case canvasModel::SortBySimilarity:
         m_pSortBySimilarityAct->setChecked(true);
         break;
-    case tavelinWidget::Duplicates:
-    case tavelinWidget::CopiesOf: {
+    case canvasModel::Duplicates:
+    case canvasModel::CopiesOf: {
         // Groups of copies and a copy ranking are no sort order of the tool strip: none
         // is ticked, and any of them leaves these rows again.
         m_pSortGroup->setExclusive(false);
@@ -603,18 +624,18 @@ void tavelinMainWindow::sortWidgetSortModeChanged()
 void tavelinMainWindow::sortByActionTriggered()
 {
     if (m_pSortByColorAct->isChecked() && m_pSortByColorAct->isEnabled()) {
-        if (m_pSortWidget->model().currentState() == tavelinWidget::DirsChanged)
-            m_pSortWidget->model().load(false);
+        if (m_pModel->currentState() == canvasModel::DirsChanged)
+            m_pModel->load();
         else
-            m_pSortWidget->model().setSortMode(tavelinWidget::SortByColor, true);
+            m_pModel->setSortMode(canvasModel::SortByColor, true);
     } else if (m_pSortByNameAct->isChecked() && m_pSortByNameAct->isEnabled()) {
-        m_pSortWidget->model().setSortMode(tavelinWidget::SortByName, true);
+        m_pModel->setSortMode(canvasModel::SortByName, true);
     } else if (m_pSortByDateAct->isChecked()) {
-        m_pSortWidget->model().setSortMode(tavelinWidget::SortByDate, true);
+        m_pModel->setSortMode(canvasModel::SortByDate, true);
     } else if (m_pSortBySizeAct->isChecked()) {
-        m_pSortWidget->model().setSortMode(tavelinWidget::SortBySize, true);
+        m_pModel->setSortMode(canvasModel::SortBySize, true);
     } else if (m_pSortBySimilarityAct->isChecked()) {
-        m_pSortWidget->model().setSortMode(tavelinWidget::SortBySimilarity, true);
+        m_pModel->setSortMode(canvasModel::SortBySimilarity, true);
     }
 }
 
@@ -638,22 +659,23 @@ void tavelinMainWindow::showHiddenFiles(bool b)
 void tavelinMainWindow::setSearchOptions()
 {
     InternetSetDialog dialog(this);
-    tavelinWorker& worker = m_pSortWidget->model().worker();
-    dialog.imgSlider()->setValue(int(worker.numInetResults()));
-    dialog.simSlider()->setValue(int(worker.numInetSimilarResults()));
-    dialog.resSlider()->setValue(int(worker.numSimilarShown()));
+    const inetSearchCounts counts = m_pModel->searchCounts();
+    dialog.imgSlider()->setValue(int(counts.results));
+    dialog.simSlider()->setValue(int(counts.similarResults));
+    dialog.resSlider()->setValue(int(counts.similarShown));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_pSortWidget->model().setSearchOptions(QString(), unsigned(dialog.imgSlider()->value()),
-                                    unsigned(dialog.simSlider()->value()), unsigned(dialog.resSlider()->value()));
+    m_pModel->setSearchCounts(inetSearchCounts::from(unsigned(dialog.imgSlider()->value()),
+                                                     unsigned(dialog.simSlider()->value()),
+                                                     unsigned(dialog.resSlider()->value())));
 }
 
 void tavelinMainWindow::setSortOptions()
 {
     sortOptionsDialog dialog(this);
-    dialog.setDimFactor(m_pSortWidget->model().dimFactor());
+    dialog.setDimFactor(m_pModel->dimFactor());
     if (dialog.exec() == QDialog::Accepted)
-        m_pSortWidget->model().setDimFactor(dialog.dimFactor());
+        m_pModel->setDimFactor(dialog.dimFactor());
 }
 
 void tavelinMainWindow::about()
@@ -681,22 +703,9 @@ void tavelinMainWindow::hideWaitCursor()
         QApplication::restoreOverrideCursor();
 }
 
-void tavelinMainWindow::refreshFileSystem()
-{
-}
-
-void tavelinMainWindow::refreshFileSystemPath(const QString&)
-{
-}
-
-void tavelinMainWindow::resetVisualization(bool)
-{
-    m_pSortWidget->resetVisualization(true);
-}
-
 void tavelinMainWindow::resetVisualization()
 {
-    m_pSortWidget->resetVisualization(true);
+    m_pSortWidget->resetVisualization();
 }
 
 void tavelinMainWindow::dockFloatStateChanged(bool)
@@ -716,14 +725,14 @@ void tavelinMainWindow::checkSilently(QAction* action, bool enableAgain)
 
 void tavelinMainWindow::restrictGui()
 {
-    const tavelinWidget::state state = m_pSortWidget->model().currentState();
-    const bool inet = m_pSortWidget->model().inetResults();
-    const bool nameRule = !(inet && m_pSortWidget->model().inetSearchService() != 0);
+    const canvasModel::state state = m_pModel->currentState();
+    const bool inet = m_pModel->inetResults();
+    const bool nameRule = !(inet && m_pModel->internetSource() != searchSource::Yahoo);
     const bool dateRule = !inet;
-    const bool similarityRule = m_pSortWidget->model().similarResults();
+    const bool similarityRule = m_pModel->similarResults();
     const QList<QAction*> viewActions = {m_pResetZoomAct, m_pFullscreenAct, m_pZoomInAct, m_pZoomOutAct,
                                          m_pBackgroundColorAct, m_pFullViewAct};
-    m_pFindDuplicatesAct->setEnabled(state == tavelinWidget::Idle && !inet);
+    m_pFindDuplicatesAct->setEnabled(state == canvasModel::Idle && !inet);
     QWidget* searchPanel = m_pImageSearchDock->widget();
 
     bool canvas = true;
@@ -732,15 +741,15 @@ void tavelinMainWindow::restrictGui()
     bool preview = true;
     bool search = true;
     switch (state) {
-    case tavelinWidget::ScanningDirs:
-    case tavelinWidget::Loading:
+    case canvasModel::ScanningDirs:
+    case canvasModel::Loading:
         takeFocus(false);
         canvas = explorer = preview = search = false;
         m_pSortWidget->resetZoom(true);
         for (QAction* action : m_pSortGroup->actions())
             action->setEnabled(false);
         break;
-    case tavelinWidget::Sorting:
+    case canvasModel::Sorting:
         takeFocus(false);
         canvas = explorer = preview = search = false;
         m_pSortByColorAct->setEnabled(true);
@@ -749,7 +758,7 @@ void tavelinMainWindow::restrictGui()
         m_pSortByDateAct->setEnabled(dateRule);
         m_pSortBySimilarityAct->setEnabled(similarityRule);
         break;
-    case tavelinWidget::DirsChanged:
+    case canvasModel::DirsChanged:
         takeFocus(true);
         checkSilently(m_pSortByNameAct, false);
         m_pSortByDateAct->setEnabled(false);
@@ -757,8 +766,8 @@ void tavelinMainWindow::restrictGui()
         m_pSortBySimilarityAct->setEnabled(false);
         m_pSortByColorAct->setEnabled(true);
         break;
-    case tavelinWidget::Searching:
-    case tavelinWidget::AwaitingSearchDir:
+    case canvasModel::Searching:
+    case canvasModel::AwaitingSearchDir:
         takeFocus(true);
         preview = search = false;
         for (QAction* action : m_pSortGroup->actions())
@@ -803,13 +812,13 @@ void tavelinMainWindow::takeFocus(bool explorerStaysEnabled)
 
 void tavelinMainWindow::init()
 {
-    m_pSortWidget->resetVisualization(true);
+    m_pSortWidget->resetVisualization();
     restrictGui();
 }
 
 void tavelinMainWindow::reset()
 {
-    m_pSortWidget->model().reset();
+    m_pModel->reset();
     restrictGui();
 }
 
@@ -817,7 +826,7 @@ void tavelinMainWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        m_pSortWidget->model().escPressed();
+        m_pModel->escPressed();
         break;
     case Qt::Key_F11:
         showMainArea();
@@ -855,9 +864,9 @@ void tavelinMainWindow::loadSettings()
     m_pShowFileNamesAct->setChecked(readBool(settings, "showFileNames", false));
     m_pSortWidget->showFileNames(m_pShowFileNamesAct->isChecked());
     m_pResortOnMoveDeleteAct->setChecked(readBool(settings, "resortOnHideMoveDelete", false));
-    m_pSortWidget->model().enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
+    m_pModel->enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
     m_pLoadRecursiveAct->setChecked(readBool(settings, "loadRecursive", false));
-    m_pSortWidget->model().enableRecursiveLoad(m_pLoadRecursiveAct->isChecked());
+    m_pModel->enableRecursiveLoad(m_pLoadRecursiveAct->isChecked());
     m_pDisableWarningsAct->setChecked(readBool(settings, "Disable Warnings", false));
     m_pSortWidget->disableWarnings(m_pDisableWarningsAct->isChecked());
     m_pShowHiddenFilesAct->setChecked(readBool(settings, "Show Hidden Files", false));
@@ -881,18 +890,13 @@ void tavelinMainWindow::loadSettings()
                                                     InternetSetDialog::m_MinCount, InternetSetDialog::m_MaxCount);
     const unsigned int numSimilarShown = readUInt(settings, "number of similar shown", defaultNumSimilarShown,
                                                   InternetSetDialog::m_MinCount, InternetSetDialog::m_MaxCount);
-    m_pSortWidget->model().setSearchOptions(QString(), numQueries, numSimilarQueries, numSimilarShown);
-    m_pSortWidget->model().setInetSearchService(readInt(settings, "inet search service", 0, 0, 1));
+    m_pModel->setSearchCounts(inetSearchCounts::from(numQueries, numSimilarQueries, numSimilarShown));
+    m_pModel->setInternetSource(serviceFromStored(readInt(settings, "inet search service", 0, 0, 1)));
     settings.endGroup();
 
     settings.beginGroup("Sort Options");
-    m_pSortWidget->model().setDimFactor(readDouble(settings, "image spacing", defaultImageSpacing,
+    m_pModel->setDimFactor(readDouble(settings, "image spacing", defaultImageSpacing,
                                            sortOptionsDialog::m_MinDimFactor, sortOptionsDialog::m_MaxDimFactor));
-    // Not in the dialog: a key for machines with little or much memory (README).
-    largePictureCache::shared().setCapacity(
-        qint64(readUInt(settings, "large picture cache MB", unsigned(largePictureCache::m_DefaultCapacity >> 20), 0,
-                        1u << 20))
-        << 20);
     settings.endGroup();
 }
 
@@ -930,7 +934,7 @@ void tavelinMainWindow::restoreFolders(const QStringList& folders)
         }
         if (--remaining == 0) {
             m_bCollectSelection = false;
-            m_pSortWidget->model().enableAutoLoad(true);
+            m_pModel->loadWhenScanned();
         }
         m_pSelectionModel->select(index, QItemSelectionModel::Select);
     }
@@ -947,7 +951,7 @@ void tavelinMainWindow::restoreFolders(const QStringList& folders)
 
 QStringList tavelinMainWindow::rememberedFolders()
 {
-    return m_pSortWidget->model().rememberedFolders();
+    return m_pModel->rememberedFolders();
 }
 
 void tavelinMainWindow::saveSettings()
@@ -965,7 +969,7 @@ void tavelinMainWindow::saveSettings()
     settings.setValue("previewOnMouseOver", m_pPreviewOnMouseOverAct->isChecked());
     settings.setValue("showFileNames", m_pShowFileNamesAct->isChecked());
     settings.setValue("resortOnHideMoveDelete", m_pResortOnMoveDeleteAct->isChecked());
-    settings.setValue("loadRecursive", m_pSortWidget->model().recursiveLoadEnabled());
+    settings.setValue("loadRecursive", m_pModel->recursiveLoadEnabled());
     settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());
     settings.setValue("Show Hidden Files", m_pShowHiddenFilesAct->isChecked());
     const QStringList remembered = m_bKeepBrowsingFolders ? m_lstBrowsingFolders : rememberedFolders();
@@ -975,15 +979,15 @@ void tavelinMainWindow::saveSettings()
     settings.endGroup();
 
     settings.beginGroup("Search Options");
-    const tavelinWorker& worker = m_pSortWidget->model().worker();
-    settings.setValue("number of queries", worker.numInetResults());
-    settings.setValue("number of similar queries", worker.numInetSimilarResults());
-    settings.setValue("number of similar shown", worker.numSimilarShown());
-    settings.setValue("inet search service", m_pSortWidget->model().inetSearchService());
+    const inetSearchCounts counts = m_pModel->searchCounts();
+    settings.setValue("number of queries", counts.results);
+    settings.setValue("number of similar queries", counts.similarResults);
+    settings.setValue("number of similar shown", counts.similarShown);
+    settings.setValue("inet search service", storedService(m_pModel->internetSource()));
     settings.endGroup();
 
     settings.beginGroup("Sort Options");
-    settings.setValue("image spacing", m_pSortWidget->model().dimFactor());
-    settings.setValue("large picture cache MB", largePictureCache::shared().capacity() >> 20);
+    settings.setValue("image spacing", m_pModel->dimFactor());
+    settings.setValue("large picture cache MB", m_pModel->largePictures().capacity() >> 20);
     settings.endGroup();
 }

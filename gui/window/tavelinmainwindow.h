@@ -1,6 +1,8 @@
 #ifndef TAVELIN_TAVELINMAINWINDOW_H
 #define TAVELIN_TAVELINMAINWINDOW_H
 
+#include "canvas/canvasconfig.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -10,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 class PreviewCanvas;
 class QAction;
@@ -24,13 +28,16 @@ class TLInfoWidget;
 class TLSearchWidget;
 class TLStatusWidget;
 class TLTreeView;
+class canvasModel;
 class tavelinWidget;
 class thumbnail;
 struct searchOptions;
 
 // The main window: the canvas with its tool strip in the middle, the explorer,
 // preview and info docks on the left, the image search and status docks on the
-// right, the menus, and the settings (read at construction, written on close).
+// right, the menus, and the settings (read at construction, written on close). It
+// owns the canvas model, made from the configuration it is given, and hands it to the
+// canvas; the panels hear from the model through the connections made here.
 //
 // Folder choice: the explorer's selection changes become one changeDirs call on the
 // canvas. While m_bCollectSelection is set they are only collected, so that a restore
@@ -54,14 +61,20 @@ public:
     // How long the explorer keeps a folder in view while the folders above it are read.
     static constexpr qint64 m_KeepInViewMs = 10000;
 
+    // The canvas model's configuration from the application's settings (the large
+    // picture cache's size, the internet services), the cache in its default folder.
+    static canvasConfig configFromSettings();
+
     // startFolders, when not empty, are selected at start-up in place of the
     // remembered folders, in the same way (loaded at once).
-    explicit tavelinMainWindow(const QStringList& startFolders = QStringList(), QWidget* parent = nullptr);
+    explicit tavelinMainWindow(const canvasConfig& config, const QStringList& startFolders = QStringList(),
+                               QWidget* parent = nullptr);
     ~tavelinMainWindow() override;
 
     // No context menu for the docks and the tool strip.
     QMenu* createPopupMenu() override;
 
+    canvasModel& model() const { return *m_pModel; }
     tavelinWidget* sortWidget() const { return m_pSortWidget; }
     TLTreeView* folderView() const { return m_pFolderView; }
     QFileSystemModel& fileSystemModel() { return m_fileSystemModel; }
@@ -97,9 +110,6 @@ public slots:
     void showMainArea();
     void showWaitCursor();
     void hideWaitCursor();
-    void refreshFileSystem();
-    void refreshFileSystemPath(const QString& path);
-    void resetVisualization(bool b);
     void resetVisualization();
     void dockFloatStateChanged(bool floating);
     void restrictGui();
@@ -143,6 +153,8 @@ private:
     // unless enableAgain.
     void checkSilently(QAction* action, bool enableAgain);
 
+    // Made first and destroyed last: the canvas and the panels' connections use it.
+    std::unique_ptr<canvasModel> m_pModel;
     QFileSystemModel m_fileSystemModel;
     TLTreeView* m_pFolderView = nullptr;
     QItemSelectionModel* m_pSelectionModel = nullptr;

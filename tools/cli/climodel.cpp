@@ -5,14 +5,18 @@
 #include <QFileInfo>
 #include <QTimer>
 
-cliModel::cliModel(const QString& cacheDir)
+canvasConfig cliModel::config(const QString& cacheDir)
 {
-    // The worker reads the folder when it is made.
-    tavelinWorker::setCacheFolderOverride(cacheDir);
-    m_pModel = std::make_unique<canvasModel>();
-    tavelinWorker::setCacheFolderOverride(QString());
+    canvasConfig config;
+    if (!cacheDir.isEmpty())
+        config.cacheFolder = cacheDir;
     // Nothing paints here: every core decodes.
-    m_pModel->worker().setThreadCount(0);
+    config.threadCount = 0;
+    return config;
+}
+
+cliModel::cliModel(const canvasConfig& config) : m_pModel(std::make_unique<canvasModel>(config))
+{
 }
 
 cliModel::~cliModel() = default;
@@ -34,14 +38,14 @@ cliModel::jobEnd cliModel::runJob(tavelinWorker::job j, const std::function<bool
     QEventLoop loop;
     bool ended = false;
     jobEnd end;
-    // Queued to this thread after the model's own slot, which reacts first.
-    QObject::connect(&m_pModel->worker(), &tavelinWorker::jobFinished, &loop,
-                     [&](const handedOver<tavelinWorker::jobReport>& report) {
-                         if (report.get().kind != j)
+    // The model emits it once it has handled the job's end.
+    QObject::connect(m_pModel.get(), &canvasModel::jobEnded, &loop,
+                     [&](tavelinWorker::job finished, tavelinWorker::outcome outcome, const QString& errorText) {
+                         if (finished != j)
                              return;
                          ended = true;
-                         end.outcome = report.get().result;
-                         end.errorText = report.get().errorText;
+                         end.outcome = outcome;
+                         end.errorText = errorText;
                          loop.quit();
                      });
     if (!start())

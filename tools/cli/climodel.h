@@ -15,25 +15,27 @@
 // is read from the model at the end.
 class cliModel {
 public:
-    // The worker keeps its cache in cacheDir (empty: where the application keeps it)
-    // and decodes on every core.
-    explicit cliModel(const QString& cacheDir);
+    // The model's configuration for a command: the cache in cacheDir (empty: where
+    // the application keeps it), decoding on every core.
+    static canvasConfig config(const QString& cacheDir);
+
+    explicit cliModel(const canvasConfig& config);
     ~cliModel();
     cliModel(const cliModel&) = delete;
     cliModel& operator=(const cliModel&) = delete;
 
     canvasModel& model() { return *m_pModel; }
-    bool cacheUsable() { return m_pModel->worker().cache().isInit(); }
+    bool cacheUsable() const { return m_pModel->cacheUsable(); }
 
     // Chooses the folders as the explorer does and returns once they are scanned.
     void choose(const cliFolderOptions& folders);
-    // How a job ended, as the worker reported it.
+    // How a job ended, as the model reported it.
     struct jobEnd {
         tavelinWorker::outcome outcome = tavelinWorker::outcome::Completed;
         QString errorText;
     };
-    // Starts a job with start() and returns when the worker has reported the end of
-    // a job of kind j (at once when start() returns false: nothing was started).
+    // Starts a job with start() and returns when the model has handled the end of a
+    // job of kind j (at once when start() returns false: nothing was started).
     jobEnd runJob(tavelinWorker::job j, const std::function<bool()>& start);
     // Waits until no job runs any more (a sort that a load started, say).
     void waitQuiet();

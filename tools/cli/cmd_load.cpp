@@ -31,18 +31,18 @@ int runLoad(const QStringList& args)
     QElapsedTimer timer;
     timer.start();
     // The application's load: the folders chosen, then the canvas model's load job.
-    cliModel canvas(options.cacheDir);
+    cliModel canvas(cliModel::config(options.cacheDir));
     if (!canvas.cacheUsable())
         std::fprintf(stderr, "tavelin-cli: load: the cache folder cannot be used; loading without cache\n");
     canvas.choose(options);
     {
-        cliProgress progress([&] { return canvas.model().numImages(); }, canvas.model().dirs().numFiles());
+        cliProgress progress([&] { return canvas.model().numImages(); }, canvas.model().folders().numFiles());
         canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return canvas.model().load(); });
     }
-    const folderLoadResult total = canvas.model().worker().loadTotals();
-    const auto numFolders = canvas.model().dirs().m_mapDirs.size();
+    const folderLoadResult total = canvas.model().lastLoadTotals();
+    const auto numFolders = canvas.model().folders().m_mapDirs.size();
     // The similarity sort that follows a load in the application is not waited for.
-    canvas.model().worker().abort();
+    canvas.model().abortJob();
     std::printf("folders %lld images %u cached %u decoded %u failed %u seconds %.3f\n",
                 static_cast<long long>(numFolders), total.counted, total.cached, total.decoded,
                 total.failed, double(timer.nsecsElapsed()) / 1e9);

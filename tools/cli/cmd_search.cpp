@@ -53,28 +53,29 @@ int runSearch(const QStringList& args)
     // The request the search panel would send for the hard disk with this visual
     // target; the canvas model runs it as the application's disk search does.
     searchOptions request;
-    request.source = searchOptions::m_SourceDisk;
+    request.source = searchSource::Disk;
     QString failed;
     if (!makeTargets(options.targets, request, failed)) {
         std::fprintf(stderr, "tavelin-cli: search: no feature vector for %s\n", qPrintable(failed));
         return 1;
     }
 
-    cliModel canvas(options.folders.cacheDir);
+    canvasConfig config = cliModel::config(options.folders.cacheDir);
+    // The ranking needs the vectors only.
+    config.keepPictures = false;
+    cliModel canvas(config);
     if (!canvas.cacheUsable())
         std::fprintf(stderr, "tavelin-cli: search: the cache folder cannot be used; loading without cache\n");
     canvasModel& model = canvas.model();
-    // The ranking needs the vectors only.
-    model.worker().setKeepPictures(false);
-    model.setSearchOptions(QString(), options.top, options.top, options.top);
+    model.setSearchCounts(inetSearchCounts::from(options.top, options.top, options.top));
     canvas.choose(options.folders);
     canvas.runJob(tavelinWorker::job::JobLoadDirSimilars, [&] {
-        if (model.dirs().m_mapDirs.isEmpty())
+        if (model.folders().m_mapDirs.isEmpty())
             return false;
         model.download(request);
         return true;
     });
-    const lumetra::resultMap<controllerImage>* results = model.searcher().dynamicSearchResults();
+    const lumetra::resultMap<controllerImage>* results = model.searchResults();
     if (results)
         for (const auto& entry : *results)
             std::printf("%.9g\t%s\n", double(entry.first),

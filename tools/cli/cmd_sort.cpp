@@ -172,12 +172,13 @@ int runSort(const QStringList& args)
 
     // The application's flow: the folders chosen, loaded, and sorted on the
     // similarity map by the canvas model's worker, on a canvas of the given size.
-    cliModel canvas(options.folders.cacheDir);
+    canvasConfig config = cliModel::config(options.folders.cacheDir);
+    // Without a picture to write, the records need their vectors only.
+    config.keepPictures = !options.out.isEmpty();
+    cliModel canvas(config);
     if (!canvas.cacheUsable())
         std::fprintf(stderr, "tavelin-cli: sort: the cache folder cannot be used; loading without cache\n");
     canvasModel& model = canvas.model();
-    // Without a picture to write, the records need their vectors only.
-    model.worker().setKeepPictures(!options.out.isEmpty());
     model.controller().setCanvasSize(options.width, options.height, false);
     model.setDimFactor(options.dim);
     canvas.choose(options.folders);
@@ -190,7 +191,7 @@ int runSort(const QStringList& args)
         else if (timer.isValid() && model.currentState() == canvasModel::Idle)
             seconds = double(timer.nsecsElapsed()) / 1e9;
     });
-    cliProgress progress([&] { return model.numImages(); }, model.dirs().numFiles());
+    cliProgress progress([&] { return model.numImages(); }, model.folders().numFiles());
     canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return model.load(); });
     progress.finish();
     if (model.numImages() == 0) {
@@ -199,7 +200,7 @@ int runSort(const QStringList& args)
     }
     canvas.waitQuiet();
     const lumetra::refPtrArray<controllerImage> images = model.images();
-    if (model.worker().lastSortResult() == lumetra::sortResult::failed) {
+    if (model.lastSortResult() == lumetra::sortResult::failed) {
         std::fprintf(stderr, "tavelin-cli: sort: a %dx%d canvas is too small for %zu images\n", options.width,
                      options.height, images.size());
         return 1;

@@ -4,6 +4,7 @@
 #include "clitargets.h"
 
 #include "internet/internetendpoints.h"
+#include "internet/internetload.h"
 #include "thumbs/thumbnail.h"
 
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ int runWeb(const QStringList& args)
     // The request the search panel would send; the canvas model runs it as the
     // application's internet search does, its worker keeping no cache of its own here.
     searchOptions search;
-    search.source = options.yahoo ? searchOptions::m_SourceYahoo : searchOptions::m_SourceFlickr;
+    search.source = options.yahoo ? searchSource::Yahoo : searchSource::Flickr;
     search.query = options.query;
     if (options.similar) {
         QString failed;
@@ -111,10 +112,14 @@ int runWeb(const QStringList& args)
         }
     }
     QTemporaryDir noCache;
-    cliModel canvas(noCache.isValid() ? noCache.path() : QString());
+    canvasConfig config = cliModel::config(noCache.isValid() ? noCache.path() : QString());
+    config.endpoints = internetEndpoints::fromSettings();
+    config.searchDeadlineMs = internetLoad::deadlineMsFromSettings();
+    if (!options.endpoint.isEmpty())
+        config.endpoints.redirectAllTo(options.endpoint);
+    cliModel canvas(config);
     canvasModel& model = canvas.model();
-    model.worker().setEndpointBase(options.endpoint);
-    model.setSearchOptions(QString(), wanted, wanted, wanted);
+    model.setSearchCounts(inetSearchCounts::from(wanted, wanted, wanted));
 
     QElapsedTimer clock;
     clock.start();
@@ -125,14 +130,14 @@ int runWeb(const QStringList& args)
     });
     const double seconds = clock.elapsed() / 1000.0;
     // The similarity sort that follows the results in the application is not waited for.
-    model.worker().abort();
+    model.abortJob();
     if (end.outcome == tavelinWorker::outcome::Failed) {
         std::fprintf(stderr, "tavelin-cli: web: %s\n", cliPrintableLine(end.errorText).constData());
         return 1;
     }
-    const unsigned int delivered = model.worker().inetDelivered();
+    const unsigned int delivered = model.internetDelivered();
     if (options.similar) {
-        const lumetra::resultMap<controllerImage>* results = model.searcher().dynamicSearchResults();
+        const lumetra::resultMap<controllerImage>* results = model.searchResults();
         if (delivered > 0 && results)
             for (const auto& entry : *results)
                 std::printf("%.9g\t%s\n", double(entry.first),
@@ -142,7 +147,7 @@ int runWeb(const QStringList& args)
         for (const auto& p : model.images())
             std::printf("%s\n", resultAddress(*static_cast<const thumbnail*>(p.get())).constData());
     }
-    std::printf("results %u failed %u seconds %.3f\n", delivered, model.worker().inetFailed(), seconds);
+    std::printf("results %u failed %u seconds %.3f\n", delivered, model.internetFailed(), seconds);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #ifndef TAVELIN_TESTS_CANVASFIXTURE_H
 #define TAVELIN_TESTS_CANVASFIXTURE_H
 
+#include "canvas/canvasmodel.h"
+#include "canvasprint.h"
 #include "canvas/tavelinwidget.h"
 #include "common/waitdeadline.h"
 
@@ -50,7 +52,15 @@ inline QStringList writePictures(const QString& dir, int count, const QString& p
     return paths;
 }
 
-// A canvas on the offscreen platform with its cache in a folder of its own.
+// The configuration of a test's model: its cache in cacheFolder.
+inline canvasConfig testConfig(const QString& cacheFolder)
+{
+    canvasConfig config;
+    config.cacheFolder = cacheFolder;
+    return config;
+}
+
+// A canvas on the offscreen platform with its model's cache in a folder of its own.
 class canvasTest : public ::testing::Test {
 protected:
     static constexpr int m_WaitMs = m_WaitDeadlineMs;
@@ -60,8 +70,15 @@ protected:
         // Name order as in an English locale, whatever the machine's.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(m_root.isValid());
-        tavelinWorker::setCacheFolderOverride(m_root.filePath("cache"));
-        m_pCanvas = std::make_unique<tavelinWidget>();
+        ASSERT_NO_FATAL_FAILURE(make(testConfig(m_root.filePath("cache"))));
+    }
+
+    // A new model from config, shown in a new canvas.
+    void make(const canvasConfig& config)
+    {
+        m_pCanvas.reset();
+        m_pModel = std::make_unique<canvasModel>(config);
+        m_pCanvas = std::make_unique<tavelinWidget>(*m_pModel);
         m_pCanvas->resize(800, 600);
         m_pCanvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pCanvas.get()));
@@ -71,34 +88,36 @@ protected:
     void TearDown() override
     {
         m_pCanvas.reset();
-        tavelinWorker::setCacheFolderOverride(QString());
+        m_pModel.reset();
     }
+
+    canvasModel& model() const { return *m_pModel; }
 
     QString folder(const QString& name) const { return m_root.filePath(name); }
 
-    bool waitForState(tavelinWidget::state s, int ms = m_WaitMs)
+    bool waitForState(canvasModel::state s, int ms = m_WaitMs)
     {
-        return QTest::qWaitFor([&] { return m_pCanvas->model().currentState() == s; }, ms);
+        return QTest::qWaitFor([&] { return model().currentState() == s; }, ms);
     }
 
     // Selects the folders as the explorer would and waits for the folder count.
     bool choose(const QStringList& dirs, const QStringList& removed = {})
     {
-        m_pCanvas->model().changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
+        model().changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
         return QTest::qWaitFor([&] {
-            return m_pCanvas->model().currentState() == canvasModel::DirsChanged ||
-                   (m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet());
+            return model().currentState() == canvasModel::DirsChanged ||
+                   (model().currentState() == canvasModel::Idle && model().workerQuiet());
         }, m_WaitMs);
     }
 
     // Loads and sorts the chosen folders and waits until the map is done.
     bool loadAndSort()
     {
-        if (!m_pCanvas->model().load(false))
+        if (!model().load())
             return false;
         return QTest::qWaitFor([&] {
-            return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
-                   m_pCanvas->model().currentSortMode() == canvasModel::SortByColor;
+            return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+                   model().currentSortMode() == canvasModel::SortByColor;
         }, m_WaitMs);
     }
 
@@ -111,7 +130,7 @@ protected:
     QSize shownSize() const
     {
         QSize largest;
-        for (const auto& p : m_pCanvas->model().images()) {
+        for (const auto& p : model().images()) {
             if (p->visible() && p->m_iRight - p->m_iLeft > largest.width())
                 largest = QSize(p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop);
         }
@@ -124,6 +143,7 @@ protected:
     }
 
     QTemporaryDir m_root;
+    std::unique_ptr<canvasModel> m_pModel;
     std::unique_ptr<tavelinWidget> m_pCanvas;
 };
 

@@ -17,4 +17,5 @@ tavelin_sources(TEST_APP_SOURCES
 # The canvas model without a widget.
 tavelin_sources(TEST_GUI_SOURCES
     test_canvasmodel.cpp
+    test_canvasparts.cpp
 )

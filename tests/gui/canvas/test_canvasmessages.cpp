@@ -26,8 +26,8 @@ protected:
     bool settled()
     {
         return QTest::qWaitFor([&] {
-            const canvasModel::state s = m_pCanvas->model().currentState();
-            return (s == canvasModel::Idle || s == canvasModel::DirsChanged) && m_pCanvas->model().worker().isQuiet();
+            const canvasModel::state s = model().currentState();
+            return (s == canvasModel::Idle || s == canvasModel::DirsChanged) && model().workerQuiet();
         }, m_WaitMs);
     }
 };
@@ -42,13 +42,13 @@ TEST_F(canvasMessagesTest, AFolderChangeQueuedBehindARunningJobIsNeitherLostNorL
     writePictures(dir, 40);
     ASSERT_TRUE(choose({dir}));
     ASSERT_TRUE(loadAndSort());
-    canvasModel& model = m_pCanvas->model();
-    ASSERT_EQ(model.dirs().m_mapDirs.size(), 1);
+    canvasModel& m = model();
+    ASSERT_EQ(m.folders().m_mapDirs.size(), 1);
     {
-        std::unique_lock<TLMutex> held(model.canvasMutex());
-        model.worker().sort(); // blocks on the lock at its first step
-        model.changeDirs({dir}, {});
-        model.worker().sort(); // queued right behind the folder change, as after a search
+        std::unique_lock<TLMutex> held(m.canvasMutex());
+        m.resort(); // the sort blocks on the lock at its first step
+        m.changeDirs({dir}, {});
+        m.resort(); // queued right behind the folder change, as after a search
         m_pCanvas->repaint();
         EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible()) << "the scan is on";
         EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Scanning directories, please wait... Press ESC to abort...");
@@ -56,8 +56,8 @@ TEST_F(canvasMessagesTest, AFolderChangeQueuedBehindARunningJobIsNeitherLostNorL
     ASSERT_TRUE(settled());
     QTest::qWait(50);
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(model.dirs().m_mapDirs.isEmpty()) << "the folder change ran";
-    EXPECT_NE(model.currentState(), canvasModel::ScanningDirs);
+    EXPECT_TRUE(m.folders().m_mapDirs.isEmpty()) << "the folder change ran";
+    EXPECT_NE(m.currentState(), canvasModel::ScanningDirs);
     m_pCanvas->repaint();
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible() &&
                  m_pCanvas->msgWidget()->text().startsWith("Scanning directories"));
@@ -72,15 +72,15 @@ TEST_F(canvasMessagesTest, FolderChangesWaitingTogetherAreJoined)
     writePictures(b, 5, "b");
     ASSERT_TRUE(choose({a}));
     ASSERT_TRUE(loadAndSort());
-    canvasModel& model = m_pCanvas->model();
+    canvasModel& m = model();
     {
-        std::unique_lock<TLMutex> held(model.canvasMutex());
-        model.worker().sort();
-        model.changeDirs({a}, {});
-        model.changeDirs({}, {b});
+        std::unique_lock<TLMutex> held(m.canvasMutex());
+        m.resort();
+        m.changeDirs({a}, {});
+        m.changeDirs({}, {b});
     }
     ASSERT_TRUE(settled());
-    EXPECT_EQ(model.dirs().m_mapDirs.keys(), QStringList{b});
+    EXPECT_EQ(m.folders().m_mapDirs.keys(), QStringList{b});
 }
 
 // Escape during a disk search without a visual filter keeps the images found so far,
@@ -94,34 +94,34 @@ TEST_F(canvasMessagesTest, EscapeDuringADiskSearchKeepsWhatWasFoundAndSaysSo)
     const QString large = folder("large");
     writePictures(large, 400, "img", 64);
 
-    canvasModel& model = m_pCanvas->model();
-    model.searchDisk(searchOptions());
-    model.changeDirs({small}, {large});
+    canvasModel& m = model();
+    m.searchDisk(searchOptions());
+    m.changeDirs({small}, {large});
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model.currentState() == canvasModel::AwaitingSearchDir && model.worker().isQuiet();
+        return m.currentState() == canvasModel::AwaitingSearchDir && m.workerQuiet();
     }, m_WaitMs));
     // Stopped at its first frame, when some images have arrived.
     bool pressed = false;
-    QObject::connect(&model, &canvasModel::frameRequested, m_pCanvas.get(), [&] {
-        if (!pressed && model.currentState() == canvasModel::Loading) {
+    QObject::connect(&m, &canvasModel::frameRequested, m_pCanvas.get(), [&] {
+        if (!pressed && m.currentState() == canvasModel::Loading) {
             pressed = true;
             QTest::keyClick(m_pCanvas.get(), Qt::Key_Escape);
         }
     });
-    model.searchFolder();
+    m.searchFolder();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, m_WaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model.currentState() == canvasModel::Idle && model.worker().isQuiet() &&
-               model.currentSortMode() == canvasModel::SortByColor;
+        return m.currentState() == canvasModel::Idle && m.workerQuiet() &&
+               m.currentSortMode() == canvasModel::SortByColor;
     }, m_WaitMs));
-    const std::size_t found = model.numImages();
+    const std::size_t found = m.numImages();
     EXPECT_GT(found, 0u);
     EXPECT_LT(found, 400u);
-    EXPECT_EQ(model.imagesByName().size(), found) << "sorted like a folder";
+    EXPECT_EQ(m.imagesByName().size(), found) << "sorted like a folder";
     ASSERT_TRUE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Search stopped");
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
-    EXPECT_EQ(model.numImages(), found);
-    EXPECT_FALSE(model.worker().filterActive());
+    EXPECT_EQ(m.numImages(), found);
+    EXPECT_FALSE(m.diskFilterActive());
 }

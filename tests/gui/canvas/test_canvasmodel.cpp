@@ -3,6 +3,7 @@
 #include "canvas/canvasmodel.h"
 #include "canvasfixture.h"
 #include "common/waitdeadline.h"
+#include "folders/fileoperations.h"
 #include "search/targetimage.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -31,9 +33,7 @@ protected:
         // Name order as in an English locale, whatever the machine's.
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(m_root.isValid());
-        tavelinWorker::setCacheFolderOverride(m_root.filePath("cache"));
-        m_pModel = std::make_unique<canvasModel>();
-        tavelinWorker::setCacheFolderOverride(QString());
+        m_pModel = std::make_unique<canvasModel>(testConfig(m_root.filePath("cache")));
         m_pModel->controller().setCanvasSize(800, 600, false);
         QObject::connect(m_pModel.get(), &canvasModel::stateChanged,
                          [this] { m_states.push_back(m_pModel->currentState()); });
@@ -86,7 +86,7 @@ TEST_F(canvasModelTest, AChosenFolderIsLoadedSortedOnTheMapAndNotLoadedAgain)
     EXPECT_TRUE(seen(canvasModel::Loading));
     EXPECT_EQ(released.count(), 1);
     EXPECT_EQ(m_pModel->currentSortMode(), canvasModel::SortByColor);
-    EXPECT_EQ(m_pModel->worker().loadTotals().decoded, 12u);
+    EXPECT_EQ(m_pModel->lastLoadTotals().decoded, 12u);
 
     // Every image on a cell of its own, and the lists in their orders.
     const auto images = m_pModel->images();
@@ -112,7 +112,7 @@ TEST_F(canvasModelTest, ADiskSearchRanksTheFolderAgainstTheColourBestFirst)
 {
     const QString dir = folder("photos");
     writePictures(dir, 10, "pic");
-    m_pModel->setSearchOptions(QString(), 150, 450, 4);
+    m_pModel->setSearchCounts(inetSearchCounts::from(150, 450, 4));
     searchOptions options;
     options.visualFilter = lumetra::colorTarget;
     options.examples.append(targetImage::record(targetImage::colorPattern({qRgb(0, 60, 220)})));
@@ -128,9 +128,9 @@ TEST_F(canvasModelTest, ADiskSearchRanksTheFolderAgainstTheColourBestFirst)
     ASSERT_TRUE(settled());
     EXPECT_EQ(m_pModel->currentSortMode(), canvasModel::SortBySimilarity);
     EXPECT_FALSE(m_pModel->diskSearchMode());
-    EXPECT_FALSE(m_pModel->worker().filterActive());
+    EXPECT_FALSE(m_pModel->diskFilterActive());
     // The four best, in the searcher's order, are what the canvas shows.
-    const auto* results = m_pModel->searcher().dynamicSearchResults();
+    const auto* results = m_pModel->searchResults();
     ASSERT_NE(results, nullptr);
     ASSERT_EQ(results->size(), 4u);
     const auto images = m_pModel->images();
@@ -157,5 +157,53 @@ TEST_F(canvasModelTest, ADiskSearchWhoseFilterRejectsEveryFileAsksToEndIt)
     m_pModel->stopSearchDisk();
     EXPECT_EQ(m_prompts.back(), canvasModel::NoPrompt);
     EXPECT_FALSE(m_pModel->diskSearchMode());
-    EXPECT_FALSE(m_pModel->worker().filterActive());
+    EXPECT_FALSE(m_pModel->diskFilterActive());
+}
+
+// The folder set is the model's: a change chosen while the worker scans another starts
+// from that one's result, so neither is lost.
+TEST_F(canvasModelTest, AFolderChangeChosenWhileOneRunsStartsFromItsResult)
+{
+    const QString a = folder("a"), b = folder("b");
+    writePictures(a, 3, "a");
+    writePictures(b, 4, "b");
+    m_pModel->changeDirs({}, {a});
+    m_pModel->changeDirs({}, {b});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pModel->currentState() == canvasModel::DirsChanged; }, m_WaitMs));
+    EXPECT_EQ(m_pModel->folders().m_mapDirs.size(), 2);
+    EXPECT_EQ(m_pModel->folderCounts().files, 7u);
+    EXPECT_EQ(std::count(m_states.begin(), m_states.end(), canvasModel::DirsChanged), 1) << "one prompt, at the end";
+}
+
+// A move's result is applied in one step: the folder is scanned again, the status and
+// the selection no longer count the files that went, and the re-sort drops them.
+TEST_F(canvasModelTest, AMovesResultIsAppliedInOneStep)
+{
+    const QString dir = folder("photos"), dst = folder("moved");
+    writePictures(dir, 6, "pic");
+    QDir().mkpath(dst);
+    ASSERT_TRUE(choose(dir));
+    ASSERT_TRUE(m_pModel->load());
+    ASSERT_TRUE(settled());
+    m_pModel->enableResortOnMoveDelete(true);
+    m_pModel->selectAll();
+    m_pModel->toggle(const_cast<thumbnail*>(record(m_pModel->images()[0])));
+    m_pModel->toggle(const_cast<thumbnail*>(record(m_pModel->images()[1])));
+    m_pModel->toggle(const_cast<thumbnail*>(record(m_pModel->images()[2])));
+    ASSERT_EQ(m_pModel->numSelected(), 3u);
+
+    QSignalSpy status(m_pModel.get(), &canvasModel::statusCounts);
+    QSignalSpy selected(m_pModel.get(), &canvasModel::selectionCount);
+    fileOperations operations;
+    const fileOpResult r = operations.moveRecords(m_pModel->selectedRecords(), dst);
+    ASSERT_EQ(r.done, 3u);
+    m_pModel->applyFileOperation(r);
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(status.first(), (QVariantList{1, 3}));
+    ASSERT_FALSE(selected.isEmpty());
+    EXPECT_EQ(selected.first(), QVariantList{0});
+    EXPECT_EQ(m_pModel->folderCounts().files, 3u);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(m_pModel->images().size(), 3u) << "the re-sort dropped the moved records";
+    EXPECT_EQ(m_pModel->numSelected(), 0u);
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-using State = tavelinWidget::state;
+using State = canvasModel::state;
 
-QStringList namesOf(const tavelinWidget::imageList& list)
+QStringList namesOf(const canvasModel::imageList& list)
 {
     QStringList names;
     for (const auto& p : list)
@@ -23,7 +23,7 @@ QStringList namesOf(const tavelinWidget::imageList& list)
 }
 
 // The names in the order the list layout shows them: by row, then by column.
-QStringList shownOrder(const tavelinWidget::imageList& list)
+QStringList shownOrder(const canvasModel::imageList& list)
 {
     std::vector<std::pair<std::pair<int, int>, QString>> placed;
     for (const auto& p : list)
@@ -41,13 +41,13 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
 {
     const QString dir = folder("pictures");
     writePictures(dir, 30);
-    std::vector<int> seen;
-    QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged,
-                     [&] { seen.push_back(m_pCanvas->model().currentState()); });
-    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
+    std::vector<canvasModel::state> seen;
+    QObject::connect(&model(), &canvasModel::stateChanged,
+                     [&] { seen.push_back(model().currentState()); });
+    QSignalSpy status(&model(), &canvasModel::statusCounts);
 
     ASSERT_TRUE(choose({dir}));
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::DirsChanged);
+    EXPECT_EQ(model().currentState(), canvasModel::DirsChanged);
     m_pCanvas->repaint();
     ASSERT_TRUE(m_pCanvas->msgStart()->isVisible());
     EXPECT_EQ(m_pCanvas->msgStart()->text(),
@@ -58,11 +58,11 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     EXPECT_EQ(m_pCanvas->msgStart()->buttons()[0]->text(), "Load and sort images");
     m_pCanvas->msgStart()->buttons()[0]->click();
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().currentSortMode() == canvasModel::SortByColor &&
-               m_pCanvas->model().worker().isQuiet();
+        return model().currentState() == canvasModel::Idle && model().currentSortMode() == canvasModel::SortByColor &&
+               model().workerQuiet();
     }, m_WaitMs));
 
-    const std::vector<int> expected = {canvasModel::ScanningDirs, canvasModel::Idle, canvasModel::DirsChanged,
+    const std::vector<canvasModel::state> expected = {canvasModel::ScanningDirs, canvasModel::Idle, canvasModel::DirsChanged,
                                        canvasModel::Loading, canvasModel::Sorting, canvasModel::Idle};
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(m_pCanvas->msgStart()->isVisible());
@@ -71,7 +71,7 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     EXPECT_EQ(status.last().at(1).toString(), "30");
 
     // Every image has a cell of its own on the map and a place on the canvas.
-    const tavelinWidget::imageList images = m_pCanvas->model().images();
+    const canvasModel::imageList images = model().images();
     ASSERT_EQ(images.size(), 30u);
     std::set<std::pair<unsigned, unsigned>> cells;
     for (const auto& p : images) {
@@ -87,8 +87,8 @@ TEST_F(canvasTest, FolderLoadRunsThroughTheStatesAndEndsOnTheSortedMap)
     EXPECT_NE(frame.pixelColor(first.center()), m_pCanvas->backgroundColor());
 
     // Nothing changed: loading again keeps the canvas.
-    EXPECT_FALSE(m_pCanvas->model().load(false));
-    EXPECT_EQ(m_pCanvas->model().images().size(), 30u);
+    EXPECT_FALSE(model().load());
+    EXPECT_EQ(model().images().size(), 30u);
 }
 
 TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
@@ -120,7 +120,7 @@ TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
         ASSERT_TRUE(choose(dirs, current));
         current = dirs;
         SCOPED_TRACE(r.text.toStdString());
-        ASSERT_EQ(m_pCanvas->model().currentState(), canvasModel::DirsChanged);
+        ASSERT_EQ(model().currentState(), canvasModel::DirsChanged);
         m_pCanvas->repaint();
         TLMsgWidget* shown = r.onStartPanel ? m_pCanvas->msgStart() : m_pCanvas->msgWidget();
         TLMsgWidget* hidden = r.onStartPanel ? m_pCanvas->msgWidget() : m_pCanvas->msgStart();
@@ -133,7 +133,7 @@ TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
     ASSERT_TRUE(choose({folder("one")}, current));
     ASSERT_TRUE(loadAndSort());
     ASSERT_TRUE(choose({}, {folder("one")}));
-    ASSERT_EQ(m_pCanvas->model().currentState(), canvasModel::DirsChanged);
+    ASSERT_EQ(model().currentState(), canvasModel::DirsChanged);
     m_pCanvas->repaint();
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_FALSE(m_pCanvas->msgStart()->isVisible());
@@ -161,7 +161,7 @@ TEST_F(canvasTest, SortModesShowNamesDatesAndSizesInOrder)
     ASSERT_TRUE(loadAndSort());
 
     const struct {
-        tavelinWidget::sortMode mode;
+        canvasModel::sortMode mode;
         QStringList order;
     } cases[] = {
         {canvasModel::SortByName, {"b.png", "C.png", "d.png"}},
@@ -170,22 +170,22 @@ TEST_F(canvasTest, SortModesShowNamesDatesAndSizesInOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        QSignalSpy modeChanged(&m_pCanvas->model(), &canvasModel::sortModeChanged);
-        m_pCanvas->model().setSortMode(c.mode, true);
+        QSignalSpy modeChanged(&model(), &canvasModel::sortModeChanged);
+        model().setSortMode(c.mode, true);
         EXPECT_EQ(modeChanged.count(), 1);
-        EXPECT_EQ(m_pCanvas->model().currentSortMode(), c.mode);
-        const tavelinWidget::imageList list = c.mode == canvasModel::SortByName   ? m_pCanvas->model().imagesByName()
-                                              : c.mode == canvasModel::SortByDate ? m_pCanvas->model().imagesByDate()
-                                                                                    : m_pCanvas->model().imagesBySize();
+        EXPECT_EQ(model().currentSortMode(), c.mode);
+        const canvasModel::imageList list = c.mode == canvasModel::SortByName   ? model().imagesByName()
+                                              : c.mode == canvasModel::SortByDate ? model().imagesByDate()
+                                                                                    : model().imagesBySize();
         EXPECT_EQ(namesOf(list), c.order);
-        EXPECT_EQ(shownOrder(m_pCanvas->model().images()), c.order);
+        EXPECT_EQ(shownOrder(model().images()), c.order);
     }
     // Back on the map without a pending re-sort nothing is sorted again.
-    QSignalSpy states(&m_pCanvas->model(), &canvasModel::stateChanged);
-    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
+    QSignalSpy states(&model(), &canvasModel::stateChanged);
+    model().setSortMode(canvasModel::SortByColor, true);
     QTest::qWait(50);
     EXPECT_EQ(states.count(), 0);
-    EXPECT_EQ(m_pCanvas->model().currentSortMode(), canvasModel::SortByColor);
+    EXPECT_EQ(model().currentSortMode(), canvasModel::SortByColor);
 }
 
 TEST_F(canvasTest, ZoomInOutAndResetMoveTheImages)
@@ -230,32 +230,31 @@ TEST_F(canvasTest, EscapeDuringALoadShowsTheFolderCountAgainAndTheNextLoadReadsE
 
     // Counted on the GUI thread: the worker emits them on its own.
     int aborted = 0, completed = 0;
-    QObject::connect(&m_pCanvas->model().worker(), &tavelinWorker::jobFinished, m_pCanvas.get(),
-                     [&](const handedOver<tavelinWorker::jobReport>& report) {
-                         const tavelinWorker::jobReport& end = report.get();
-                         if (end.kind == tavelinWorker::job::JobLoadDirs)
-                             ++(end.result == tavelinWorker::outcome::Aborted ? aborted : completed);
+    QObject::connect(&model(), &canvasModel::jobEnded, m_pCanvas.get(),
+                     [&](tavelinWorker::job job, tavelinWorker::outcome outcome) {
+                         if (job == tavelinWorker::job::JobLoadDirs)
+                             ++(outcome == tavelinWorker::outcome::Aborted ? aborted : completed);
                      });
     // Escape as soon as the load has started, long before 600 pictures are decoded.
-    QMetaObject::Connection escape = QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] {
-        if (m_pCanvas->model().currentState() == canvasModel::Loading) {
+    QMetaObject::Connection escape = QObject::connect(&model(), &canvasModel::stateChanged, [&] {
+        if (model().currentState() == canvasModel::Loading) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(m_pCanvas.get(), &key);
         }
     });
-    ASSERT_TRUE(m_pCanvas->model().load(false));
+    ASSERT_TRUE(model().load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return aborted == 1; }, m_WaitMs));
     QObject::disconnect(escape);
     ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     EXPECT_EQ(completed, 0);
-    EXPECT_TRUE(m_pCanvas->model().dirs().m_setLoaded.isEmpty());
-    EXPECT_TRUE(m_pCanvas->model().dirs().dirty());
-    EXPECT_TRUE(m_pCanvas->model().images().empty());
+    EXPECT_TRUE(model().folders().m_setLoaded.isEmpty());
+    EXPECT_TRUE(model().folders().dirty());
+    EXPECT_TRUE(model().images().empty());
     m_pCanvas->repaint();
     EXPECT_TRUE(m_pCanvas->msgStart()->isVisible());
 
     ASSERT_TRUE(loadAndSort());
-    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(count));
+    EXPECT_EQ(model().images().size(), size_t(count));
     EXPECT_EQ(completed, 1);
 }
 
@@ -275,7 +274,7 @@ TEST_F(canvasTest, UndecodableFilesGetThePlaceholderAndAVanishedFolderLoadsNothi
     ASSERT_TRUE(QDir(gone).removeRecursively());
 
     ASSERT_TRUE(loadAndSort());
-    const auto images = m_pCanvas->model().images();
+    const auto images = model().images();
     int failed = 0;
     for (const auto& p : images)
         failed += (record(p)->m_uFlags & thumbnail::m_NotLoadedFlag) ? 1 : 0;
@@ -294,75 +293,79 @@ TEST_F(canvasTest, AbortedFolderChangeRestoresTheFolderSet)
         writePictures(QString("%1/sub%2").arg(b).arg(i), 10, "s", 16);
     ASSERT_TRUE(choose({a}));
     ASSERT_TRUE(loadAndSort());
-    m_pCanvas->model().enableRecursiveLoad(true);
+    model().enableRecursiveLoad(true);
 
-    QSignalSpy lastDirs(&m_pCanvas->model(), &canvasModel::lastLoadedDirs);
-    m_pCanvas->model().changeDirs({a}, {b});
-    m_pCanvas->model().escPressed(); // state 1: aborts the scan
+    QSignalSpy lastDirs(&model(), &canvasModel::lastLoadedDirs);
+    model().changeDirs({a}, {b});
+    model().escPressed(); // state 1: aborts the scan
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastDirs.count() == 1; }, m_WaitMs));
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
-    const tavelinDirs& d = m_pCanvas->model().dirs();
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
+    const tavelinDirs& d = model().folders();
     EXPECT_TRUE(d.m_mapDirs.contains(QFileInfo(a).canonicalFilePath()) || d.m_mapDirs.contains(a));
     EXPECT_EQ(d.m_mapDirs.size(), 1);
     EXPECT_EQ(d.numFiles(), 2u);
 }
 
-TEST(canvasLifetime, DestroyingTheCanvasInTheMiddleOfALoadStopsTheWorker)
+TEST(canvasLifetime, DestroyingTheModelInTheMiddleOfALoadStopsTheWorker)
 {
     QTemporaryDir root;
-    tavelinWorker::setCacheFolderOverride(root.filePath("cache"));
+    const canvasConfig config = testConfig(root.filePath("cache"));
     const QString dir = root.filePath("pictures");
     constexpr int count = 400;
     writePictures(dir, count, "img", 64);
     {
-        auto canvas = std::make_unique<tavelinWidget>();
+        auto model = std::make_unique<canvasModel>(config);
+        auto canvas = std::make_unique<tavelinWidget>(*model);
         canvas->resize(400, 300);
         canvas->show();
-        canvas->model().changeDirs({}, {dir});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::DirsChanged; }, m_WaitDeadlineMs));
-        canvas->model().load(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->model().currentState() == canvasModel::Loading; }, m_WaitDeadlineMs));
+        model->changeDirs({}, {dir});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->currentState() == canvasModel::DirsChanged; }, m_WaitDeadlineMs));
+        model->load();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->currentState() == canvasModel::Loading; }, m_WaitDeadlineMs));
         QTest::qWait(5);
         canvas.reset();
+        model.reset();
     }
-    // The cache holds no half-written table: a new canvas loads every picture.
-    tavelinWidget again;
-    again.resize(400, 300);
-    again.show();
-    again.model().changeDirs({}, {dir});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.model().currentState() == canvasModel::DirsChanged; }, m_WaitDeadlineMs));
-    ASSERT_TRUE(again.model().load(false));
+    // The cache holds no half-written table: a new model loads every picture.
+    canvasModel again(config);
+    tavelinWidget view(again);
+    view.resize(400, 300);
+    view.show();
+    again.changeDirs({}, {dir});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.currentState() == canvasModel::DirsChanged; }, m_WaitDeadlineMs));
+    ASSERT_TRUE(again.load());
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return again.model().currentState() == canvasModel::Idle && again.model().worker().isQuiet() &&
-               again.model().currentSortMode() == canvasModel::SortByColor;
+        return again.currentState() == canvasModel::Idle && again.workerQuiet() &&
+               again.currentSortMode() == canvasModel::SortByColor;
     }, m_WaitDeadlineMs));
-    EXPECT_EQ(again.model().images().size(), size_t(count));
-    tavelinWorker::setCacheFolderOverride(QString());
+    EXPECT_EQ(again.images().size(), size_t(count));
 }
 
-TEST(canvasLifetime, DestroyingTheCanvasDuringTheSimilaritySortStopsTheSort)
+TEST(canvasLifetime, DestroyingTheModelDuringTheSimilaritySortStopsTheSort)
 {
     QTemporaryDir root;
-    tavelinWorker::setCacheFolderOverride(root.filePath("cache"));
     const QString dir = root.filePath("pictures");
     writePictures(dir, 300, "img", 32);
-    auto canvas = std::make_unique<tavelinWidget>();
+    auto model = std::make_unique<canvasModel>(testConfig(root.filePath("cache")));
+    auto canvas = std::make_unique<tavelinWidget>(*model);
     canvas->resize(400, 300);
     canvas->show();
     bool sorting = false;
     // Destroyed from the event loop as soon as the sort has started, not inside the
-    // canvas's own signal.
-    QObject::connect(&canvas->model(), &canvasModel::stateChanged, canvas.get(), [&] {
-        if (canvas && canvas->model().currentState() == canvasModel::Sorting && !sorting) {
+    // model's own signal.
+    QObject::connect(model.get(), &canvasModel::stateChanged, canvas.get(), [&] {
+        if (model && model->currentState() == canvasModel::Sorting && !sorting) {
             sorting = true;
-            QTimer::singleShot(0, [&] { canvas.reset(); });
+            QTimer::singleShot(0, [&] {
+                canvas.reset();
+                model.reset();
+            });
         }
     });
-    canvas->model().enableAutoLoad(true);
-    canvas->model().changeDirs({}, {dir});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas; }, m_WaitDeadlineMs));
+    model->loadWhenScanned();
+    model->changeDirs({}, {dir});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model; }, m_WaitDeadlineMs));
     EXPECT_TRUE(sorting);
-    tavelinWorker::setCacheFolderOverride(QString());
 }
 
 TEST_F(canvasTest, AFolderRemovedWhileItLoadsEndsTheLoadWithPlaceholders)
@@ -371,12 +374,12 @@ TEST_F(canvasTest, AFolderRemovedWhileItLoadsEndsTheLoadWithPlaceholders)
     constexpr int count = 400;
     writePictures(dir, count, "img", 64);
     ASSERT_TRUE(choose({dir}));
-    QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, m_pCanvas.get(), [&] {
-        if (m_pCanvas->model().currentState() == canvasModel::Loading)
+    QObject::connect(&model(), &canvasModel::stateChanged, m_pCanvas.get(), [&] {
+        if (model().currentState() == canvasModel::Loading)
             QDir(dir).removeRecursively();
     });
     ASSERT_TRUE(loadAndSort());
-    const auto images = m_pCanvas->model().images();
+    const auto images = model().images();
     EXPECT_EQ(images.size(), size_t(count));
     int failed = 0;
     for (const auto& p : images)

@@ -59,16 +59,16 @@ protected:
 // Back on the map, every image has its cell again.
 TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
 {
-    canvasModel& model = m_pCanvas->model();
+    canvasModel& m = model();
     std::map<QString, std::pair<unsigned int, unsigned int>> cells;
-    for (const auto& p : model.images())
+    for (const auto& p : m.images())
         cells[nameOf(p)] = {p->mapXPos(), p->mapYPos()};
 
-    model.findDuplicates();
-    ASSERT_EQ(model.currentSortMode(), canvasModel::Duplicates);
-    EXPECT_EQ(model.numDuplicateGroups(), 2u);
+    m.findDuplicates();
+    ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
+    EXPECT_EQ(m.numDuplicateGroups(), 2u);
     std::map<int, std::vector<lumetra::refPtr<lumetra::controllerImage>>> rows; // by vertical centre
-    for (const auto& p : model.images()) {
+    for (const auto& p : m.images()) {
         const int group = m_group[nameOf(p)];
         EXPECT_EQ(p->visible(), group != 0) << qPrintable(nameOf(p));
         if (p->visible())
@@ -92,8 +92,8 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
         shot.save(qEnvironmentVariable("TAVELIN_TEST_SHOTS") + "/duplicates.png");
     EXPECT_FALSE(shot.isNull());
 
-    model.selectAllButLargest();
-    EXPECT_EQ(model.numSelected(), 3u);
+    m.selectAllButLargest();
+    EXPECT_EQ(m.numSelected(), 3u);
     for (const auto& [edge, row] : rows) {
         qint64 largest = 0;
         for (const auto& p : row)
@@ -103,8 +103,8 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
                 << qPrintable(nameOf(p));
     }
 
-    model.setSortMode(canvasModel::SortByColor, true);
-    for (const auto& p : model.images()) {
+    m.setSortMode(canvasModel::SortByColor, true);
+    for (const auto& p : m.images()) {
         EXPECT_TRUE(p->visible());
         EXPECT_EQ(std::make_pair(p->mapXPos(), p->mapYPos()), cells[nameOf(p)]) << qPrintable(nameOf(p));
     }
@@ -113,9 +113,9 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
 // "Search for copies" on one picture ranks all loaded images, its copies first.
 TEST_F(canvasCopiesTest, SearchForCopiesOfOnePicture)
 {
-    canvasModel& model = m_pCanvas->model();
-    model.setSortMode(canvasModel::SortByName, true);
-    const auto byName = model.imagesByName();
+    canvasModel& m = model();
+    m.setSortMode(canvasModel::SortByName, true);
+    const auto byName = m.imagesByName();
     const auto target = std::find_if(byName.begin(), byName.end(), [&](const auto& p) { return nameOf(p) == "b_turned.jpg"; });
     ASSERT_NE(target, byName.end());
     const QPoint at = rectOf(*target).center();
@@ -129,14 +129,14 @@ TEST_F(canvasCopiesTest, SearchForCopiesOfOnePicture)
     EXPECT_TRUE(copies->isEnabled());
     m_pCanvas->contextMenu().hide();
     copies->trigger();
-    ASSERT_EQ(model.currentSortMode(), canvasModel::CopiesOf);
+    ASSERT_EQ(m.currentSortMode(), canvasModel::CopiesOf);
 
     // Reading order on the canvas: row by row, left to right.
     std::vector<lumetra::refPtr<lumetra::controllerImage>> shown;
-    for (const auto& p : model.images())
+    for (const auto& p : m.images())
         if (p->visible())
             shown.push_back(p);
-    ASSERT_EQ(shown.size(), model.images().size());
+    ASSERT_EQ(shown.size(), m.images().size());
     std::sort(shown.begin(), shown.end(), [](const auto& x, const auto& y) {
         return x->m_iTop != y->m_iTop ? x->m_iTop < y->m_iTop : x->m_iLeft < y->m_iLeft;
     });
@@ -156,11 +156,11 @@ TEST_F(canvasNoCopiesTest, NoCopiesSaySo)
         ASSERT_TRUE(scene(i, 480, 360).save(dir + QString("/other%1.jpg").arg(i), "JPEG", 90));
     ASSERT_TRUE(choose({dir}));
     ASSERT_TRUE(loadAndSort());
-    canvasModel& model = m_pCanvas->model();
-    QSignalSpy prompts(&model, &canvasModel::promptRequested);
-    model.findDuplicates();
+    canvasModel& m = model();
+    QSignalSpy prompts(&m, &canvasModel::promptRequested);
+    m.findDuplicates();
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last().at(0).value<canvasModel::prompt>(), canvasModel::NoDuplicatesFound);
-    EXPECT_EQ(model.currentSortMode(), canvasModel::SortByColor);
+    EXPECT_EQ(m.currentSortMode(), canvasModel::SortByColor);
     EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No duplicates found.");
 }

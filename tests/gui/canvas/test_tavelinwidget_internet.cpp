@@ -50,28 +50,19 @@ private:
     QList<QUrl> m_Urls;
 };
 
-// The canvas with its internet services answered by a local server: the settings the
-// worker reads live in a temporary folder and point every service there.
+// The canvas with its internet services answered by a local server: the model is made
+// again with every service pointed there.
 class canvasInternetTest : public canvasTest {
 protected:
-    void SetUp() override
-    {
-        canvasTest::SetUp();
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder("config"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder("config"));
-    }
-
     void pointServicesAt(const QString& base, const QString& appId = "quorbelvant")
     {
-        QSettings settings;
-        settings.beginGroup(internetEndpoints::m_SettingsGroup);
-        for (const char* key : {internetEndpoints::m_YahooBaseKey, internetEndpoints::m_FlickrRestBaseKey,
-                                internetEndpoints::m_FlickrPictureBaseKey, internetEndpoints::m_FlickrPhotoPageBaseKey})
-            settings.setValue(key, base);
-        settings.setValue(internetEndpoints::m_YahooAppIdKey, appId);
+        canvasConfig config = testConfig(m_root.filePath("cache"));
+        config.endpoints.redirectAllTo(base);
+        config.endpoints.yahooAppId = appId;
+        ASSERT_NO_FATAL_FAILURE(make(config));
     }
 
-    static searchOptions keyword(int source, const QString& query)
+    static searchOptions keyword(searchSource source, const QString& query)
     {
         searchOptions options;
         options.source = source;
@@ -80,11 +71,11 @@ protected:
     }
 
     // The search ran and the canvas is at rest again.
-    bool waitForResults(tavelinWidget::sortMode mode)
+    bool waitForResults(canvasModel::sortMode mode)
     {
         return QTest::qWaitFor([&] {
-            return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
-                   m_pCanvas->model().currentSortMode() == mode;
+            return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+                   model().currentSortMode() == mode;
         }, m_WaitMs);
     }
 };
@@ -97,19 +88,19 @@ TEST_F(canvasInternetTest, KeywordSearchShowsTheResultsAndSortsThem)
     s.available = 40;
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->model().setSearchOptions(QString(), 30, 40, 20);
-    searchOptions options = keyword(searchOptions::m_SourceYahoo, "red car");
-    m_pCanvas->model().download(options);
+    model().setSearchCounts(inetSearchCounts::from(30, 40, 20));
+    searchOptions options = keyword(searchSource::Yahoo, "red car");
+    model().download(options);
     ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
 
     EXPECT_TRUE(server.server.targets().front().contains("&query=red+car&results=50&start=1"));
-    ASSERT_EQ(m_pCanvas->model().images().size(), 30u);
-    for (const auto& p : m_pCanvas->model().images()) {
+    ASSERT_EQ(model().images().size(), 30u);
+    for (const auto& p : model().images()) {
         EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_INetFlag);
         EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_IsFromYahooFlag);
     }
-    EXPECT_TRUE(m_pCanvas->model().inetResults());
-    EXPECT_TRUE(m_pCanvas->model().worker().dirs().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
+    EXPECT_TRUE(model().inetResults());
+    EXPECT_TRUE(model().folders().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
     EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-yahoo-keyword.png")));
 }
 
@@ -117,17 +108,17 @@ TEST_F(canvasInternetTest, SimilarSearchKeepsTheBestMatchesOfTheColours)
 {
     fakeServiceServer server;
     pointServicesAt(server.base());
-    m_pCanvas->model().setSearchOptions(QString(), 30, 40, 10);
-    searchOptions options = keyword(searchOptions::m_SourceFlickr, "sea");
+    model().setSearchCounts(inetSearchCounts::from(30, 40, 10));
+    searchOptions options = keyword(searchSource::Flickr, "sea");
     options.visualFilter = lumetra::colorTarget;
     options.examples = {targetImage::record(targetImage::colorPattern({qRgb(220, 30, 30)}))};
-    m_pCanvas->model().download(options);
+    model().download(options);
     ASSERT_TRUE(waitForResults(canvasModel::SortBySimilarity));
 
     // 40 wanted, 10 shown: all of them the red pictures (even numbers).
     EXPECT_EQ(server.server.countTargets("_m.jpg"), 40);
-    ASSERT_EQ(m_pCanvas->model().images().size(), 10u);
-    for (const auto& p : m_pCanvas->model().images())
+    ASSERT_EQ(model().images().size(), 10u);
+    for (const auto& p : model().images())
         EXPECT_TRUE(fakeImageServices::isEven(record(p)->m_FlickrResult.id.toUInt())) << qPrintable(record(p)->m_FlickrResult.id);
     EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-flickr-similar.png")));
 }
@@ -148,14 +139,14 @@ TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
         }
     });
     closer.start(10);
-    searchOptions options = keyword(searchOptions::m_SourceYahoo, "cat");
-    m_pCanvas->model().download(options);
+    searchOptions options = keyword(searchSource::Yahoo, "cat");
+    model().download(options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, m_WaitMs));
     EXPECT_EQ(title, "Internet search failed");
     EXPECT_TRUE(text.contains("Internal Server Error")) << qPrintable(text);
     EXPECT_FALSE(text.contains("SECRETID")) << qPrintable(text);
     EXPECT_TRUE(waitForState(canvasModel::Idle));
-    EXPECT_TRUE(m_pCanvas->model().images().empty());
+    EXPECT_TRUE(model().images().empty());
 }
 
 TEST_F(canvasInternetTest, NoResultsLeaveAnEmptyCanvasAtRest)
@@ -164,14 +155,14 @@ TEST_F(canvasInternetTest, NoResultsLeaveAnEmptyCanvasAtRest)
     s.available = 0;
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->model().setSearchOptions(QString(), 150, 450, 100);
-    searchOptions options = keyword(searchOptions::m_SourceFlickr, "nothing");
-    m_pCanvas->model().download(options);
+    model().setSearchCounts(inetSearchCounts::from(150, 450, 100));
+    searchOptions options = keyword(searchSource::Flickr, "nothing");
+    model().download(options);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
+        return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
                server.server.targets().size() == 1;
     }, m_WaitMs));
-    EXPECT_TRUE(m_pCanvas->model().images().empty());
+    EXPECT_TRUE(model().images().empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no failure is reported";
     EXPECT_EQ(server.server.countTargets("_m.jpg"), 0);
 }
@@ -182,14 +173,14 @@ TEST_F(canvasInternetTest, EscapeKeepsWhatArrived)
     s.fault = fakeImageServices::late(40, true);
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->model().setSearchOptions(QString(), 150, 150, 20);
-    searchOptions options = keyword(searchOptions::m_SourceYahoo, "slow");
-    m_pCanvas->model().download(options);
+    model().setSearchCounts(inetSearchCounts::from(150, 150, 20));
+    searchOptions options = keyword(searchSource::Yahoo, "slow");
+    model().download(options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.server.countTargets("/pic/") >= 10; }, m_WaitMs));
-    m_pCanvas->model().escPressed();
+    model().escPressed();
     ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
-    EXPECT_GT(m_pCanvas->model().images().size(), 0u);
-    EXPECT_LT(m_pCanvas->model().images().size(), 150u);
+    EXPECT_GT(model().images().size(), 0u);
+    EXPECT_LT(model().images().size(), 150u);
 }
 
 TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)
@@ -208,14 +199,14 @@ TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)
     };
     fakeServiceServer server(s);
     pointServicesAt(server.base());
-    m_pCanvas->model().setSearchOptions(QString(), 150, 450, 100);
-    searchOptions options = keyword(searchOptions::m_SourceYahoo, "x");
-    m_pCanvas->model().download(options);
+    model().setSearchCounts(inetSearchCounts::from(150, 450, 100));
+    searchOptions options = keyword(searchSource::Yahoo, "x");
+    model().download(options);
     ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
-    ASSERT_EQ(m_pCanvas->model().images().size(), 3u);
+    ASSERT_EQ(model().images().size(), 3u);
 
     openedAddresses opened;
-    for (const auto& p : m_pCanvas->model().images()) {
+    for (const auto& p : model().images()) {
         const QPoint centre = rectOf(p).center();
         QTest::mouseDClick(m_pCanvas.get(), Qt::LeftButton, Qt::NoModifier, centre);
     }

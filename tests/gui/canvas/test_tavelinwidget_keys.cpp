@@ -21,8 +21,8 @@ protected:
         writePictures(dir, 12);
         ASSERT_TRUE(choose({dir}));
         ASSERT_TRUE(loadAndSort());
-        m_pCanvas->model().setSortMode(canvasModel::SortByName, true);
-        m_byName = m_pCanvas->model().imagesByName();
+        model().setSortMode(canvasModel::SortByName, true);
+        m_byName = model().imagesByName();
         QApplication::setActiveWindow(m_pCanvas.get());
         // As Tab would bring the focus in.
         m_pCanvas->clearFocus();
@@ -36,12 +36,12 @@ protected:
     std::vector<QRect> allRects() const
     {
         std::vector<QRect> rects;
-        for (const auto& p : m_pCanvas->model().images())
+        for (const auto& p : model().images())
             rects.push_back(rectOf(p));
         return rects;
     }
 
-    tavelinWidget::imageList m_byName;
+    canvasModel::imageList m_byName;
 };
 
 // Tab shows the first picture as the current one; the arrows follow the list and its
@@ -65,18 +65,18 @@ TEST_F(canvasKeysTest, ArrowsHomeEndSpaceAndShiftInAList)
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
     QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
     key(Qt::Key_Space);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
+    EXPECT_EQ(model().numSelected(), 1u);
     EXPECT_TRUE(m_byName[0]->m_uFlags & thumbnail::m_SelectFlag);
     EXPECT_EQ(count.last().at(0).toString(), "1");
     EXPECT_EQ(clicked.last().at(0).value<const thumbnail*>(), record(m_byName[0]));
     key(Qt::Key_Space);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
+    EXPECT_EQ(model().numSelected(), 0u);
 
     key(Qt::Key_Right, Qt::ShiftModifier);
     key(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 3u) << "0 to 2";
+    EXPECT_EQ(model().numSelected(), 3u) << "0 to 2";
     key(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 7u) << "0 to 6, in list order";
+    EXPECT_EQ(model().numSelected(), 7u) << "0 to 6, in list order";
     EXPECT_EQ(count.last().at(0).toString(), "7");
 
     QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(m_pCanvas.get());
@@ -103,7 +103,7 @@ TEST_F(canvasKeysTest, ArrowsHomeEndSpaceAndShiftInAList)
 // current picture wherever the keys take it.
 TEST_F(canvasKeysTest, MapArrowsGoToTheNeighbouringCellAndTheViewFollows)
 {
-    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
+    model().setSortMode(canvasModel::SortByColor, true);
     key(Qt::Key_Home);
     const controllerImage* start = current();
     ASSERT_NE(start, nullptr);
@@ -151,7 +151,7 @@ TEST_F(canvasKeysTest, EnterShowsTheFullViewAndEscapeReturnsToTheSamePlace)
     EXPECT_TRUE(m_pCanvas->hasFocus());
     EXPECT_EQ(current(), m_byName[3].get());
     EXPECT_EQ(allRects(), before) << "the canvas did not move";
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle) << "Escape closed the view only";
+    EXPECT_EQ(model().currentState(), canvasModel::Idle) << "Escape closed the view only";
 
     // The context menu's entry opens it too, at the current picture.
     for (QAction* a : m_pCanvas->contextMenu().actions())
@@ -186,7 +186,7 @@ TEST_F(canvasKeysTest, FileNamesStandUnderThePicturesOfTheLists)
         EXPECT_GT(text, 20) << "a name under picture " << i;
         EXPECT_EQ(outside, 0) << "nothing beside picture " << i;
     }
-    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
+    model().setSortMode(canvasModel::SortByColor, true);
     const QImage mapNamed = m_pCanvas->grab().toImage();
     m_pCanvas->showFileNames(false);
     EXPECT_EQ(mapNamed, m_pCanvas->grab().toImage());
@@ -195,11 +195,11 @@ TEST_F(canvasKeysTest, FileNamesStandUnderThePicturesOfTheLists)
 // "Reset Zoom" shows the whole map as after the sort: the pan goes with the zoom.
 TEST_F(canvasKeysTest, ResetZoomAlsoResetsThePan)
 {
-    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
+    model().setSortMode(canvasModel::SortByColor, true);
     const std::vector<QRect> whole = allRects();
     for (int i = 0; i < 5; ++i)
         m_pCanvas->zoomIn();
-    m_pCanvas->model().controller().panBy(130, 70);
+    model().controller().panBy(130, 70);
     ASSERT_NE(allRects(), whole);
     m_pCanvas->resetZoom();
     EXPECT_EQ(allRects(), whole);
@@ -209,18 +209,18 @@ TEST_F(canvasKeysTest, ResetZoomAlsoResetsThePan)
 // that became much wider, once it rests, but not a small change.
 TEST_F(canvasKeysTest, SpacingAndANewCanvasShapeSortTheMapAgain)
 {
-    canvasModel& model = m_pCanvas->model();
-    model.setSortMode(canvasModel::SortByColor, true);
+    canvasModel& m = model();
+    m.setSortMode(canvasModel::SortByColor, true);
     int sorts = 0;
-    QObject::connect(&model, &canvasModel::stateChanged, m_pCanvas.get(), [&] {
-        if (model.currentState() == canvasModel::Sorting)
+    QObject::connect(&m, &canvasModel::stateChanged, m_pCanvas.get(), [&] {
+        if (m.currentState() == canvasModel::Sorting)
             ++sorts;
     });
-    const auto sorted = [&] { return model.currentState() == canvasModel::Idle && model.worker().isQuiet(); };
+    const auto sorted = [&] { return m.currentState() == canvasModel::Idle && m.workerQuiet(); };
 
-    model.setDimFactor(model.dimFactor());
+    m.setDimFactor(m.dimFactor());
     EXPECT_EQ(sorts, 0);
-    model.setDimFactor(model.dimFactor() + 0.3);
+    m.setDimFactor(m.dimFactor() + 0.3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sorts == 1 && sorted(); }, m_WaitMs));
 
     m_pCanvas->resize(850, 620); // within a fifth
@@ -236,5 +236,5 @@ TEST_F(canvasKeysTest, SpacingAndANewCanvasShapeSortTheMapAgain)
         EXPECT_EQ(sorts, 1) << "not while resizing";
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sorts == 2 && sorted(); }, m_WaitMs));
-    EXPECT_GT(model.sorter().mapPlacesX(), model.sorter().mapPlacesY()) << "a map of the wide canvas's shape";
+    EXPECT_GT(m.sorter().mapPlacesX(), m.sorter().mapPlacesY()) << "a map of the wide canvas's shape";
 }

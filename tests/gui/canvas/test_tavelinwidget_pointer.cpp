@@ -19,8 +19,8 @@ protected:
         ASSERT_TRUE(choose({dir}));
         ASSERT_TRUE(loadAndSort());
         // A list keeps the images apart and in a known order.
-        m_pCanvas->model().setSortMode(canvasModel::SortByName, true);
-        m_images = m_pCanvas->model().imagesByName();
+        model().setSortMode(canvasModel::SortByName, true);
+        m_images = model().imagesByName();
     }
 
     void send(QEvent::Type type, const QPoint& pos, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -46,7 +46,7 @@ protected:
 
     QPoint centre(int i) const { return rectOf(m_images[i]).center(); }
 
-    tavelinWidget::imageList m_images;
+    canvasModel::imageList m_images;
 };
 
 TEST_F(canvasPointerTest, ClickTogglesTheImageAndReportsIt)
@@ -56,7 +56,7 @@ TEST_F(canvasPointerTest, ClickTogglesTheImageAndReportsIt)
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
 
     click(centre(1));
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
+    EXPECT_EQ(model().numSelected(), 1u);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked[0][0].value<const thumbnail*>(), record(m_images[1]));
     EXPECT_TRUE(record(m_images[1])->m_uFlags & thumbnail::m_SelectFlag);
@@ -64,18 +64,18 @@ TEST_F(canvasPointerTest, ClickTogglesTheImageAndReportsIt)
 
     // A click on another image adds it; the first stays selected.
     click(centre(3));
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 2u);
+    EXPECT_EQ(model().numSelected(), 2u);
 
     // A second click deselects and reports no image.
     click(centre(1));
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
+    EXPECT_EQ(model().numSelected(), 1u);
     EXPECT_EQ(clicked.last()[0].value<const thumbnail*>(), nullptr);
     EXPECT_FALSE(record(m_images[1])->m_uFlags & thumbnail::m_SelectFlag);
     EXPECT_EQ(selection.count(), 3);
 
     // The background selects nothing.
     click(QPoint(1, m_pCanvas->height() - 2));
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
+    EXPECT_EQ(model().numSelected(), 1u);
     EXPECT_EQ(selection.count(), 3);
 
     // A selected image is framed in the highlight colour, outside the picture, at
@@ -97,30 +97,30 @@ TEST_F(canvasPointerTest, RubberBandSelectsAndWithAltDeselects)
     const QPoint from = rectOf(m_images[0]).topLeft() - QPoint(2, 2);
     const QPoint to = centre(2);
     drag(from, to, Qt::ShiftModifier);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 3u);
+    EXPECT_EQ(model().numSelected(), 3u);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(bool(record(m_images[i])->m_uFlags & thumbnail::m_SelectFlag), i < 3) << i;
 
     drag(centre(1), centre(2), Qt::ShiftModifier | Qt::AltModifier);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
+    EXPECT_EQ(model().numSelected(), 1u);
 
     // Shift-click without moving toggles the image under the pointer.
     QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
     click(centre(4), Qt::ShiftModifier);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 2u);
+    EXPECT_EQ(model().numSelected(), 2u);
     ASSERT_EQ(clicked.count(), 1);
     EXPECT_EQ(clicked[0][0].value<const thumbnail*>(), record(m_images[4]));
 }
 
 TEST_F(canvasPointerTest, PressNearTheEdgeAndMovePansInsteadOfSelecting)
 {
-    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
+    model().setSortMode(canvasModel::SortByColor, true);
     for (int i = 0; i < 4; ++i)
         m_pCanvas->zoomIn();
     // The image in the middle of the canvas, away from the borders where the map wraps.
     const QPoint middle(m_pCanvas->width() / 2, m_pCanvas->height() / 2);
     lumetra::refPtr<lumetra::controllerImage> image;
-    for (const auto& p : m_pCanvas->model().images())
+    for (const auto& p : model().images())
         if (p->visible() && rectOf(p).adjusted(-60, -60, 60, 60).contains(middle))
             image = p;
     ASSERT_TRUE(image);
@@ -133,7 +133,7 @@ TEST_F(canvasPointerTest, PressNearTheEdgeAndMovePansInsteadOfSelecting)
     const QPoint moved = rectOf(image).topLeft() - before.topLeft();
     EXPECT_NEAR(moved.x(), 40, 1);
     EXPECT_NEAR(moved.y(), 20, 1);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
+    EXPECT_EQ(model().numSelected(), 0u);
 }
 
 TEST_F(canvasPointerTest, HoverReportsTheImageWhenPreviewOnMouseOverIsOn)
@@ -170,8 +170,8 @@ TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnc
     writePictures(dir, 6, "big", 400);
     ASSERT_TRUE(choose({dir}, {folder("pointer")}));
     ASSERT_TRUE(loadAndSort());
-    m_pCanvas->model().setSortMode(canvasModel::SortByName, true);
-    const auto images = m_pCanvas->model().imagesByName();
+    model().setSortMode(canvasModel::SortByName, true);
+    const auto images = model().imagesByName();
     m_pCanvas->resetZoom();
     m_pCanvas->grab();
     EXPECT_TRUE(record(images[0])->m_FullImage.isNull());
@@ -198,7 +198,7 @@ TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnc
 // tile), the pool decodes the large picture, and the canvas paints again with it.
 TEST_F(canvasPointerTest, ZoomedPicturesShowTheirSmallCopyUntilTheLargeOneArrives)
 {
-    largePictureCache::shared().clear();
+    model().largePictures().clear();
     m_pCanvas->resetZoom();
     m_pCanvas->grab();
     const thumbnail* first = record(m_images[0]);
@@ -220,11 +220,11 @@ TEST_F(canvasPointerTest, ZoomedPicturesShowTheirSmallCopyUntilTheLargeOneArrive
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pCanvas->pixmapCache().largePending() == 0; }, m_WaitMs));
     // Drawn larger than its whole thumbnail (128x96 here), it holds that.
-    EXPECT_TRUE(largePictureCache::shared().covers(first->pictureKey(), shown.size().boundedTo(first->thumbSize())));
+    EXPECT_TRUE(model().largePictures().covers(first->pictureKey(), shown.size().boundedTo(first->thumbSize())));
     EXPECT_TRUE(first->m_Thumb.isNull()); // the record itself still holds only its small copy
     const QRgb later = m_pCanvas->grab().toImage().pixel(inside);
     EXPECT_NEAR(qRed(later), qRed(expected), 24);
-    largePictureCache::shared().clear();
+    model().largePictures().clear();
 }
 
 // With nothing running Escape has nothing to stop: the folders, the images and the
@@ -232,15 +232,15 @@ TEST_F(canvasPointerTest, ZoomedPicturesShowTheirSmallCopyUntilTheLargeOneArrive
 TEST_F(canvasPointerTest, EscapeWhenIdleChangesNothing)
 {
     click(centre(2));
-    QSignalSpy deselect(&m_pCanvas->model(), &canvasModel::deSelectDirs);
-    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
-    const auto folders = m_pCanvas->model().dirs().m_mapDirs.keys();
+    QSignalSpy deselect(&model(), &canvasModel::deSelectDirs);
+    QSignalSpy status(&model(), &canvasModel::statusCounts);
+    const auto folders = model().folders().m_mapDirs.keys();
     QTest::keyClick(m_pCanvas.get(), Qt::Key_Escape);
     EXPECT_EQ(deselect.count(), 0);
     EXPECT_EQ(status.count(), 0);
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
-    EXPECT_EQ(m_pCanvas->model().dirs().m_mapDirs.keys(), folders);
-    EXPECT_EQ(m_pCanvas->model().numImages(), m_images.size());
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
+    EXPECT_EQ(model().folders().m_mapDirs.keys(), folders);
+    EXPECT_EQ(model().numImages(), m_images.size());
+    EXPECT_EQ(model().numSelected(), 1u);
 }
 

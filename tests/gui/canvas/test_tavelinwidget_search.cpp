@@ -61,21 +61,21 @@ protected:
     {
         canvasTest::SetUp();
         // The main window's defaults: up to 50 similar images are shown.
-        m_pCanvas->model().setSearchOptions(QString(), 150, 450, 50);
+        model().setSearchCounts(inetSearchCounts::from(150, 450, 50));
     }
 
     // The folder chosen in the explorer while the search waits for one.
     bool chooseSearchFolder(const QStringList& dirs, const QStringList& removed = {})
     {
-        m_pCanvas->model().changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
+        model().changeDirs(QSet<QString>(removed.begin(), removed.end()), QSet<QString>(dirs.begin(), dirs.end()));
         return QTest::qWaitFor([&] {
-            return m_pCanvas->model().currentState() == canvasModel::AwaitingSearchDir && m_pCanvas->model().worker().isQuiet();
+            return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet();
         }, m_WaitMs);
     }
     QStringList shownNames()
     {
         QStringList names;
-        for (const auto& p : m_pCanvas->model().images())
+        for (const auto& p : model().images())
             names << record(p)->m_FileInfo.fileName();
         return names;
     }
@@ -85,10 +85,10 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
 {
     const QString dir = folder("photos");
     writeFamilies(dir, 8);
-    QSignalSpy states(&m_pCanvas->model(), &canvasModel::stateChanged);
+    QSignalSpy states(&model(), &canvasModel::stateChanged);
 
-    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
+    model().searchDisk(colourSearch(g_Blue));
+    EXPECT_EQ(model().currentState(), canvasModel::AwaitingSearchDir);
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Please select a search folder from the explorer!");
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
@@ -98,17 +98,17 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), (QStringList{"Search images", "Stop"}));
     EXPECT_GE(button(m_pCanvas->msgWidget(), "Search images")->minimumWidth(), 150);
 
-    std::vector<int> seen;
-    QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] { seen.push_back(m_pCanvas->model().currentState()); });
+    std::vector<canvasModel::state> seen;
+    QObject::connect(&model(), &canvasModel::stateChanged, [&] { seen.push_back(model().currentState()); });
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Search images"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
-               m_pCanvas->model().similarResults();
+        return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+               model().similarResults();
     }, m_WaitMs));
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), canvasModel::Searching);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), int(canvasModel::Loading)), seen.end());
-    EXPECT_EQ(m_pCanvas->model().currentSortMode(), canvasModel::SortBySimilarity);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), canvasModel::Loading), seen.end());
+    EXPECT_EQ(model().currentSortMode(), canvasModel::SortBySimilarity);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 
     // Best first: the blues, each nearer than the next.
@@ -116,7 +116,7 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
     ASSERT_EQ(names.size(), 16);
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(names[i].startsWith("blue_")) << i << " " << qPrintable(names[i]);
-    const lumetra::resultMap<lumetra::controllerImage>* results = m_pCanvas->model().searcher().dynamicSearchResults();
+    const lumetra::resultMap<lumetra::controllerImage>* results = model().searchResults();
     ASSERT_EQ(results->size(), 16u);
     float last = -1.0f;
     for (const auto& entry : *results) {
@@ -124,8 +124,8 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
         last = entry.first;
     }
     // The results are on screen, in the list order of the similarity mode.
-    const QRect first = rectOf(m_pCanvas->model().images()[0]);
-    const QRect second = rectOf(m_pCanvas->model().images()[1]);
+    const QRect first = rectOf(model().images()[0]);
+    const QRect second = rectOf(model().images()[1]);
     EXPECT_TRUE(QRect(0, 0, 800, 600).contains(first));
     EXPECT_LT(first.left(), second.left());
 }
@@ -161,13 +161,13 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
             options.visualFilter = lumetra::colorTarget;
             options.examples.append(targetImage::record(targetImage::colorPattern({})));
         }
-        m_pCanvas->model().searchDisk(options);
+        model().searchDisk(options);
         ASSERT_TRUE(chooseSearchFolder({dir}, current));
         current = {dir};
-        m_pCanvas->model().searchFolder();
+        model().searchFolder();
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet() &&
-                   (m_pCanvas->msgWidget()->isVisible() || m_pCanvas->model().currentSortMode() == canvasModel::SortByColor);
+            return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+                   (m_pCanvas->msgWidget()->isVisible() || model().currentSortMode() == canvasModel::SortByColor);
         }, m_WaitMs));
         QStringList names = shownNames();
         names.sort();
@@ -178,12 +178,12 @@ TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeA
             ASSERT_NE(button(m_pCanvas->msgWidget(), "OK"), nullptr);
             QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
             EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
-            EXPECT_FALSE(m_pCanvas->model().worker().filterActive());
+            EXPECT_FALSE(model().diskFilterActive());
         } else {
-            EXPECT_FALSE(m_pCanvas->model().similarResults());
-            EXPECT_EQ(m_pCanvas->model().imagesByName().size(), size_t(c.expected.size()));
+            EXPECT_FALSE(model().similarResults());
+            EXPECT_EQ(model().imagesByName().size(), size_t(c.expected.size()));
         }
-        EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+        EXPECT_EQ(model().currentState(), canvasModel::Idle);
     }
 }
 
@@ -193,29 +193,29 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
     writeFamilies(small, 2);
     ASSERT_TRUE(choose({small}));
     ASSERT_TRUE(loadAndSort());
-    QSignalSpy lastLoaded(&m_pCanvas->model(), &canvasModel::lastLoadedDirs);
+    QSignalSpy lastLoaded(&model(), &canvasModel::lastLoadedDirs);
 
     // Waiting for the folder: Escape does nothing; "Stop" ends the search and asks
     // the explorer to select the folders loaded before.
-    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
+    model().searchDisk(colourSearch(g_Blue));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(m_pCanvas.get(), &escape);
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
+    EXPECT_EQ(model().currentState(), canvasModel::AwaitingSearchDir);
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
     ASSERT_EQ(lastLoaded.count(), 1);
     EXPECT_EQ(lastLoaded.last().at(0).toStringList(), QStringList{QDir(small).absolutePath()});
 
     // A folder chosen: Escape still does nothing, "Stop" still ends it.
     const QString large = folder("large");
     writePictures(large, 600, "img", 64);
-    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
+    model().searchDisk(colourSearch(g_Blue));
     ASSERT_TRUE(chooseSearchFolder({large}, {small}));
     QApplication::sendEvent(m_pCanvas.get(), &escape);
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
+    EXPECT_EQ(model().currentState(), canvasModel::AwaitingSearchDir);
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
     EXPECT_EQ(lastLoaded.count(), 2);
 
     // Scanning the chosen folders: Escape ends the search; the folders of before are
@@ -223,61 +223,60 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
     const QString tree = folder("tree");
     for (int i = 0; i < 20; ++i)
         writePictures(QString("%1/sub%2").arg(tree).arg(i), 10, "s", 16);
-    m_pCanvas->model().enableRecursiveLoad(true);
-    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
-    m_pCanvas->model().changeDirs({large}, {tree});
-    m_pCanvas->model().escPressed();
+    model().enableRecursiveLoad(true);
+    model().searchDisk(colourSearch(g_Blue));
+    model().changeDirs({large}, {tree});
+    model().escPressed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastLoaded.count() == 3; }, m_WaitMs));
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
     ASSERT_TRUE(choose({small}, {large}));
-    EXPECT_NE(m_pCanvas->model().currentState(), canvasModel::AwaitingSearchDir);
+    EXPECT_NE(model().currentState(), canvasModel::AwaitingSearchDir);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
-    m_pCanvas->model().enableRecursiveLoad(false);
+    model().enableRecursiveLoad(false);
     ASSERT_TRUE(choose({large}, {small}));
 
     // Searching: Escape stops the load; what was ranked so far is shown.
-    m_pCanvas->model().searchDisk(colourSearch(g_Blue));
+    model().searchDisk(colourSearch(g_Blue));
     ASSERT_TRUE(chooseSearchFolder({large}, {large}));
     // Counted on the GUI thread: a spy on the worker would be written by its thread
     // while the test reads it.
     int aborted = 0;
-    QObject::connect(&m_pCanvas->model().worker(), &tavelinWorker::jobFinished, m_pCanvas.get(),
-                     [&](const handedOver<tavelinWorker::jobReport>& report) {
-                         const tavelinWorker::jobReport& end = report.get();
-                         if (end.kind == tavelinWorker::job::JobLoadDirSimilars && end.result == tavelinWorker::outcome::Aborted)
+    QObject::connect(&model(), &canvasModel::jobEnded, m_pCanvas.get(),
+                     [&](tavelinWorker::job job, tavelinWorker::outcome outcome) {
+                         if (job == tavelinWorker::job::JobLoadDirSimilars && outcome == tavelinWorker::outcome::Aborted)
                              ++aborted;
                      });
-    QMetaObject::Connection onLoad = QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] {
-        if (m_pCanvas->model().currentState() == canvasModel::Loading) {
+    QMetaObject::Connection onLoad = QObject::connect(&model(), &canvasModel::stateChanged, [&] {
+        if (model().currentState() == canvasModel::Loading) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(m_pCanvas.get(), &key);
         }
     });
-    m_pCanvas->model().searchFolder();
+    model().searchFolder();
     ASSERT_TRUE(QTest::qWaitFor([&] { return aborted == 1; }, m_WaitMs));
     QObject::disconnect(onLoad);
     ASSERT_TRUE(waitForState(canvasModel::Idle));
-    EXPECT_LT(m_pCanvas->model().images().size(), 600u);
-    EXPECT_EQ(m_pCanvas->model().images().size(), m_pCanvas->model().searcher().dynamicSearchResults()->size())
+    EXPECT_LT(model().images().size(), 600u);
+    EXPECT_EQ(model().images().size(), model().searchResults()->size())
         << "every result ranked before the stop is shown";
     // Said so: "Search stopped" over what was found, or that nothing was.
     EXPECT_EQ(m_pCanvas->msgWidget()->text(),
-              m_pCanvas->model().images().empty() ? "No images found !" : "Search stopped");
+              model().images().empty() ? "No images found !" : "Search stopped");
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
-    EXPECT_FALSE(m_pCanvas->model().worker().filterActive());
+    EXPECT_FALSE(model().diskFilterActive());
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 }
 
 TEST_F(canvasSearchTest, InternetSearchWithoutKeywordAsksForOne)
 {
     searchOptions options = colourSearch(g_Blue);
-    options.source = searchOptions::m_SourceFlickr;
-    m_pCanvas->model().download(options);
+    options.source = searchSource::Flickr;
+    model().download(options);
     EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Please enter a keyword !");
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "Stop"), Qt::LeftButton);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 }

@@ -80,14 +80,14 @@ protected:
             m_hashes[name] = hashOf(m_dir + "/" + name);
         ASSERT_TRUE(choose({m_dir}));
         ASSERT_TRUE(loadAndSort());
-        m_pCanvas->model().setSortMode(canvasModel::SortByName, true);
+        model().setSortMode(canvasModel::SortByName, true);
     }
 
     // Selects the images of the given name order positions.
     void select(std::initializer_list<int> positions)
     {
-        m_pCanvas->model().undoSelection();
-        const tavelinWidget::imageList byName = m_pCanvas->model().imagesByName();
+        model().undoSelection();
+        const canvasModel::imageList byName = model().imagesByName();
         for (const int i : positions) {
             const QPoint c = rectOf(byName[i]).center();
             QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), m_pCanvas->mapToGlobal(QPointF(c)), Qt::LeftButton,
@@ -97,26 +97,26 @@ protected:
             QApplication::sendEvent(m_pCanvas.get(), &press);
             QApplication::sendEvent(m_pCanvas.get(), &release);
         }
-        ASSERT_EQ(m_pCanvas->model().numSelected(), unsigned(positions.size()));
+        ASSERT_EQ(model().numSelected(), unsigned(positions.size()));
     }
 
     // Selects the first n records of the list of all images (visible or not); two
     // inversions count the selection again.
     void selectFirst(int n)
     {
-        m_pCanvas->model().selectAll();
-        m_pCanvas->model().undoSelection();
-        const tavelinWidget::imageList all = m_pCanvas->model().images();
+        model().selectAll();
+        model().undoSelection();
+        const canvasModel::imageList all = model().images();
         for (int i = 0; i < n; ++i)
             all[i]->m_uFlags |= thumbnail::m_SelectFlag;
-        m_pCanvas->model().invertSelection();
-        m_pCanvas->model().invertSelection();
+        model().invertSelection();
+        model().invertSelection();
     }
 
     QStringList selectedNames()
     {
         QStringList names;
-        for (const auto& p : m_pCanvas->model().images())
+        for (const auto& p : model().images())
             if (p->m_uFlags & thumbnail::m_SelectFlag)
                 names << record(p)->m_FileInfo.fileName();
         names.sort();
@@ -150,22 +150,22 @@ TEST_F(canvasSelectionTest, SelectAllClearAndInvert)
 {
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
     select({0, 3});
-    m_pCanvas->model().invertSelection();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count - 2));
+    model().invertSelection();
+    EXPECT_EQ(model().numSelected(), unsigned(m_Count - 2));
     EXPECT_EQ(selectedNames().size(), m_Count - 2);
     EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
-    m_pCanvas->model().selectAll();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count));
+    model().selectAll();
+    EXPECT_EQ(model().numSelected(), unsigned(m_Count));
     EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count));
-    m_pCanvas->model().undoSelection();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
+    model().undoSelection();
+    EXPECT_EQ(model().numSelected(), 0u);
     EXPECT_TRUE(selectedNames().isEmpty());
     EXPECT_EQ(count.last().at(0).toString(), "0");
     const int sent = int(count.count());
-    m_pCanvas->model().undoSelection();
+    model().undoSelection();
     EXPECT_EQ(count.count(), sent) << "clearing nothing sends nothing";
-    m_pCanvas->model().invertSelection();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count));
+    model().invertSelection();
+    EXPECT_EQ(model().numSelected(), unsigned(m_Count));
 }
 
 TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
@@ -194,14 +194,18 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.selected << " selected, internet " << c.inet);
-        if (c.inet && !m_pCanvas->model().inetResults()) {
-            // The same records shown as the results of an internet search.
-            m_pCanvas->model().inetLoadCompleted();
+        if (c.inet && !model().inetResults()) {
+            // The same records shown as the results of an internet search: the worker's
+            // report of one, as it reaches the model.
+            const handedOver<tavelinWorker::jobReport> end(
+                tavelinWorker::jobReport{tavelinWorker::job::JobLoadInet, tavelinWorker::outcome::Completed, QString()});
+            ASSERT_TRUE(QMetaObject::invokeMethod(&model(), "jobFinished", Qt::DirectConnection,
+                                                  Q_ARG(handedOver<tavelinWorker::jobReport>, end)));
             ASSERT_TRUE(waitForState(canvasModel::Idle));
-            ASSERT_TRUE(m_pCanvas->model().inetResults());
+            ASSERT_TRUE(model().inetResults());
         }
         selectFirst(c.selected);
-        ASSERT_EQ(m_pCanvas->model().numSelected(), unsigned(c.selected));
+        ASSERT_EQ(model().numSelected(), unsigned(c.selected));
         m_pCanvas->updateContextMenu();
         for (const char* name : {"Copy selected images", "Move selected images", "Delete selected images"})
             EXPECT_EQ(action(name)->isEnabled(), c.files) << name;
@@ -267,14 +271,14 @@ TEST_F(canvasSelectionTest, ContextMenuOpensForTheMouseAndTheKeyboard)
     ASSERT_EQ(menu.activeAction()->text(), "Select all");
     QTest::keyClick(&menu, Qt::Key_Return);
     EXPECT_FALSE(menu.isVisible());
-    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count));
+    EXPECT_EQ(model().numSelected(), unsigned(m_Count));
 }
 
 TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
 {
     const QString dst = folder("copies");
     QDir().mkpath(dst);
-    const QString first = record(m_pCanvas->model().imagesByName()[0])->m_FileInfo.fileName();
+    const QString first = record(model().imagesByName()[0])->m_FileInfo.fileName();
     QFile::copy(m_dir + "/" + first, dst + "/" + first); // already there: the copy gets _2
     QSignalSpy refreshed(m_pCanvas.get(), &tavelinWidget::refreshFileSystemPath);
     select({0, 1});
@@ -291,8 +295,8 @@ TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
     EXPECT_EQ(hashOf(dst + "/" + QFileInfo(first).baseName() + "_2.png"), m_hashes[first]);
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(refreshed.last().at(0).toString(), dst);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 2u);
-    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(m_Count));
+    EXPECT_EQ(model().numSelected(), 2u);
+    EXPECT_EQ(model().images().size(), size_t(m_Count));
     expectEveryFileOnce({m_dir});
 }
 
@@ -307,7 +311,7 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     m_hashes.remove(chosen[2]);
     QSignalSpy refreshed(m_pCanvas.get(), &tavelinWidget::refreshFileSystemPath);
     QSignalSpy clicked(m_pCanvas.get(), &tavelinWidget::imageClicked);
-    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
+    QSignalSpy status(&model(), &canvasModel::statusCounts);
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
 
     boxAnswerer boxes;
@@ -320,50 +324,50 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     expectEveryFileOnce({m_dir, dst});
 
     EXPECT_EQ(selectedNames(), QStringList{chosen[2]}) << "the failed file keeps its selection";
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 1u);
+    EXPECT_EQ(model().numSelected(), 1u);
     QStringList paths;
     for (const QList<QVariant>& args : refreshed)
         paths << args.at(0).toString();
     EXPECT_EQ(paths, (QStringList{m_dir, dst}));
     ASSERT_FALSE(clicked.isEmpty());
     EXPECT_EQ(clicked.last().at(0).value<const thumbnail*>(), nullptr);
-    EXPECT_EQ(m_pCanvas->model().dirs().m_mapDirs.value(m_dir).size(), m_Count - 3);
-    EXPECT_EQ(m_pCanvas->model().currentState(), canvasModel::Idle);
+    EXPECT_EQ(model().folders().m_mapDirs.value(m_dir).size(), m_Count - 3);
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
 
     // Until the re-sort the moved records stay in the lists, hidden.
-    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(m_Count));
+    EXPECT_EQ(model().images().size(), size_t(m_Count));
     int hidden = 0;
-    for (const auto& p : m_pCanvas->model().images())
+    for (const auto& p : model().images())
         hidden += (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? 1 : 0;
     EXPECT_EQ(hidden, 2);
     // The status counts what is still shown; select all and invert skip what went.
     EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 2));
     EXPECT_EQ(count.last().at(0).toString(), "1");
-    m_pCanvas->model().selectAll();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count - 2));
-    m_pCanvas->model().undoSelection();
-    m_pCanvas->model().invertSelection();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), unsigned(m_Count - 2));
+    model().selectAll();
+    EXPECT_EQ(model().numSelected(), unsigned(m_Count - 2));
+    model().undoSelection();
+    model().invertSelection();
+    EXPECT_EQ(model().numSelected(), unsigned(m_Count - 2));
     EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
-    for (const auto& p : m_pCanvas->model().images()) {
+    for (const auto& p : model().images()) {
         if (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) {
             EXPECT_FALSE(p->m_uFlags & thumbnail::m_SelectFlag);
         }
     }
-    m_pCanvas->model().invertSelection();
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
-    m_pCanvas->model().selectAll();
+    model().invertSelection();
+    EXPECT_EQ(model().numSelected(), 0u);
+    model().selectAll();
 
-    m_pCanvas->model().setSortMode(canvasModel::SortByColor, true);
+    model().setSortMode(canvasModel::SortByColor, true);
     ASSERT_TRUE(waitForState(canvasModel::Idle));
-    m_pCanvas->model().resort();
+    model().resort();
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return m_pCanvas->model().currentState() == canvasModel::Idle && m_pCanvas->model().worker().isQuiet();
+        return model().currentState() == canvasModel::Idle && model().workerQuiet();
     }, m_WaitMs));
-    for (const tavelinWidget::imageList& list :
-         {m_pCanvas->model().images(), m_pCanvas->model().imagesByName(), m_pCanvas->model().imagesByDate(), m_pCanvas->model().imagesBySize()})
+    for (const canvasModel::imageList& list :
+         {model().images(), model().imagesByName(), model().imagesByDate(), model().imagesBySize()})
         EXPECT_EQ(list.size(), size_t(m_Count - 2));
-    for (const auto& p : m_pCanvas->model().images())
+    for (const auto& p : model().images())
         EXPECT_FALSE(p->m_uFlags & thumbnail::m_MovedOrDeletedFlag);
 }
 
@@ -380,7 +384,7 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     EXPECT_TRUE(boxes.texts.value(0).contains("moved to the trash"));
     EXPECT_EQ(namesIn(m_dir).size(), m_Count) << "No deletes nothing";
 
-    QSignalSpy status(&m_pCanvas->model(), &canvasModel::setStatusWidget);
+    QSignalSpy status(&model(), &canvasModel::statusCounts);
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
     boxes.answer(QMessageBox::Yes);
     m_pCanvas->deleteSelected();
@@ -388,7 +392,7 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     EXPECT_EQ(namesIn(m_dir).size(), m_Count - 2);
     EXPECT_EQ(namesIn(home.trashFiles()), chosen);
     expectEveryFileOnce({m_dir, home.trashFiles()});
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
+    EXPECT_EQ(model().numSelected(), 0u);
     // The status panel neither counts nor selects the deleted images.
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 2));
@@ -397,8 +401,8 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     // With warnings off and re-sort on delete: no question, and the canvas is cleaned
     // up; the name list closes the gap at once.
     m_pCanvas->disableWarnings(true);
-    m_pCanvas->model().enableResortOnMoveDelete(true);
-    const tavelinWidget::imageList before = m_pCanvas->model().imagesByName();
+    model().enableResortOnMoveDelete(true);
+    const canvasModel::imageList before = model().imagesByName();
     const QRect firstCell = rectOf(before[0]);
     // A click on the gap of a deleted image selects nothing.
     select({});
@@ -408,15 +412,15 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
                         m_pCanvas->mapToGlobal(QPointF(firstCell.center())), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(m_pCanvas.get(), &press);
     QApplication::sendEvent(m_pCanvas.get(), &release);
-    EXPECT_EQ(m_pCanvas->model().numSelected(), 0u);
+    EXPECT_EQ(model().numSelected(), 0u);
     select({1});
     m_pCanvas->deleteSelected();
     EXPECT_EQ(boxes.titles.size(), 2);
     EXPECT_EQ(namesIn(home.trashFiles()).size(), 3);
-    EXPECT_EQ(m_pCanvas->model().images().size(), size_t(m_Count - 3));
+    EXPECT_EQ(model().images().size(), size_t(m_Count - 3));
     EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 3)) << "after the re-sort too";
-    ASSERT_EQ(m_pCanvas->model().imagesByName()[0].get(), before[2].get());
-    EXPECT_EQ(rectOf(m_pCanvas->model().imagesByName()[0]).topLeft(), firstCell.topLeft()) << "the next image takes the first place";
+    ASSERT_EQ(model().imagesByName()[0].get(), before[2].get());
+    EXPECT_EQ(rectOf(model().imagesByName()[0]).topLeft(), firstCell.topLeft()) << "the next image takes the first place";
 }
 
 TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
@@ -425,7 +429,7 @@ TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
     catcher.catchFiles();
     boxAnswerer boxes(QMessageBox::No);
     selectFirst(11);
-    ASSERT_EQ(m_pCanvas->model().numSelected(), 11u);
+    ASSERT_EQ(model().numSelected(), 11u);
     m_pCanvas->openSelected();
     EXPECT_EQ(boxes.titles, QStringList{"Confirm open"});
     EXPECT_EQ(boxes.texts, QStringList{"Do you really want to open 11 images?"});
@@ -436,14 +440,14 @@ TEST_F(canvasSelectionTest, OpeningMoreThanTenAsksFirst)
     QDesktopServices::unsetUrlHandler("file");
     EXPECT_TRUE(opened);
     EXPECT_EQ(boxes.titles.size(), 1);
-    EXPECT_TRUE(catcher.urls().contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[9])->m_FileInfo.absoluteFilePath())));
-    EXPECT_FALSE(catcher.urls().contains(QUrl::fromLocalFile(record(m_pCanvas->model().images()[10])->m_FileInfo.absoluteFilePath())));
+    EXPECT_TRUE(catcher.urls().contains(QUrl::fromLocalFile(record(model().images()[9])->m_FileInfo.absoluteFilePath())));
+    EXPECT_FALSE(catcher.urls().contains(QUrl::fromLocalFile(record(model().images()[10])->m_FileInfo.absoluteFilePath())));
 }
 
 TEST_F(canvasSelectionTest, ClipboardTakesTheOneSelectedPicture)
 {
     select({2});
-    const QString path = record(m_pCanvas->model().imagesByName()[2])->m_FileInfo.absoluteFilePath();
+    const QString path = record(model().imagesByName()[2])->m_FileInfo.absoluteFilePath();
     m_pCanvas->copySelectedToClipboard();
     EXPECT_EQ(QApplication::clipboard()->image().size(), QImage(path).size());
 
@@ -459,7 +463,7 @@ TEST_F(canvasSelectionTest, ClipboardTakesTheOneSelectedPicture)
 
 TEST_F(canvasSelectionTest, DragCarriesTheRecordAndTheFileAddress)
 {
-    const tavelinWidget::imageList byName = m_pCanvas->model().imagesByName();
+    const canvasModel::imageList byName = model().imagesByName();
     const QPoint c = rectOf(byName[3]).center();
     QSignalSpy started(m_pCanvas.get(), &tavelinWidget::startDrag);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(c), m_pCanvas->mapToGlobal(QPointF(c)), Qt::LeftButton,

@@ -1,5 +1,6 @@
 #include "folders/fileoperationjob.h"
 
+#include "common/trashhome.h"
 #include "common/waitdeadline.h"
 #include "fileworkbench.h"
 
@@ -161,4 +162,37 @@ TEST(fileOperationJob, DestroyingARunningJobStopsItAndWaits)
         copies.append(contentOf(name));
     EXPECT_EQ(hashes({w.src, w.dst}), changed(before, copies, {}));
     EXPECT_LT(copied.size(), files.size());
+}
+
+// The canvas's delete: the trash job takes what the trash takes and reports the rest
+// as refused or gone, leaving those files alone; the job that deletes for good then
+// removes the refused ones.
+TEST(fileOperationJob, DeletesToTheTrashAndForGoodOnAnotherThread)
+{
+    const auto run = [](fileOperationJob& job) {
+        QSignalSpy finished(&job, &fileOperationJob::finished);
+        job.start();
+        EXPECT_TRUE(finished.wait(g_WaitMs));
+        return failuresOf(job.transfers());
+    };
+    {
+        trashHome home;
+        workbench w({"a.jpg", "b.jpg", "gone.jpg"});
+        QFile::remove(w.src + "/gone.jpg");
+        const auto before = hashes({w.src});
+        fileOperationJob trash(fileOperationJob::operation::Trash, sourcesOf(w));
+        EXPECT_EQ(run(trash),
+                  (QList<fileOpFailure>{fileOpFailure::None, fileOpFailure::None, fileOpFailure::SourceGone}));
+        EXPECT_TRUE(names(w.src).isEmpty());
+        EXPECT_EQ(hashes({home.trashFiles()}), before) << "the files are in the trash, unchanged";
+    }
+    trashHome home;
+    home.breakTrash();
+    workbench kept({"c.jpg"});
+    fileOperationJob refused(fileOperationJob::operation::Trash, sourcesOf(kept));
+    EXPECT_EQ(run(refused), QList<fileOpFailure>{fileOpFailure::TrashRefused});
+    EXPECT_EQ(names(kept.src), QStringList{"c.jpg"}) << "a refused file stays";
+    fileOperationJob remove(fileOperationJob::operation::Remove, sourcesOf(kept));
+    EXPECT_EQ(run(remove), QList<fileOpFailure>{fileOpFailure::None});
+    EXPECT_TRUE(names(kept.src).isEmpty());
 }

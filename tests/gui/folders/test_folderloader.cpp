@@ -171,7 +171,7 @@ TEST(folderLoader, recordsCarryTheirSizeFeaturesAndFailures)
             EXPECT_TRUE(r->m_Thumb.isNull());
             EXPECT_EQ(r->m_Small.size(), thumbnail::smallSize(r->thumbSize()));
             // (The stored picture is read within the thumbnail limit.)
-            EXPECT_EQ(r->largePicture().size(), thumbnailLoader::limitedSize(r->thumbSize()));
+            EXPECT_EQ(r->decodeLarge().size(), thumbnailLoader::limitedSize(r->thumbSize()));
             ASSERT_TRUE(readerDecoder()(r->m_FileInfo.filePath(), 128, &decoded));
         }
         // Placeholders are no copies of one another; every picture has its descriptor.

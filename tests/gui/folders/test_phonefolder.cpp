@@ -81,7 +81,7 @@ TEST(phoneFolder, everyFileIsFoundAndUpright)
     ASSERT_EQ(records.size(), 6u);
     for (const auto& [name, record] : records) {
         SCOPED_TRACE(qPrintable(name));
-        const QImage thumb = record->largePicture();
+        const QImage thumb = record->decodeLarge();
         EXPECT_EQ(record->m_uFlags & thumbnail::m_NotLoadedFlag, 0u);
         EXPECT_TRUE(record->featureDataValid());
         EXPECT_GT(thumb.width(), thumb.height());

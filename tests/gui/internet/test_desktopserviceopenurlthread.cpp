@@ -45,21 +45,20 @@ TEST(desktopServiceOpenUrlThread, EveryThreadOpensItsAddressAndDeletesItself)
 TEST(desktopServiceOpenUrlThread, AnAddressNoProgramOpensIsReported)
 {
     // The desktop finds a program for "ok" addresses only.
-    desktopServiceOpenUrlThread::setOpener([](const QUrl& url) { return url.host() == "ok"; });
+    const desktopServiceOpenUrlThread::opener open = [](const QUrl& url) { return url.host() == "ok"; };
     QList<QUrl> failed;
     int destroyed = 0;
     // Reported to an object of this thread, as the canvas receives it.
     QObject receiver;
     const QList<QUrl> addresses = {QUrl("file:///photos/a.jpg"), QUrl("tavelintest://ok/1"), QUrl("http://none/2")};
     for (const QUrl& url : addresses) {
-        auto* thread = new desktopServiceOpenUrlThread(url);
+        auto* thread = new desktopServiceOpenUrlThread(url, open);
         QObject::connect(thread, &desktopServiceOpenUrlThread::openFailed, &receiver,
                          [&failed](const QUrl& u) { failed << u; });
         QObject::connect(thread, &QObject::destroyed, [&destroyed] { ++destroyed; });
         thread->start(QThread::InheritPriority);
     }
     const bool done = QTest::qWaitFor([&] { return destroyed == int(addresses.size()); }, m_WaitDeadlineMs);
-    desktopServiceOpenUrlThread::setOpener({});
     ASSERT_TRUE(done);
     std::sort(failed.begin(), failed.end(), [](const QUrl& a, const QUrl& b) { return a.toString() < b.toString(); });
     EXPECT_EQ(failed, (QList<QUrl>{QUrl("file:///photos/a.jpg"), QUrl("http://none/2")}));

@@ -114,7 +114,7 @@ TEST(TLSearchWidget, RecordHoldsSourceFiltersAndTheCurrentTab)
 
         ASSERT_EQ(p.emitted, 1);
         const searchOptions& o = *p.last;
-        EXPECT_EQ(o.source, c.source);
+        EXPECT_EQ(int(o.source), c.source);
         EXPECT_EQ(o.query, c.query);
         EXPECT_EQ(o.filter.fileType, c.fileTypeText);
         EXPECT_EQ(o.filter.size, c.size);
@@ -181,7 +181,7 @@ TEST(TLSearchWidget, ReturnSearchesLikeTheButton)
     const searchOptions& byButton = *p.last;
     EXPECT_EQ(byReturn.query, "blue sea");
     for (const auto& o : {byReturn, byButton}) {
-        EXPECT_EQ(o.source, 1);
+        EXPECT_EQ(o.source, searchSource::Yahoo);
         EXPECT_EQ(o.filter.fileType, "png");
         EXPECT_EQ(o.filter.orientation, 2);
         EXPECT_EQ(o.visualFilter, 2);

@@ -79,9 +79,7 @@ TEST(largePictureCache, aKeyHoldsItsLargestPicture)
 // too small to keep them all, always come back whole.
 TEST(largePictureCache, recordsAskedFromSeveralThreadsComeBackWhole)
 {
-    largePictureCache& cache = largePictureCache::shared();
-    const qint64 capacity = cache.capacity();
-    cache.clear();
+    largePictureCache cache;
     std::vector<thumbnail> records(8);
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i].m_Thumb = picture(160, 120);
@@ -95,7 +93,7 @@ TEST(largePictureCache, recordsAskedFromSeveralThreadsComeBackWhole)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 50; ++round) {
                 const thumbnail& r = records[std::size_t(round * 3 + t) % records.size()];
-                if (r.largePicture().size() != QSize(160, 120))
+                if (r.largePicture(cache).size() != QSize(160, 120))
                     ++wrong;
             }
         });
@@ -103,6 +101,4 @@ TEST(largePictureCache, recordsAskedFromSeveralThreadsComeBackWhole)
         t.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_LE(cache.bytes(), cache.capacity());
-    cache.setCapacity(capacity);
-    cache.clear();
 }

@@ -304,7 +304,7 @@ TEST(thumbnailStream, storedPictureIsReadWithinTheLimit)
 // those bytes on demand.
 TEST(thumbnailPictures, keepSmallDropsTheFullPictureWhichDecodesAgain)
 {
-    largePictureCache::shared().clear();
+    largePictureCache cache;
     thumbnail record;
     record.m_Thumb = gradient(500, 375);
     record.setBaseMembers();
@@ -317,13 +317,13 @@ TEST(thumbnailPictures, keepSmallDropsTheFullPictureWhichDecodesAgain)
     EXPECT_NEAR(qGreen(record.m_Small.pixel(0, 24)), 128, 6);
     EXPECT_NE(record.pictureKey(), 0);
 
-    const QImage large = record.largePicture();
+    const QImage large = record.largePicture(cache);
     ASSERT_EQ(large.size(), QSize(500, 375));
     EXPECT_NEAR(qRed(large.pixel(375, 0)), 191, 8);
-    // Asked again (by a copy of the record too), it comes from the shared cache.
+    // Asked again (by a copy of the record too), it comes from the cache.
     const thumbnail copy = record;
-    EXPECT_EQ(copy.largePicture().cacheKey(), large.cacheKey());
-    EXPECT_EQ(largePictureCache::shared().count(), 1);
+    EXPECT_EQ(copy.largePicture(cache).cacheKey(), large.cacheKey());
+    EXPECT_EQ(cache.count(), 1);
 
     // Written and read back as a warm load reads it: the same bytes, the same small
     // copy size, no full picture.
@@ -348,7 +348,6 @@ TEST(thumbnailPictures, keepSmallDropsTheFullPictureWhichDecodesAgain)
     EXPECT_EQ(sized.thumbSize(), QSize(500, 375));
     EXPECT_EQ(sized.height(), 375u);
     EXPECT_TRUE(sized.m_Small.isNull());
-    largePictureCache::shared().clear();
 }
 
 TEST(thumbnailPictures, decodeLargeTakesTheSmallestScaleThatCovers)
@@ -385,7 +384,7 @@ TEST(thumbnailPictures, smallSizeAndBytesThatDoNotDecode)
     record.decodeSmall();
     EXPECT_TRUE(record.m_Small.isNull());
     EXPECT_TRUE(record.m_JpegData.isEmpty());
-    EXPECT_TRUE(record.largePicture().isNull());
+    EXPECT_TRUE(record.decodeLarge().isNull());
     const QByteArray written = streamBytes([&](QDataStream& s) { s << record; });
     EXPECT_EQ(written.mid(4, 4).toHex(), QByteArray("00000001"));
 }

@@ -2,7 +2,8 @@
 #define TAVELIN_TESTS_MAINWINDOWFIXTURE_H
 
 #include "canvas/tavelinwidget.h"
-#include "canvas/tavelinworker.h"
+#include "canvas/canvasmodel.h"
+#include "../canvas/canvasprint.h"
 #include "common/waitdeadline.h"
 #include "folders/tltreeview.h"
 #include "window/tavelinmainwindow.h"
@@ -34,13 +35,11 @@ protected:
         QCoreApplication::setOrganizationName(tavelinMainWindow::m_OrganizationName);
         QCoreApplication::setApplicationName(tavelinMainWindow::m_ApplicationName);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_root.filePath("config"));
-        tavelinWorker::setCacheFolderOverride(m_root.filePath("cache"));
     }
 
     void TearDown() override
     {
         m_pWindow.reset();
-        tavelinWorker::setCacheFolderOverride(QString());
     }
 
     // The settings file the windows of this test read and write.
@@ -60,7 +59,7 @@ protected:
 
     tavelinMainWindow& openWindow(const QStringList& startFolders = {})
     {
-        m_pWindow = std::make_unique<tavelinMainWindow>(startFolders);
+        m_pWindow = std::make_unique<tavelinMainWindow>(config(), startFolders);
         m_pWindow->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         canvas().splashWindowShown();
@@ -75,6 +74,15 @@ protected:
     }
 
     tavelinWidget& canvas() const { return *m_pWindow->sortWidget(); }
+    canvasModel& model() const { return m_pWindow->model(); }
+    // The window's model configuration as the application makes it, with the cache in
+    // the test's folder.
+    canvasConfig config() const
+    {
+        canvasConfig c = tavelinMainWindow::configFromSettings();
+        c.cacheFolder = m_root.filePath("cache");
+        return c;
+    }
 
     // Count generated pictures, each of another colour, in a new folder.
     QString pictureFolder(const QString& name, int count) const
@@ -107,15 +115,15 @@ protected:
     {
         return QTest::qWaitFor(
             [&] {
-                return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
-                       canvas().model().currentSortMode() == tavelinWidget::SortByColor && !canvas().model().images().empty();
+                return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+                       model().currentSortMode() == canvasModel::SortByColor && !model().images().empty();
             },
             m_WaitMs);
     }
 
-    bool waitForState(tavelinWidget::state s) const
+    bool waitForState(canvasModel::state s) const
     {
-        return QTest::qWaitFor([&] { return canvas().model().currentState() == s; }, m_WaitMs);
+        return QTest::qWaitFor([&] { return model().currentState() == s; }, m_WaitMs);
     }
 
     QAction* action(const QString& text) const

@@ -32,7 +32,7 @@ namespace {
 
 // What restrictGui left enabled and checked, taken right after every state change.
 struct guiSnapshot {
-    int state;
+    canvasModel::state state;
     bool canvas, explorer, preview, search, view;
     bool color, name, size, date, similarity;
     QString checked;
@@ -42,7 +42,7 @@ struct guiSnapshot {
 // The expected enabled states of one canvas state, for a canvas that shows folder
 // images (no internet or similarity results).
 struct stateRow {
-    int state;
+    canvasModel::state state;
     bool canvas, explorer, preview, search, view;
     bool color, name, size, date, similarity;
     bool waitCursor;
@@ -50,13 +50,13 @@ struct stateRow {
 
 constexpr stateRow stateTable[] = {
     // state                           canvas explorer preview search view   color  name   size   date   similar cursor
-    {tavelinWidget::Idle,              true,  true,    true,   true,  true,  true,  true,  true,  true,  false,  false},
-    {tavelinWidget::ScanningDirs,      false, false,   false,  false, false, false, false, false, false, false,  true},
-    {tavelinWidget::Loading,           false, false,   false,  false, false, false, false, false, false, false,  true},
-    {tavelinWidget::Sorting,           false, false,   false,  false, false, true,  true,  true,  true,  false,  true},
-    {tavelinWidget::DirsChanged,       true,  true,    true,   true,  false, true,  false, false, false, false,  false},
-    {tavelinWidget::AwaitingSearchDir, true,  true,    false,  false, false, false, false, false, false, false,  false},
-    {tavelinWidget::Searching,         true,  true,    false,  false, false, false, false, false, false, false,  true},
+    {canvasModel::Idle,              true,  true,    true,   true,  true,  true,  true,  true,  true,  false,  false},
+    {canvasModel::ScanningDirs,      false, false,   false,  false, false, false, false, false, false, false,  true},
+    {canvasModel::Loading,           false, false,   false,  false, false, false, false, false, false, false,  true},
+    {canvasModel::Sorting,           false, false,   false,  false, false, true,  true,  true,  true,  false,  true},
+    {canvasModel::DirsChanged,       true,  true,    true,   true,  false, true,  false, false, false, false,  false},
+    {canvasModel::AwaitingSearchDir, true,  true,    false,  false, false, false, false, false, false, false,  false},
+    {canvasModel::Searching,         true,  true,    false,  false, false, false, false, false, false, false,  true},
 };
 
 void runModal(const std::function<void(QWidget*)>& work)
@@ -75,9 +75,9 @@ protected:
     void recordStates()
     {
         // Connected after the window's own slot, so restrictGui has run.
-        QObject::connect(&canvas().model(), &canvasModel::stateChanged, m_pWindow.get(), [this] {
+        QObject::connect(&model(), &canvasModel::stateChanged, m_pWindow.get(), [this] {
             guiSnapshot s;
-            s.state = canvas().model().currentState();
+            s.state = model().currentState();
             s.canvas = canvas().isEnabled();
             s.explorer = m_pWindow->folderView()->isEnabled();
             s.preview = m_pWindow->canvasView()->isEnabled();
@@ -120,16 +120,16 @@ protected:
             EXPECT_EQ(s.date, row->date) << "state " << s.state;
             EXPECT_EQ(s.similarity, row->similarity) << "state " << s.state;
             EXPECT_EQ(s.waitCursor, row->waitCursor) << "state " << s.state;
-            if (s.state == tavelinWidget::DirsChanged) {
+            if (s.state == canvasModel::DirsChanged) {
                 EXPECT_EQ(s.checked, "Sort By Name");
             }
         }
     }
 
     // The states seen, without repeats of the same state in a row.
-    std::vector<int> states() const
+    std::vector<canvasModel::state> states() const
     {
-        std::vector<int> seen;
+        std::vector<canvasModel::state> seen;
         for (const guiSnapshot& s : m_snapshots)
             if (seen.empty() || seen.back() != s.state)
                 seen.push_back(s.state);
@@ -168,41 +168,41 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
     recordStates();
 
     clickInExplorer(photos);
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     EXPECT_TRUE(canvas().msgStart()->isVisible());
     EXPECT_EQ(selectedFolders(), QStringList{photos});
 
     // "Sort By Color" is the one enabled sort action now, and it loads.
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_EQ(canvas().model().images().size(), 30u);
+    EXPECT_EQ(model().images().size(), 30u);
     EXPECT_TRUE(action("Sort By Color")->isChecked());
     EXPECT_EQ(m_pWindow->statusView()->numDirs(), "1");
     EXPECT_EQ(m_pWindow->statusView()->numFiles(), "30");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    const std::vector<int> seen = states();
-    const std::vector<int> road = {tavelinWidget::ScanningDirs, tavelinWidget::DirsChanged, tavelinWidget::Loading,
-                                   tavelinWidget::Sorting, tavelinWidget::Idle};
+    const std::vector<canvasModel::state> seen = states();
+    const std::vector<canvasModel::state> road = {canvasModel::ScanningDirs, canvasModel::DirsChanged, canvasModel::Loading,
+                                   canvasModel::Sorting, canvasModel::Idle};
     auto at = seen.begin();
-    for (int s : road) {
+    for (canvasModel::state s : road) {
         at = std::find(at, seen.end(), s);
         ASSERT_NE(at, seen.end()) << "state " << s << " missing or out of order";
     }
-    EXPECT_EQ(seen.back(), tavelinWidget::Idle);
+    EXPECT_EQ(seen.back(), canvasModel::Idle);
     expectTable();
 
     // The sort actions switch the canvas's list; the canvas's answer checks the action.
     const struct {
         const char* action;
-        tavelinWidget::sortMode mode;
-    } modes[] = {{"Sort By Name", tavelinWidget::SortByName},
-                 {"Sort By Date", tavelinWidget::SortByDate},
-                 {"Sort By Size", tavelinWidget::SortBySize},
-                 {"Sort By Color", tavelinWidget::SortByColor}};
+        canvasModel::sortMode mode;
+    } modes[] = {{"Sort By Name", canvasModel::SortByName},
+                 {"Sort By Date", canvasModel::SortByDate},
+                 {"Sort By Size", canvasModel::SortBySize},
+                 {"Sort By Color", canvasModel::SortByColor}};
     for (const auto& m : modes) {
         action(m.action)->trigger();
-        EXPECT_EQ(canvas().model().currentSortMode(), m.mode) << m.action;
+        EXPECT_EQ(model().currentSortMode(), m.mode) << m.action;
         EXPECT_TRUE(action(m.action)->isChecked()) << m.action;
     }
 
@@ -217,15 +217,15 @@ TEST_F(mainWindowFlow, AFolderChosenInTheExplorerEndsAsASortedMapWithTheControls
 
     // A disk search waits for its folder with the explorer usable and the rest locked;
     // Escape changes nothing then, the prompt's Stop button ends the wait.
-    canvas().model().searchDisk(searchOptions());
-    ASSERT_EQ(canvas().model().currentState(), tavelinWidget::AwaitingSearchDir);
+    model().searchDisk(searchOptions());
+    ASSERT_EQ(model().currentState(), canvasModel::AwaitingSearchDir);
     QTest::keyClick(m_pWindow.get(), Qt::Key_Escape);
-    EXPECT_EQ(canvas().model().currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_EQ(model().currentState(), canvasModel::AwaitingSearchDir);
     ASSERT_EQ(canvas().msgWidget()->buttons().size(), 1);
     canvas().msgWidget()->buttons().first()->click();
-    EXPECT_EQ(canvas().model().currentState(), tavelinWidget::Idle);
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
     expectTable();
-    EXPECT_EQ(m_snapshots.back().state, tavelinWidget::Idle);
+    EXPECT_EQ(m_snapshots.back().state, canvasModel::Idle);
 }
 
 TEST_F(mainWindowFlow, ADiskSearchFromThePanelWaitsForItsFolderAndLocksTheControlsWhileItRuns)
@@ -233,32 +233,32 @@ TEST_F(mainWindowFlow, ADiskSearchFromThePanelWaitsForItsFolderAndLocksTheContro
     const QString photos = pictureFolder("photos", 12);
     openWindow();
     m_pWindow->selectDirs({photos});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     recordStates();
 
     // The search panel's request for the disk: the explorer is cleared for the choice.
     searchOptions options;
-    options.source = searchOptions::m_SourceDisk;
+    options.source = searchSource::Disk;
     m_pWindow->search(options);
-    ASSERT_TRUE(waitForState(tavelinWidget::AwaitingSearchDir));
+    ASSERT_TRUE(waitForState(canvasModel::AwaitingSearchDir));
     EXPECT_TRUE(selectedFolders().isEmpty());
     clickInExplorer(photos);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
+            return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet() &&
                    canvas().msgWidget()->buttons().size() == 2;
         },
         m_WaitMs));
     canvas().msgWidget()->buttons().first()->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
-                   !canvas().model().images().empty();
+            return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+                   !model().images().empty();
         },
         m_WaitMs));
-    EXPECT_EQ(canvas().model().images().size(), 12u);
-    const std::vector<int> seen = states();
-    EXPECT_NE(std::find(seen.begin(), seen.end(), int(tavelinWidget::Searching)), seen.end());
+    EXPECT_EQ(model().images().size(), 12u);
+    const std::vector<canvasModel::state> seen = states();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), canvasModel::Searching), seen.end());
     expectTable();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -274,11 +274,11 @@ TEST_F(mainWindowFlow, SelectDirsHandsSeveralFoldersToTheCanvasInOneChange)
     EXPECT_TRUE(m_snapshots.empty());
 
     m_pWindow->selectDirs({a, b});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     const auto scans = std::count_if(m_snapshots.begin(), m_snapshots.end(),
-                                     [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
+                                     [](const guiSnapshot& s) { return s.state == canvasModel::ScanningDirs; });
     EXPECT_EQ(scans, 1);
-    EXPECT_EQ(canvas().model().dirs().numFiles(), 7u);
+    EXPECT_EQ(model().folders().numFiles(), 7u);
     EXPECT_EQ(selectedFolders(), QStringList({a, b}));
 }
 
@@ -287,26 +287,26 @@ TEST_F(mainWindowFlow, NewEntriesBesideTheChosenFolderDoNotChangeTheCanvasFolder
     const QString photos = pictureFolder("photos", 40);
     openWindow();
     clickInExplorer(photos);
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     recordStates();
     action("Sort By Color")->trigger();
 
     // Folders made and removed beside the chosen one and beside its parent while it
     // loads: the model moves its rows and reports the selection again.
-    const QFileSystemModel& model = m_pWindow->fileSystemModel();
+    const QFileSystemModel& files = m_pWindow->fileSystemModel();
     const QString grandParent = QFileInfo(m_root.path()).path();
     for (const QString& parent : {m_root.path(), grandParent}) {
         for (const char* pattern : {"aaa-XXXXXX", "phot-XXXXXX", "zzz-XXXXXX"}) {
             auto entry = std::make_unique<QTemporaryDir>(parent + "/" + pattern);
             ASSERT_TRUE(entry->isValid());
-            EXPECT_TRUE(QTest::qWaitFor([&] { return model.index(entry->path()).isValid(); }, m_WaitMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return files.index(entry->path()).isValid(); }, m_WaitMs));
         }
     }
     ASSERT_TRUE(waitUntilSorted());
     const auto scans = std::count_if(m_snapshots.begin(), m_snapshots.end(),
-                                     [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
+                                     [](const guiSnapshot& s) { return s.state == canvasModel::ScanningDirs; });
     EXPECT_EQ(scans, 0);
-    EXPECT_EQ(canvas().model().images().size(), 40u);
+    EXPECT_EQ(model().images().size(), 40u);
     EXPECT_EQ(selectedFolders(), QStringList{photos});
 }
 
@@ -315,7 +315,7 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     const QString photos = pictureFolder("photos", 12);
     openWindow();
     m_pWindow->selectDirs({photos});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
 
@@ -353,7 +353,7 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
         qobject_cast<QDialog*>(w)->reject();
     });
     action("Sort Options")->trigger();
-    EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.5);
+    EXPECT_DOUBLE_EQ(model().dimFactor(), 1.5);
 
     action("Preview on Mouse Over")->trigger();
     action("Show File Names")->trigger();
@@ -373,11 +373,11 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     openWindow();
     recordStates();
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_EQ(canvas().model().images().size(), 12u);
+    EXPECT_EQ(model().images().size(), 12u);
     EXPECT_EQ(selectedFolders(), QStringList{photos});
     // Loaded at once: the folder-count screen never came.
     for (const guiSnapshot& s : m_snapshots)
-        EXPECT_NE(s.state, tavelinWidget::DirsChanged);
+        EXPECT_NE(s.state, canvasModel::DirsChanged);
     EXPECT_EQ(m_pWindow->size(), chosen);
     EXPECT_EQ(canvas().backgroundColor(), background);
     EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), background);
@@ -388,10 +388,10 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_TRUE(canvas().warningsDisabled());
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
     EXPECT_FALSE(action("Load Subdirectories")->isChecked());
-    EXPECT_EQ(canvas().model().worker().numInetResults(), 200u);
-    EXPECT_EQ(canvas().model().worker().numInetSimilarResults(), 600u);
-    EXPECT_EQ(canvas().model().worker().numSimilarShown(), 70u);
-    EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.5);
+    EXPECT_EQ(model().searchCounts().results, 200u);
+    EXPECT_EQ(model().searchCounts().similarResults, 600u);
+    EXPECT_EQ(model().searchCounts().similarShown, 70u);
+    EXPECT_DOUBLE_EQ(model().dimFactor(), 1.5);
 }
 
 TEST_F(mainWindowFlow, RestoringAFolderAndItsSubfolderRecursivelyExpandsOnlyTheOuterAncestors)
@@ -401,16 +401,16 @@ TEST_F(mainWindowFlow, RestoringAFolderAndItsSubfolderRecursivelyExpandsOnlyTheO
     writeSettingsFile(QString("[Tavelin]\nloadRecursive=true\nnumFolders=2\nfolder0=%1\nfolder1=%2\n")
                           .arg(outer, inner)
                           .toUtf8());
-    m_pWindow = std::make_unique<tavelinMainWindow>();
-    const QFileSystemModel& model = m_pWindow->fileSystemModel();
-    EXPECT_TRUE(m_pWindow->folderView()->isExpanded(model.index(QFileInfo(outer).path())));
-    EXPECT_FALSE(m_pWindow->folderView()->isExpanded(model.index(outer)));
+    m_pWindow = std::make_unique<tavelinMainWindow>(config());
+    const QFileSystemModel& files = m_pWindow->fileSystemModel();
+    EXPECT_TRUE(m_pWindow->folderView()->isExpanded(files.index(QFileInfo(outer).path())));
+    EXPECT_FALSE(m_pWindow->folderView()->isExpanded(files.index(outer)));
     EXPECT_TRUE(action("Load Subdirectories")->isChecked());
-    EXPECT_TRUE(canvas().model().recursiveLoadEnabled());
+    EXPECT_TRUE(model().recursiveLoadEnabled());
     m_pWindow->show();
 
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_EQ(canvas().model().images().size(), 9u);
+    EXPECT_EQ(model().images().size(), 9u);
     EXPECT_EQ(selectedFolders(), QStringList({outer, inner}));
 }
 
@@ -455,15 +455,15 @@ TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
         for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subdirectories",
                                    "Disable all warnings", "Show hidden files"})
             EXPECT_FALSE(action(option)->isChecked()) << c.what << ": " << option;
-        EXPECT_FALSE(canvas().model().recursiveLoadEnabled()) << c.what;
+        EXPECT_FALSE(model().recursiveLoadEnabled()) << c.what;
         EXPECT_FALSE(m_pWindow->fileSystemModel().filter() & QDir::Hidden) << c.what;
-        EXPECT_EQ(canvas().model().worker().numInetResults(), 150u) << c.what;
-        EXPECT_EQ(canvas().model().worker().numInetSimilarResults(), 450u) << c.what;
-        EXPECT_EQ(canvas().model().worker().numSimilarShown(), 50u) << c.what;
-        EXPECT_EQ(canvas().model().inetSearchService(), 0) << c.what;
-        EXPECT_DOUBLE_EQ(canvas().model().dimFactor(), 1.2) << c.what;
+        EXPECT_EQ(model().searchCounts().results, 150u) << c.what;
+        EXPECT_EQ(model().searchCounts().similarResults, 450u) << c.what;
+        EXPECT_EQ(model().searchCounts().similarShown, 50u) << c.what;
+        EXPECT_EQ(model().internetSource(), searchSource::Yahoo) << c.what;
+        EXPECT_DOUBLE_EQ(model().dimFactor(), 1.2) << c.what;
         EXPECT_TRUE(selectedFolders().isEmpty()) << c.what;
-        EXPECT_EQ(canvas().model().currentState(), tavelinWidget::Idle) << c.what;
+        EXPECT_EQ(model().currentState(), canvasModel::Idle) << c.what;
         // Closing writes sound values over the garbage.
         closeWindow();
         QSettings stored(settingsFile(), QSettings::NativeFormat);
@@ -513,9 +513,9 @@ TEST_F(mainWindowFlow, ClosingTheWindowInTheMiddleOfALoadStopsCleanly)
     const QString photos = pictureFolder("many", 400);
     openWindow();
     m_pWindow->selectDirs({photos});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     action("Sort By Color")->trigger();
-    ASSERT_TRUE(waitForState(tavelinWidget::Loading));
+    ASSERT_TRUE(waitForState(canvasModel::Loading));
     closeWindow();
     EXPECT_TRUE(QFileInfo::exists(settingsFile()));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -663,8 +663,8 @@ TEST_F(mainWindowFlow, OpenFolderChoosesWithTheDialogAndSelectsTheFolderInTheExp
     });
     open->trigger();
     EXPECT_EQ(selectedFolders(), QStringList{photos});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
-    EXPECT_EQ(canvas().model().dirs().numFiles(), 3u);
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
+    EXPECT_EQ(model().folders().numFiles(), 3u);
     TLTreeView* tree = m_pWindow->folderView();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -682,7 +682,7 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
     clickInExplorer(a);
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     TLTreeView* tree = m_pWindow->folderView();
     // The file-system model lists a folder in the background, in pieces under load: until b and c
     // are rows of the tree, Down from a would walk into a neighbour of the test's folder.
@@ -696,16 +696,16 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     recordStates();
     auto scans = [&] {
         return std::count_if(m_snapshots.begin(), m_snapshots.end(),
-                             [](const guiSnapshot& s) { return s.state == tavelinWidget::ScanningDirs; });
+                             [](const guiSnapshot& s) { return s.state == canvasModel::ScanningDirs; });
     };
-    auto canvasFolders = [&] { return QStringList(canvas().model().dirs().m_mapDirs.keys()); };
+    auto canvasFolders = [&] { return QStringList(model().folders().m_mapDirs.keys()); };
 
     // Two steps down: nothing is scanned on the way; once the selection rests, c is.
     QTest::keyClick(tree, Qt::Key_Down);
     QTest::keyClick(tree, Qt::Key_Down);
     EXPECT_EQ(scans(), 0);
     EXPECT_EQ(selectedFolders(), QStringList{c});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scans() == 1 && canvas().model().currentState() == tavelinWidget::DirsChanged; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scans() == 1 && model().currentState() == canvasModel::DirsChanged; },
                                 m_WaitMs));
     EXPECT_EQ(canvasFolders(), QStringList{c});
     EXPECT_EQ(QApplication::focusWidget(), tree);
@@ -714,7 +714,7 @@ TEST_F(mainWindowFlow, ArrowKeysWalkTheExplorerAndScanOnlyWhenTheSelectionRestsO
     QTest::keyClick(tree, Qt::Key_Up);
     QTest::keyClick(tree, Qt::Key_Return);
     EXPECT_EQ(scans(), 2);
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     EXPECT_EQ(canvasFolders(), QStringList{b});
     EXPECT_EQ(QApplication::focusWidget(), tree);
 
@@ -731,15 +731,15 @@ TEST_F(mainWindowFlow, OpeningWithoutAProgramToOpenTheFilesSaysSoOnce)
     const QString photos = pictureFolder("photos", 3);
     openWindow();
     m_pWindow->selectDirs({photos});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
     std::atomic<int> asked{0};
-    desktopServiceOpenUrlThread::setOpener([&asked](const QUrl&) {
+    canvas().setAddressOpener([&asked](const QUrl&) {
         ++asked;
         return false;
     });
-    canvas().model().selectAll();
+    model().selectAll();
     canvas().openSelected();
     QStringList boxes;
     // Every box that comes up (in its own event loop) is read, and closed once all three
@@ -758,7 +758,6 @@ TEST_F(mainWindowFlow, OpeningWithoutAProgramToOpenTheFilesSaysSoOnce)
     const bool three = QTest::qWaitFor([&] { return asked == 3 && !boxes.isEmpty(); }, m_WaitMs);
     QTest::qWait(100);
     closer.stop();
-    desktopServiceOpenUrlThread::setOpener({});
     ASSERT_TRUE(three);
     // The three failures come while the first box is up: one box.
     EXPECT_EQ(boxes.size(), 1);
@@ -772,41 +771,41 @@ TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
     const QString other = pictureFolder("other", 4);
     openWindow();
     m_pWindow->selectDirs({photos});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
 
     searchOptions options;
-    options.source = searchOptions::m_SourceDisk;
+    options.source = searchSource::Disk;
     m_pWindow->search(options);
     // The worker holds one pending folder change: the next one waits until it has
     // taken the removal of the browsed folder.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
-                   canvas().model().dirs().m_mapDirs.isEmpty();
+            return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet() &&
+                   model().folders().m_mapDirs.isEmpty();
         },
         m_WaitMs));
     clickInExplorer(other);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
+            return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet() &&
                    canvas().msgWidget()->buttons().size() == 2;
         },
         m_WaitMs));
     QString statusFolders;
-    QObject::connect(&canvas().model(), &canvasModel::setStatusWidget,
-                     [&](const QString& folders, const QString&) { statusFolders = folders; });
+    QObject::connect(&model(), &canvasModel::statusCounts,
+                     [&](int folders, int) { statusFolders = QString::number(folders); });
     canvas().msgWidget()->buttons().first()->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
-                   canvas().model().images().size() == 4;
+            return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+                   model().images().size() == 4;
         },
         m_WaitMs));
     // The explorer has let the searched folder go; the status still counts the folder
     // the results came from.
-    EXPECT_TRUE(canvas().model().dirs().m_mapDirs.isEmpty());
+    EXPECT_TRUE(model().folders().m_mapDirs.isEmpty());
     EXPECT_EQ(statusFolders, "1");
     closeWindow();
     {
@@ -818,10 +817,10 @@ TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
     // The next start browses it again; choosing a folder afterwards makes that one remembered.
     openWindow();
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_EQ(canvas().model().images().size(), 6u);
+    EXPECT_EQ(model().images().size(), 6u);
     EXPECT_EQ(selectedFolders(), QStringList{photos});
     clickInExplorer(other);
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
     closeWindow();
@@ -835,7 +834,7 @@ TEST_F(mainWindowFlow, DuplicateRowsTickNoSortOrderAndASortOrderLeavesThem)
     ASSERT_TRUE(QFile::copy(photos + "/pic001.png", photos + "/pic001 copy.png"));
     openWindow();
     m_pWindow->selectDirs({photos});
-    ASSERT_TRUE(waitForState(tavelinWidget::DirsChanged));
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
     const QStringList sortOrders{"Sort By Color", "Sort By Name", "Sort By Size", "Sort By Date", "Sort By Similarity"};
@@ -843,13 +842,13 @@ TEST_F(mainWindowFlow, DuplicateRowsTickNoSortOrderAndASortOrderLeavesThem)
     action("Find Duplicates")->trigger();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return canvas().model().currentSortMode() == tavelinWidget::Duplicates && canvas().model().worker().isQuiet();
+            return model().currentSortMode() == canvasModel::Duplicates && model().workerQuiet();
         },
         m_WaitMs));
     for (const QString& text : sortOrders)
         EXPECT_FALSE(action(text)->isChecked()) << text.toStdString();
 
     action("Sort By Name")->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas().model().currentSortMode() == tavelinWidget::SortByName; }, m_WaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model().currentSortMode() == canvasModel::SortByName; }, m_WaitMs));
     EXPECT_TRUE(action("Sort By Name")->isChecked());
 }

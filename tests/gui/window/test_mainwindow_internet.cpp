@@ -24,14 +24,14 @@ protected:
         settings.setValue("number of queries", 24);
     }
 
-    void searchFor(int source, const QString& keyword)
+    void searchFor(searchSource source, const QString& keyword)
     {
         TLSearchWidget* panel = m_pWindow->searchView();
         ASSERT_NE(panel, nullptr);
         auto* combo = panel->findChild<QComboBox*>("sourceCombo");
         QLineEdit* edit = panel->findChild<QLineEdit*>("keywordEdit");
         ASSERT_TRUE(combo && edit);
-        combo->setCurrentIndex(source);
+        combo->setCurrentIndex(int(source));
         edit->clear();
         QTest::keyClicks(edit, keyword);
         QTest::mouseClick(panel->findChild<QPushButton*>("searchBtn"), Qt::LeftButton);
@@ -39,7 +39,7 @@ protected:
 
     void clickFirstResult()
     {
-        const tavelinWidget::imageList shown = canvas().model().images();
+        const canvasModel::imageList shown = model().images();
         ASSERT_FALSE(shown.empty());
         const auto& p = shown.front();
         QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier,
@@ -56,10 +56,10 @@ TEST_F(mainWindowInternet, YahooAndFlickrResultsReachTheCanvasAndThePanels)
     pointServicesAt(server.base());
     openWindow();
 
-    searchFor(searchOptions::m_SourceYahoo, "red car");
+    searchFor(searchSource::Yahoo, "red car");
     ASSERT_TRUE(waitUntilSorted());
-    EXPECT_TRUE(canvas().model().inetResults());
-    EXPECT_EQ(canvas().model().images().size(), 24u);
+    EXPECT_TRUE(model().inetResults());
+    EXPECT_EQ(model().images().size(), 24u);
     EXPECT_TRUE(server.server.targets().front().contains("&query=red+car&"));
     EXPECT_TRUE(action("Sort By Name")->isEnabled());
     EXPECT_FALSE(action("Sort By Date")->isEnabled()) << "internet results have no dates";
@@ -70,12 +70,12 @@ TEST_F(mainWindowInternet, YahooAndFlickrResultsReachTheCanvasAndThePanels)
     EXPECT_TRUE(info->fileNameToolTip().startsWith("http://click.test/"));
     EXPECT_TRUE(m_pWindow->grab().save(m_root.filePath("window-yahoo.png")));
 
-    searchFor(searchOptions::m_SourceFlickr, "sea");
+    searchFor(searchSource::Flickr, "sea");
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() &&
-               canvas().model().inetSearchService() == 1 && canvas().model().currentSortMode() == tavelinWidget::SortByColor;
+        return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
+               model().internetSource() == searchSource::Flickr && model().currentSortMode() == canvasModel::SortByColor;
     }, m_WaitMs));
-    EXPECT_EQ(canvas().model().images().size(), 24u);
+    EXPECT_EQ(model().images().size(), 24u);
     EXPECT_FALSE(action("Sort By Name")->isEnabled()) << "Flickr results have no names to sort by";
     clickFirstResult();
     EXPECT_EQ(info->imageSize(), "unknown");

@@ -16,7 +16,7 @@ TEST_F(mainWindowTest, SamplesDroppedOnThePanelFindTheirLikesOnDisk)
     const QString dir = QDir(pictureFolder("photos", 24)).absolutePath();
     openWindow({dir});
     ASSERT_TRUE(waitUntilSorted());
-    canvas().model().setSearchOptions(QString(), 150, 450, 50);
+    model().setSearchCounts(inetSearchCounts::from(150, 450, 50));
     TLSearchWidget* panel = m_pWindow->searchView();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(m_pWindow->imageSearchDock()->widget(), panel);
@@ -29,7 +29,7 @@ TEST_F(mainWindowTest, SamplesDroppedOnThePanelFindTheirLikesOnDisk)
     emit canvas().startDrag();
     EXPECT_EQ(tabs->currentIndex(), 0);
 
-    const tavelinWidget::imageList byName = canvas().model().imagesByName();
+    const canvasModel::imageList byName = model().imagesByName();
     QStringList samples;
     for (const int i : {3, 11, 17}) {
         const auto* t = static_cast<const thumbnail*>(byName[i].get());
@@ -39,14 +39,14 @@ TEST_F(mainWindowTest, SamplesDroppedOnThePanelFindTheirLikesOnDisk)
     samples.sort();
 
     QTest::mouseClick(panel->findChild<QPushButton*>("searchBtn"), Qt::LeftButton);
-    EXPECT_EQ(canvas().model().currentState(), tavelinWidget::AwaitingSearchDir);
+    EXPECT_EQ(model().currentState(), canvasModel::AwaitingSearchDir);
     EXPECT_TRUE(selectedFolders().isEmpty()) << "the explorer waits for the search folder";
     EXPECT_FALSE(panel->isEnabled());
     EXPECT_EQ(canvas().msgWidget()->text(), "Please select a search folder from the explorer!");
 
     m_pWindow->selectDirs({dir});
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return canvas().model().currentState() == tavelinWidget::AwaitingSearchDir && canvas().model().worker().isQuiet() &&
+        return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet() &&
                canvas().msgWidget()->text().startsWith("Folder contains 24 images.");
     }, m_WaitMs));
     QPushButton* start = nullptr;
@@ -56,10 +56,10 @@ TEST_F(mainWindowTest, SamplesDroppedOnThePanelFindTheirLikesOnDisk)
     ASSERT_NE(start, nullptr);
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return canvas().model().currentState() == tavelinWidget::Idle && canvas().model().worker().isQuiet() && canvas().model().similarResults();
+        return model().currentState() == canvasModel::Idle && model().workerQuiet() && model().similarResults();
     }, m_WaitMs));
 
-    const tavelinWidget::imageList results = canvas().model().images();
+    const canvasModel::imageList results = model().images();
     ASSERT_EQ(results.size(), 24u);
     QStringList best;
     for (int i = 0; i < 3; ++i)

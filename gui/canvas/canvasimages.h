@@ -1,0 +1,77 @@
+#ifndef TAVELIN_CANVASIMAGES_H
+#define TAVELIN_CANVASIMAGES_H
+
+#include "core/tlmutex.h"
+#include "lmimage.h"
+#include "lmrefptr.h"
+#include "lmsearchtypes.h"
+
+#include <cstddef>
+#include <mutex>
+
+class thumbnail;
+
+// The canvas's image lists and the lock that guards them: the list of all images (in
+// load order; the map sorts it), the name, date and size orders made from it once a
+// load is done, and the rows of copies. The engine's sorter and searcher take the same
+// lock (mutex()) around their own walks.
+//
+// Thread rules: the worker appends to the list of all images (append, under the lock)
+// while a load runs; everything else happens on the model's thread. There the lists
+// are read without the lock while no job runs, and under it (locked(), snapshots)
+// while one does. Records are released under the lock too: their reference counters
+// are not atomic, and the searcher's results share them.
+class canvasImages {
+public:
+    using imageList = lumetra::refPtrArray<lumetra::controllerImage>;
+    enum class order { All, ByName, ByDate, BySize, Copies };
+
+    canvasImages() = default;
+    canvasImages(const canvasImages&) = delete;
+    canvasImages& operator=(const canvasImages&) = delete;
+
+    TLMutex& mutex() { return m_mutex; }
+
+    // --- any thread; each takes the lock ---
+    // Empties every list and makes room for n images in the four orders.
+    void reset(unsigned int n);
+    // Appends a record to the list of all images; the list's new length.
+    std::size_t append(lumetra::refPtr<lumetra::controllerImage>&& record);
+    std::size_t size();
+    bool empty() { return size() == 0; }
+    // A copy of a list. The copy's references count without atomics: take it while
+    // no job runs (tests, benchmarks, the command line at the end of a job).
+    imageList snapshot(order o);
+    // Runs f(*this) under the lock.
+    template <typename F>
+    decltype(auto) locked(F&& f)
+    {
+        std::lock_guard<TLMutex> guard(m_mutex);
+        return f(*this);
+    }
+
+    // --- the model's thread: while no job runs, or inside locked() ---
+    imageList& list(order o);
+    const imageList& list(order o) const;
+    imageList& all() { return m_all; }
+    const imageList& all() const { return m_all; }
+    // Makes the name, date and size orders from the list of all images (the orders a
+    // list of internet results has: sizes and names for Yahoo's, none for Flickr's).
+    void makeOrders(bool internet, bool yahoo);
+    // The list of all images becomes the records not moved or deleted, in name order,
+    // and the orders are made again from it.
+    void dropGone(bool internet, bool yahoo);
+
+private:
+    void clearLists(unsigned int reserve);
+
+    TLMutex m_mutex;
+    // All five guarded by m_mutex (see the thread rules above).
+    imageList m_all;
+    imageList m_byName;
+    imageList m_byDate;
+    imageList m_bySize;
+    imageList m_copies;
+};
+
+#endif
