@@ -121,6 +121,7 @@ void fullImageView::showEntry(int index)
         armSlideTimer();
     announce();
     update();
+    emit currentChanged(index);
 }
 
 void fullImageView::pictureRead()

@@ -127,6 +127,8 @@ public slots:
 signals:
     // The view was closed on the entry at index.
     void closed(int index);
+    // Another entry is on show (keys, the wheel or the slide show walked on).
+    void currentChanged(int index);
     // The current file has been read (or found unreadable).
     void pictureLoaded(int index);
     // The slide show started, paused, resumed or stopped.

@@ -119,10 +119,10 @@ void TLInfoWidget::openMap()
         return;
     // The desktop service may take its time; it never holds up the GUI thread. A
     // desktop without a handler for geo: addresses gets the web map instead.
-    auto* thread = new desktopServiceOpenUrlThread(m_mapUrl);
+    auto* thread = new desktopServiceOpenUrlThread(m_mapUrl, m_open);
     const QUrl web = m_webMapUrl;
-    connect(thread, &desktopServiceOpenUrlThread::openFailed, this, [web] {
-        auto* fallback = new desktopServiceOpenUrlThread(web);
+    connect(thread, &desktopServiceOpenUrlThread::openFailed, this, [web, open = m_open] {
+        auto* fallback = new desktopServiceOpenUrlThread(web, open);
         fallback->start();
     });
     thread->start();

@@ -1,6 +1,7 @@
 #ifndef TAVELIN_TLINFOWIDGET_H
 #define TAVELIN_TLINFOWIDGET_H
 
+#include "internet/desktopserviceopenurlthread.h"
 #include "panels/imageinfo.h"
 
 #include <QFrame>
@@ -38,6 +39,9 @@ public:
     bool isMetadataRowShown(const QString& row) const;
     // The address the map button opens first; empty while no position is shown.
     QUrl mapUrl() const { return m_mapUrl; }
+    // What hands the map address to the desktop (tests pass their own); empty: the
+    // desktop service.
+    void setUrlOpener(desktopServiceOpenUrlThread::opener open) { m_open = std::move(open); }
     QPushButton* mapButton() const { return m_pMapButton; }
 
 public slots:
@@ -64,6 +68,7 @@ private:
     TLValueLabel* m_pPosition = nullptr;
     QPushButton* m_pMapButton = nullptr;
     QUrl m_mapUrl;
+    desktopServiceOpenUrlThread::opener m_open;
     QUrl m_webMapUrl;
 };
 

@@ -286,7 +286,7 @@ TEST(InfoPanel, ShowsThePhotographsRecordAndOpensItsPosition)
     const QStringList rows = {"taken", "camera", "lens", "exposure", "fnumber", "iso", "focal", "position"};
 
     panels.preview.setImageFileInfo(QFileInfo(camera));
-    const TLInfoWidget& info = panels.info;
+    TLInfoWidget& info = panels.info;
     EXPECT_EQ(info.imageSize(), "90 x 60 pixels");
     const QMap<QString, QString> expected = {
         {"taken", QLocale().toString(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)), QLocale::ShortFormat)},
@@ -307,7 +307,7 @@ TEST(InfoPanel, ShowsThePhotographsRecordAndOpensItsPosition)
     // The first opener has no program for geo: addresses; the web map follows.
     QMutex mutex;
     QList<QUrl> asked;
-    desktopServiceOpenUrlThread::setOpener([&](const QUrl& url) {
+    info.setUrlOpener([&](const QUrl& url) {
         const QMutexLocker lock(&mutex);
         asked << url;
         return url.scheme() == "https";
@@ -318,7 +318,7 @@ TEST(InfoPanel, ShowsThePhotographsRecordAndOpensItsPosition)
         return asked.size() == 2;
     }, 5000);
     QTest::qWait(50);
-    desktopServiceOpenUrlThread::setOpener({});
+    info.setUrlOpener({});
     ASSERT_TRUE(both);
     EXPECT_EQ(asked.at(0).scheme(), "geo");
     EXPECT_EQ(asked.at(1), photoMetadataReader::webMapUrl(48.5, -2.25));
