@@ -3,9 +3,9 @@
 #include "canvas/canvasmodel.h"
 #include "core/threadhandoff.h"
 #include "internet/internetload.h"
+#include "thumbs/loadfailurepicture.h"
 #include "thumbs/thumbnailloader.h"
 
-#include <QPainter>
 
 #include <mutex>
 #include <utility>
@@ -24,30 +24,11 @@ QString& overridePath()
     return path;
 }
 
-// Stands in for files that no decoder can read when the resource is missing: a grey
-// square with a dark cross.
-QImage drawnFailureImage()
-{
-    constexpr int side = 128;
-    QImage picture(side, side, QImage::Format_RGB32);
-    picture.fill(qRgb(160, 160, 160));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(90, 90, 90), 10));
-    painter.drawLine(24, 24, side - 24, side - 24);
-    painter.drawLine(side - 24, 24, 24, side - 24);
-    return picture;
-}
-
 } // namespace
 
 tavelinWorker::tavelinWorker(QObject* parent) : QThread(parent)
 {
-    m_loadFailureImage = QImage(":/loadFailureImage");
-    if (m_loadFailureImage.isNull())
-        m_loadFailureImage = drawnFailureImage();
-    else if (m_loadFailureImage.depth() != 32)
-        m_loadFailureImage = m_loadFailureImage.convertToFormat(QImage::Format_ARGB32);
+    m_loadFailureImage = loadFailurePicture();
 }
 
 tavelinWorker::~tavelinWorker()
@@ -81,7 +62,7 @@ void tavelinWorker::init(canvasModel* model)
     m_pLoader->setPlaceholder(m_loadFailureImage);
     // One core stays with the GUI thread, which paints the arriving images.
     m_pLoader->setThreadCount(qMax(1, QThread::idealThreadCount() - 1));
-    m_pLoader->setThumbnailSize(model ? model->thumbSize() : folderLoader::m_ThumbnailSize);
+    m_pLoader->setThumbnailSize(model ? model->thumbSize() : defaults::thumbnailSize);
     if (model)
         model->searcher().registerSearchAdvancedCallback(&tavelinWorker::repaintRequestedStaticCB, this, 1, true);
 }

@@ -1,6 +1,7 @@
 #ifndef TAVELIN_URLTHUMBLOADDISPATCHER_H
 #define TAVELIN_URLTHUMBLOADDISPATCHER_H
 
+#include "core/defaults.h"
 #include "internet/synchttp.h"
 #include "lmrefptr.h"
 #include "thumbs/flickrimgsearchresult.h"
@@ -80,7 +81,7 @@ private:
     QQueue<yahooImgSearchV1Result>* m_pYahooResults = nullptr;
     QQueue<flickrImgSearchResult>* m_pFlickrResults = nullptr;
     unsigned int m_uNumLoaders = 2;
-    unsigned int m_uThumbSize = 128;
+    unsigned int m_uThumbSize = defaults::thumbnailSize;
     unsigned int m_uTimeoutMs = m_TimeoutMs;
     bool m_bRanked = false;
     SyncHTTP::abortCheck m_AbortCheck;

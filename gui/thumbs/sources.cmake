@@ -2,6 +2,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     flickrimgsearchresult.cpp
     heifloader.cpp
     largepicturecache.cpp
+    loadfailurepicture.cpp
     rawloader.cpp
     thumbnail.cpp
     thumbnailcalculator.cpp

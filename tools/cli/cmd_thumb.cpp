@@ -1,5 +1,6 @@
 #include "clicommand.h"
 
+#include "core/defaults.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QFileInfo>
@@ -11,7 +12,7 @@ namespace {
 
 int runThumb(const QStringList& args)
 {
-    unsigned int size = thumbnailLoader::m_uDefaultSize;
+    unsigned int size = defaults::thumbnailSize;
     QStringList paths;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
