@@ -43,8 +43,6 @@ public:
     bool failed() const { return m_bFailed; }
     bool aborted() const { return m_bAborted; }
     QString errorText() const { return m_strError; }
-    // Page requests of the last run.
-    unsigned int pagesRequested() const { return m_uPagesRequested; }
 
 protected:
     void run() override;

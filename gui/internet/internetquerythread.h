@@ -41,7 +41,6 @@ public:
 
     // 1-based position of the first result of the page.
     void setStartResult(unsigned int start) { m_uStart = start; }
-    unsigned int startResult() const { return m_uStart; }
     void setPerPage(unsigned int perPage) { m_uPerPage = perPage; }
     void setTimeout(int ms) { m_iTimeoutMs = ms; }
     // Escape ends a page that is still loading.
