@@ -7,7 +7,6 @@
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
-#include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
 #include <QDrag>
