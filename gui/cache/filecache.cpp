@@ -1,5 +1,7 @@
 #include "cache/filecache.h"
 
+#include "cache/cachefolderlock.h"
+
 #include "core/logcategories.h"
 
 #include <QCoreApplication>
@@ -153,7 +155,13 @@ bool fileCache::commitEntry(const QString& key, std::uint32_t number)
 bool fileCache::createEntry(const QString& key, QString* out)
 {
     std::uint32_t n = 0;
-    if (!m_bInit || !out || !createEntryFile(&n))
+    if (!m_bInit || !out)
+        return false;
+    // Without the lock (a stuck clean-up) the file may be reclaimed before it is
+    // entered; commitEntry then refuses it.
+    cacheFolderLock writing(m_strPath);
+    writing.lockShared(m_LockTimeoutMs);
+    if (!createEntryFile(&n))
         return false;
     if (!commitEntry(key, n)) {
         QFile::remove(m_strPath + fileName(n));
@@ -183,11 +191,16 @@ bool fileCache::remove(const QString& key)
     return true;
 }
 
-void fileCache::deleteCacheFiles()
+QRegularExpression fileCache::entryPattern() const
 {
     // Only names this cache writes: the folder may have been chosen by the user and
     // hold files of theirs, also ones that start like ours.
-    const QRegularExpression entry("^cs[0-9a-f]{8}" + QRegularExpression::escape(m_strSuffix) + "$");
+    return QRegularExpression("^cs[0-9a-f]{8}" + QRegularExpression::escape(m_strSuffix) + "$");
+}
+
+void fileCache::deleteCacheFiles()
+{
+    const QRegularExpression entry = entryPattern();
     const QStringList names = m_dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         if (name == m_strMasterFile || entry.match(name).hasMatch())
@@ -292,11 +305,14 @@ void fileCache::loadCache()
     m_index.clear();
     switch (readIndex(&m_index)) {
     case indexState::Missing:
-        // Nothing to clean: an empty folder may be filling from another process now.
+        // An empty folder may be filling from another process now: only what no
+        // running writer can own goes.
         m_index.clear();
+        reclaimOrphans();
         break;
     case indexState::Ok:
         validateCache();
+        reclaimOrphans();
         break;
     case indexState::Broken:
         // Looked at again under the lock: another process may have replaced it.
@@ -318,9 +334,45 @@ void fileCache::loadCache()
 
 void fileCache::validateCache()
 {
-    // Files that no entry names are left alone: they may be another process's entry
-    // being written.
     dropMissingEntries();
+}
+
+QStringList fileCache::unnamedEntryFiles() const
+{
+    QSet<QString> named;
+    for (const masterCacheItem& item : std::as_const(m_index))
+        named.insert(fileName(item.number));
+    const QRegularExpression entry = entryPattern();
+    QStringList unnamed;
+    for (const QString& name : m_dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.match(name).hasMatch() && !named.contains(name))
+            unnamed.append(name);
+    }
+    return unnamed;
+}
+
+void fileCache::reclaimOrphans()
+{
+    // Most loads find nothing to reclaim and leave the index as it is.
+    if (unnamedEntryFiles().isEmpty() && !QFileInfo::exists(newIndexFileName()))
+        return;
+    transact([this](indexState) {
+        // Under the index lock nobody enters a file meanwhile; with the folder lock
+        // exclusive nobody holds an unnamed one.
+        cacheFolderLock folder(m_strPath);
+        const bool noWriter = folder.tryLockExclusive();
+        const QDateTime writtenBefore = QDateTime::currentDateTime().addSecs(-m_OrphanAgeSecs);
+        int reclaimed = 0;
+        for (const QString& name : unnamedEntryFiles()) {
+            if ((noWriter || QFileInfo(m_dir, name).lastModified() < writtenBefore) && m_dir.remove(name))
+                ++reclaimed;
+        }
+        // Only a change under the index lock writes it, and this one holds the lock.
+        QFile::remove(newIndexFileName());
+        if (reclaimed > 0)
+            qCInfo(lcCache).noquote() << "reclaimed" << reclaimed << "tables that no entry of" << m_strPath
+                                      << "names, left by writers that ended early";
+    });
 }
 
 void fileCache::free()

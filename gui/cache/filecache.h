@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 
@@ -38,6 +39,11 @@ QDataStream& operator>>(QDataStream& stream, masterCacheItem& item);
 // written to a temporary file renamed over the index, so that no writer drops
 // another's entries and a reader always finds a whole index. A lock left behind by a
 // killed process is taken over.
+//
+// A writer killed between writing an entry file and entering it leaves a file that no
+// entry names. Each load reclaims such files: all of them when it gets the folder lock
+// (cacheFolderLock) exclusively, which every writer holds shared while it has an
+// unnamed file, and otherwise those older than any running writer's could be.
 class fileCache {
 public:
     static constexpr int m_Capacity = 254;  // entries before an eviction
@@ -46,6 +52,10 @@ public:
     static constexpr int m_LockTimeoutMs = 10000;
     // Fresh numbers drawn before a write gives up (a draw hits a used one rarely).
     static constexpr int m_MaxDraws = 64;
+    // The age after which an entry file that no entry names cannot be a running
+    // writer's: a writer keeps writing its file and then waits at most
+    // m_LockTimeoutMs for the index; this leaves room for slow disks and clocks.
+    static constexpr int m_OrphanAgeSecs = 600;
 
     fileCache() = default;
     virtual ~fileCache() = default;
@@ -89,7 +99,9 @@ protected:
     bool createEntryFile(std::uint32_t* number);
     // Enters key -> number into the index on disk; the key's previous file is deleted.
     // False when the entry could not be entered (its file then is the caller's).
-    bool commitEntry(const QString& key, std::uint32_t number);
+    // Called with the folder lock held shared since the file was created. Virtual so
+    // that a test can end a writer between its table and the index.
+    virtual bool commitEntry(const QString& key, std::uint32_t number);
     // Runs change on the index as it is on disk, under the lock, and writes the result.
     bool transact(const std::function<void(indexState)>& change);
     bool numberOf(const QString& key, std::uint32_t* number);
@@ -106,9 +118,13 @@ private:
     indexState readIndex(QHash<QString, masterCacheItem>* index) const;
     bool writeIndex();
     void dropMissingEntries();
+    // Deletes the entry files that no entry names and no running writer can own.
+    void reclaimOrphans();
+    QStringList unnamedEntryFiles() const;
     void deleteCacheFiles();
     QString lockFileName() const { return m_strPath + m_strMasterFile + ".lock"; }
     QString newIndexFileName() const { return m_strPath + m_strMasterFile + ".new"; }
+    QRegularExpression entryPattern() const;
 };
 
 #endif

@@ -1,4 +1,5 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
+    cachefolderlock.cpp
     filecache.cpp
     tavelincache.cpp
     tavelinitems.cpp

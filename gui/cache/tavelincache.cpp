@@ -1,5 +1,7 @@
 #include "cache/tavelincache.h"
 
+#include "cache/cachefolderlock.h"
+
 #include "cache/tavelinitems.h"
 #include "cache/tavelinresult.h"
 #include "core/logcategories.h"
@@ -28,6 +30,11 @@ void tavelinCache<T>::insert(const QString& key, const T& object)
         return;
     // A fresh file for every write: the index names it only once it is complete, and
     // a process reading the key's previous file meanwhile still finds that whole.
+    // Held until the index names the file or the file is gone, so that another
+    // process's load does not take it for a killed writer's (without the lock, a stuck
+    // clean-up, the file may go before it is entered, and commitEntry refuses it).
+    cacheFolderLock writing(m_strPath);
+    writing.lockShared(m_LockTimeoutMs);
     std::uint32_t n = 0;
     if (!createEntryFile(&n))
         return;

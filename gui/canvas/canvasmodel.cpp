@@ -527,10 +527,13 @@ void canvasModel::escPressed()
 
 // --- worker slots -------------------------------------------------------------------
 
-void canvasModel::jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText)
+void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report)
 {
     // The other end of the worker's report (tavelinWorker::report).
     handoffAcquire(&m_worker);
+    const tavelinWorker::job job = report.get().kind;
+    const tavelinWorker::outcome outcome = report.get().result;
+    const QString& errorText = report.get().errorText;
     using j = tavelinWorker::job;
     const bool aborted = outcome == tavelinWorker::outcome::Aborted;
     if (outcome == tavelinWorker::outcome::Failed) {

@@ -223,7 +223,7 @@ public slots:
     void resort();
 
     // From the worker.
-    void jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText);
+    void jobFinished(const handedOver<tavelinWorker::jobReport>& report);
     void loadingStarted();
     void loadingThumbsDBStarted();
     void loadingThumbsDBCompleted();

@@ -185,9 +185,10 @@ void tavelinWidget::deleteSelected()
     emit startWorking();
     fileOperations operations;
     // Deleting for good is always asked, warnings or not: the trash cannot undo it.
-    const fileOpResult r = operations.deleteRecords(selected, [this](int refused) {
+    // The question names the trash's reason for each file; its default (No) keeps them.
+    const fileOpResult r = operations.deleteRecords(selected, [this](const QList<fileTransfer>& refused) {
         emit stoppedWorking();
-        const bool yes = showMessage(this, fileOperations::confirmPermanentDeletion(unsigned(refused))) == QMessageBox::Yes;
+        const bool yes = showMessage(this, fileOperations::confirmPermanentDeletion(refused)) == QMessageBox::Yes;
         emit startWorking();
         return yes;
     });

@@ -416,10 +416,10 @@ void tavelinWorker::report(job j)
         const QString error = m_strNetError;
         m_bNetError = false;
         m_strNetError = QString();
-        emit jobFinished(j, outcome::Failed, error);
+        emit jobFinished(handedOver(jobReport{j, outcome::Failed, error}));
         return;
     }
-    emit jobFinished(j, aborted ? outcome::Aborted : outcome::Completed, QString());
+    emit jobFinished(handedOver(jobReport{j, aborted ? outcome::Aborted : outcome::Completed, QString()}));
 }
 
 void tavelinWorker::_sort()
@@ -602,6 +602,7 @@ void tavelinWorker::_load_from_net()
     request.ranked = similar;
     request.thumbSize = m_pModel->thumbSize();
     request.endpoints = internetEndpoints::fromSettings();
+    request.deadlineMs = internetLoad::deadlineMsFromSettings();
     const QString base = endpointBase();
     if (!base.isEmpty())
         request.endpoints.redirectAllTo(base);

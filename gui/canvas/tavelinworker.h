@@ -3,6 +3,7 @@
 
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
+#include "core/threadhandoff.h"
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
 #include "lmabortflag.h"
@@ -36,7 +37,7 @@ class canvasModel;
 //   running job silently and waited on its idle condition.
 // - Every signal reaches the model through a queued connection; none is emitted
 //   while the canvas lock or the worker mutex is held. The end of every job is one
-//   signal, jobFinished(job, outcome, error text).
+//   signal, jobFinished(report: job, outcome, error text).
 // - The folder load runs through folderLoader, the code tavelin-cli runs: decoding on
 //   a pool, delivery in list order on this thread. The canvas lock is taken only for
 //   single list operations, never while a file is decoded, never together with the
@@ -62,6 +63,12 @@ public:
     // error text says why).
     enum class outcome { Completed, Aborted, Failed };
     Q_ENUM(outcome)
+    // The end of a job as jobFinished reports it.
+    struct jobReport {
+        job kind = job::JobNone;
+        outcome result = outcome::Completed;
+        QString errorText; // why an internet search failed
+    };
 
     // The cache folder's name next to the program (or in the per-user cache location).
     static constexpr const char* m_CacheFolderName = "thumbscache";
@@ -141,8 +148,9 @@ public:
     void setSearchFilter(const fileFilter& filter, const QString& namePattern);
 
 signals:
-    // The end of a job (not after a silent abort).
-    void jobFinished(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText);
+    // The end of a job (not after a silent abort). The report crosses to the receiving
+    // thread in a copy Qt makes, marked for the thread sanitizer by handedOver.
+    void jobFinished(const handedOver<tavelinWorker::jobReport>& report);
     // Progress within a job.
     void repaintWidget();
     void updateStatusBar();

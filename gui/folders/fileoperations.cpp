@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,7 +139,86 @@ fileTransfer failedAs(fileTransfer t, const char* operation, fileOpFailure failu
     return t;
 }
 
+fileTransfer danglingLink(const fileTransfer& t, const char* operation, const QFileInfo& link)
+{
+    return failedAs(t, operation, fileOpFailure::DanglingLink,
+                    "a link to " + link.symLinkTarget() + ", which is not there");
+}
+
+QByteArray realFolder(const QByteArray& path)
+{
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return QByteArray();
+    const QByteArray folder(resolved);
+    std::free(resolved);
+    return folder;
+}
+
+// Removes the link at path if it is still the one whose status is `link`. It is first
+// renamed to a name of its own in its folder, so that a file that took its name
+// meanwhile is put back instead of removed. 0 when it is gone, else the system's error,
+// or -1 when another entry had taken its name.
+int removeLink(const QByteArray& path, const struct stat& link)
+{
+    const int slash = path.lastIndexOf('/');
+    const QByteArray aside = path.left(slash + 1) + ".tavelin-link-" + QByteArray::number(::getpid()) + '-' +
+                             QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    if (!fileOperations::renameNoReplace(QFile::decodeName(path), QFile::decodeName(aside)))
+        return errno;
+    struct stat moved {};
+    if (::lstat(aside.constData(), &moved) == 0 && S_ISLNK(moved.st_mode) && moved.st_dev == link.st_dev &&
+        moved.st_ino == link.st_ino)
+        return ::unlink(aside.constData()) == 0 ? 0 : errno;
+    if (!fileOperations::renameNoReplace(QFile::decodeName(aside), QFile::decodeName(path)))
+        qCWarning(lcFiles).noquote() << "a file that took the name" << QFile::decodeName(path) << "meanwhile is now"
+                                     << QFile::decodeName(aside);
+    return -1;
+}
+
 } // namespace
+
+bool fileOperations::movedLinkText(const QByteArray& linkPath, const QByteArray& text, const QString& destinationDir,
+                                   QByteArray& out)
+{
+    if (text.startsWith('/')) {
+        out = text;
+        return true;
+    }
+    const int slash = linkPath.lastIndexOf('/');
+    const QByteArray linkFolder = slash > 0 ? linkPath.left(slash) : QByteArray("/");
+    const int textSlash = text.lastIndexOf('/');
+    const QByteArray last = text.mid(textSlash + 1);
+    // The folder the text leads to, resolved as the system resolves it from the link's
+    // folder; a text ending in "." or ".." is resolved whole.
+    QByteArray pointed;
+    if (last.isEmpty() || last == "." || last == "..") {
+        pointed = realFolder(linkFolder + '/' + text);
+    } else {
+        const QByteArray folder = realFolder(textSlash < 0 ? linkFolder : linkFolder + '/' + text.left(textSlash));
+        if (!folder.isEmpty())
+            pointed = (folder.endsWith('/') ? folder : folder + '/') + last;
+    }
+    const QByteArray destination = realFolder(QFile::encodeName(destinationDir));
+    if (pointed.isEmpty() || destination.isEmpty())
+        return false;
+    const QList<QByteArray> from = destination.split('/').mid(1);
+    const QList<QByteArray> to = pointed.split('/').mid(1);
+    qsizetype common = 0;
+    while (common < from.size() && common < to.size() && !from[common].isEmpty() && from[common] == to[common])
+        ++common;
+    if (common == 0) {
+        out = pointed;
+        return true;
+    }
+    QList<QByteArray> steps;
+    for (qsizetype i = common; i < from.size(); ++i)
+        if (!from[i].isEmpty())
+            steps.append("..");
+    steps += to.mid(common);
+    out = steps.isEmpty() ? QByteArray(".") : steps.join('/');
+    return true;
+}
 
 QString fileOperations::copyFile(const QString& source, const QString& destinationDir)
 {
@@ -157,7 +239,7 @@ fileTransfer fileOperations::copyTo(const QString& source, const QString& destin
         return failedAs(t, copying, fileOpFailure::Cancelled, QString());
     const QFileInfo info(source);
     if (!info.exists())
-        return failedAs(t, copying, fileOpFailure::SourceGone, "no such file");
+        return info.isSymLink() ? danglingLink(t, copying, info) : failedAs(t, copying, fileOpFailure::SourceGone, "no such file");
     if (!info.isFile())
         return failedAs(t, copying, fileOpFailure::Other, tr("not a file"));
     QString name;
@@ -258,6 +340,19 @@ bool fileOperations::moveToTrash(const QString& path)
     return desktopTrash::moveToTrash(path);
 }
 
+fileTransfer fileOperations::trashFile(const QString& path)
+{
+    fileTransfer t;
+    t.source = path;
+    QString refusal;
+    if (!desktopTrash::moveToTrash(path, &t.target, &refusal)) {
+        t.target.clear();
+        t.failure = fileOpFailure::Other;
+        t.systemError = refusal;
+    }
+    return t;
+}
+
 fileTransfer fileOperations::moveTo(const QString& source, const QString& destinationDir)
 {
     fileTransfer t;
@@ -266,18 +361,58 @@ fileTransfer fileOperations::moveTo(const QString& source, const QString& destin
     if (cancelled())
         return failedAs(t, moving, fileOpFailure::Cancelled, QString());
     const QFileInfo info(source);
-    if (!info.exists())
+    const QByteArray path = QFile::encodeName(info.absoluteFilePath());
+    struct stat entry {};
+    if (::lstat(path.constData(), &entry) != 0)
         return failedAs(t, moving, fileOpFailure::SourceGone, "no such file");
+    if (!info.exists())
+        return danglingLink(t, moving, info);
     QString name;
     if (!uniqueFileName(name, info, QDir(destinationDir)))
         return failedAs(t, moving, fileOpFailure::NameTaken, "every free name in " + destinationDir + " is taken");
     const QString target = QDir(destinationDir).filePath(name);
+    QByteArray text;
+    QByteArray newText;
+    if (S_ISLNK(entry.st_mode)) {
+        text.resize(PATH_MAX);
+        const ssize_t n = ::readlink(path.constData(), text.data(), std::size_t(text.size()));
+        if (n < 0 || n >= PATH_MAX)
+            return failedWith(t, moving, n < 0 ? errno : ENAMETOOLONG, source);
+        text.truncate(n);
+        if (!movedLinkText(path, text, destinationDir, newText))
+            return failedWith(t, moving, errno, tr("the link's target cannot be resolved"));
+        // A link is moved, not copied: as for a file, only within its file system.
+        struct stat destination {};
+        if (::stat(QFile::encodeName(destinationDir).constData(), &destination) != 0)
+            return failedWith(t, moving, errno, destinationDir);
+        if (destination.st_dev != entry.st_dev)
+            return failedWith(t, moving, EXDEV, target);
+    }
     if (m_beforeTransfer)
         m_beforeTransfer(target);
-    if (!renameNoReplace(info.absoluteFilePath(), target))
+    if (newText == text) {
+        // A file, or a link that names its file the same from anywhere.
+        if (!renameNoReplace(info.absoluteFilePath(), target))
+            return failedWith(t, moving, errno, target);
+        t.target = target;
+        return t;
+    }
+    // The new link first (never over a name taken meanwhile), then the old one goes.
+    const QByteArray made = QFile::encodeName(target);
+    if (::symlink(newText.constData(), made.constData()) != 0)
         return failedWith(t, moving, errno, target);
-    t.target = target;
-    return t;
+    struct stat created {};
+    const bool madeKnown = ::lstat(made.constData(), &created) == 0;
+    const int error = removeLink(path, entry);
+    if (error == 0) {
+        t.target = target;
+        return t;
+    }
+    if (!madeKnown || removeLink(made, created) != 0)
+        qCWarning(lcFiles).noquote() << "the new link" << target << "could not be removed again";
+    if (error < 0)
+        return failedAs(t, moving, fileOpFailure::Other, source + ": " + tr("another file took the link's name meanwhile"));
+    return failedWith(t, moving, error, source);
 }
 
 void fileOperations::markGone(thumbnail* record, fileOpResult& result)
@@ -340,26 +475,31 @@ fileOpResult fileOperations::moveRecords(const QList<thumbnail*>& records, const
 }
 
 fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
-                                           const std::function<bool(int refused)>& askPermanent)
+                                           const std::function<bool(const QList<fileTransfer>& refused)>& askPermanent)
 {
     fileOpResult result;
     QList<thumbnail*> refused;
+    QList<fileTransfer> reasons;
     for (thumbnail* record : records) {
-        QFile file(record->m_FileInfo.absoluteFilePath());
-        if (!file.exists()) {
-            logFailure("deleting", file.fileName(), "no such file");
+        const QString path = record->m_FileInfo.absoluteFilePath();
+        if (!QFile::exists(path)) {
+            logFailure("deleting", path, "no such file");
             ++result.failed;
-        } else if (moveToTrash(file.fileName())) {
+            continue;
+        }
+        const fileTransfer t = trashFile(path);
+        if (t.failure == fileOpFailure::None) {
             markGone(record, result);
         } else {
             refused.append(record);
+            reasons.append(t);
         }
     }
     if (refused.isEmpty())
         return result;
-    if (!askPermanent || !askPermanent(int(refused.size()))) {
-        for (const thumbnail* record : std::as_const(refused))
-            logFailure("deleting", record->m_FileInfo.absoluteFilePath(), "the trash does not take it, and it was kept");
+    if (!askPermanent || !askPermanent(reasons)) {
+        for (const fileTransfer& t : std::as_const(reasons))
+            logFailure("deleting", t.source, "the trash does not take it (" + t.systemError + "), and it was kept");
         result.failed += unsigned(refused.size());
         return result;
     }
@@ -393,6 +533,7 @@ QString fileOperations::reasonLines(const fileOpResult& r)
         case fileOpFailure::DiskFull: why = tr("the disk is full"); break;
         case fileOpFailure::NameTaken: why = tr("the name is taken in the destination"); break;
         case fileOpFailure::SourceGone: why = tr("the file is no longer there"); break;
+        case fileOpFailure::DanglingLink: why = tr("the file is a link to a file that is not there"); break;
         default: why = r.otherErrors.join(QStringLiteral("; ")); break;
         }
         lines += QStringLiteral("\n") + files(it.value()) + QStringLiteral(": ") + why;
@@ -426,12 +567,19 @@ fileOpMessage fileOperations::confirmDeletion()
             tr("Do you really want to delete the selected files?\nNote: The files will be moved to the trash...")};
 }
 
-fileOpMessage fileOperations::confirmPermanentDeletion(unsigned int n)
+fileOpMessage fileOperations::confirmPermanentDeletion(const QList<fileTransfer>& refused)
 {
-    return {fileOpMessage::Question, tr("Confirm Deletion"),
-            tr("%1 files cannot be moved to the trash. Do you really want to delete them?\n"
-               "Note: The files will not be moved to the recycle bin...")
-                .arg(n)};
+    const qsizetype n = refused.size();
+    QString text = (n == 1 ? tr("1 file cannot be moved to the trash:")
+                           : tr("%1 files cannot be moved to the trash:").arg(n)) +
+                   QStringLiteral("\n");
+    for (qsizetype i = 0; i < n && i < m_MaxListed; ++i)
+        text += QStringLiteral("\n") + refused[i].source + QStringLiteral(": ") + refused[i].systemError;
+    if (n > m_MaxListed)
+        text += QStringLiteral("\n") + tr("... and %1 more (the log names each)").arg(n - m_MaxListed);
+    text += QStringLiteral("\n\n") + tr("Do you really want to delete them for good?\n"
+                                          "Note: The files will not be moved to the recycle bin...");
+    return {fileOpMessage::Question, tr("Confirm Deletion"), text};
 }
 
 fileOpMessage fileOperations::confirmOpen(unsigned int n)

@@ -1,6 +1,7 @@
 #ifndef TAVELIN_FILEOPERATIONS_H
 #define TAVELIN_FILEOPERATIONS_H
 
+#include <QByteArray>
 #include <QFileInfo>
 #include <QList>
 #include <QMap>
@@ -31,6 +32,7 @@ enum class fileOpFailure {
     DiskFull,    // no space (or quota) left
     NameTaken,   // every free name up to _99 taken, or the name taken meanwhile
     SourceGone,  // the file is no longer where the canvas has it
+    DanglingLink, // a symbolic link whose file is not there
     Cancelled,   // the user stopped the operation before this file was done
     Other        // anything else; the system's own text says what
 };
@@ -64,11 +66,16 @@ struct fileOpResult {
 //     makes that file fail instead of being overwritten;
 //   - a move is a rename within one file system and nothing else (no copy and delete
 //     behind the user's back); a rename that fails leaves the file where it was;
+//   - a symbolic link moved keeps naming the same file: an absolute one is renamed, a
+//     relative one is made anew in the destination with its target rewritten (see
+//     movedLinkText), and only then is the old link removed, only if it is still the
+//     same link; a link whose file is not there is refused as a dangling link;
 //   - a copy counts only when it was flushed, synced to the disk (file and folder) and
 //     is still there under its name; a failed or cancelled copy removes the part it
 //     wrote, never the source nor a file that took its name meanwhile;
 //   - deleting moves the files to the desktop trash; only a file the trash refuses may
-//     be deleted for good, and only when the caller's question says yes.
+//     be deleted for good, and only when the caller's question, which names the
+//     trash's reason for each file, says yes.
 // Records whose files were moved or deleted get m_MovedOrDeletedFlag and lose their
 // selection; the caller cleans the lists up later.
 //
@@ -78,6 +85,8 @@ struct fileOpResult {
 class fileOperations {
 public:
     static constexpr int m_MaxSuffix = 99;
+    // Files named one by one in a question; the others are counted.
+    static constexpr int m_MaxListed = 10;
     // Files are copied in blocks of this size.
     static constexpr qint64 m_CopyBlock = qint64(1) << 20;
 
@@ -106,6 +115,18 @@ public:
     static fileOpFailure failureOf(int error, const QString& source);
     // To the desktop trash (desktopTrash); false when the trash does not take the file.
     static bool moveToTrash(const QString& path);
+    // The same as a transfer: target is the file's path in the trash, or failure is
+    // Other and systemError the trash's reason ("its drive (/mnt/x) has no trash that
+    // can be used: ...").
+    static fileTransfer trashFile(const QString& path);
+    // The target that a relative symbolic link at linkPath, whose own target is text,
+    // needs in destinationDir to name the same file: text's folders resolved from the
+    // link's folder (its last name is kept, so a link to a link stays one), written
+    // relative to the destination when the two share a folder below the root, else
+    // absolute. An absolute text stays as it is. False, with errno set, when a folder
+    // cannot be resolved.
+    static bool movedLinkText(const QByteArray& linkPath, const QByteArray& text, const QString& destinationDir,
+                              QByteArray& out);
     // Renames from to to unless to exists (atomically where the file system can);
     // false, with errno set, when it fails.
     static bool renameNoReplace(const QString& from, const QString& to);
@@ -115,9 +136,11 @@ public:
     // Counts transfers (one per record, in the same order, as copyTo or moveTo gave
     // them); after a move, the records of the moved files are marked gone.
     static fileOpResult tally(const QList<thumbnail*>& records, const QList<fileTransfer>& transfers, bool move);
-    // askPermanent(n) is asked once when the trash refuses n files (a volume without a
-    // trash); true deletes those for good.
-    fileOpResult deleteRecords(const QList<thumbnail*>& records, const std::function<bool(int refused)>& askPermanent);
+    // askPermanent(refused) is asked once when the trash refuses files (a volume without
+    // a trash), with one transfer per refused file naming the trash's reason; true
+    // deletes those for good.
+    fileOpResult deleteRecords(const QList<thumbnail*>& records,
+                               const std::function<bool(const QList<fileTransfer>& refused)>& askPermanent);
 
     // Called with the chosen target path right before a file is copied or renamed to
     // it. Tests use it to take the name in between.
@@ -134,7 +157,8 @@ public:
     static fileOpMessage moveFailed(const fileOpResult& r);
     static fileOpMessage deleteFailed(unsigned int n);
     static fileOpMessage confirmDeletion();
-    static fileOpMessage confirmPermanentDeletion(unsigned int n);
+    // Lists the refused files with the trash's reason for each, up to m_MaxListed.
+    static fileOpMessage confirmPermanentDeletion(const QList<fileTransfer>& refused);
     static fileOpMessage confirmOpen(unsigned int n);
     static fileOpMessage clipboardFailed();
     // No program on this desktop opens what (a file name or a web address).

@@ -8,11 +8,13 @@
 #include "internet/yahooimgsearchv1service.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QThread>
 
 #include <algorithm>
 
 std::atomic<unsigned int> internetLoad::s_uParallelDownloadsOverride{0};
+const char* const internetLoad::m_DeadlineKey = "search deadline seconds";
 
 internetLoad::internetLoad(QQueue<yahooImgSearchV1Result>& yahooResults,
                            QQueue<flickrImgSearchResult>& flickrResults)
@@ -24,6 +26,30 @@ internetLoad::internetLoad(QQueue<yahooImgSearchV1Result>& yahooResults,
 QString internetLoad::plusQuery(const QString& text)
 {
     return QString(text).replace(QLatin1Char(' '), QLatin1Char('+'));
+}
+
+int internetLoad::deadlineMsFromSettings(QSettings& settings)
+{
+    settings.beginGroup(QLatin1String(internetEndpoints::m_SettingsGroup));
+    bool ok = false;
+    const qulonglong seconds = settings.value(QLatin1String(m_DeadlineKey)).toString().trimmed().toULongLong(&ok);
+    settings.endGroup();
+    return ok && seconds >= 1 && seconds <= m_MaxDeadlineSeconds ? int(seconds * 1000)
+                                                               : internetLoadRequest::m_DefaultDeadlineMs;
+}
+
+int internetLoad::deadlineMsFromSettings()
+{
+    QSettings settings;
+    return deadlineMsFromSettings(settings);
+}
+
+int internetLoad::requestTimeout(const internetLoadRequest& request) const
+{
+    if (m_Deadline.isForever())
+        return request.timeoutMs;
+    const qint64 left = std::max<qint64>(1, m_Deadline.remainingTime());
+    return int(request.timeoutMs > 0 ? std::min<qint64>(request.timeoutMs, left) : left);
 }
 
 std::unique_ptr<internetSearchService> internetLoad::service(const internetLoadRequest& request)
@@ -46,6 +72,7 @@ internetLoadOutcome internetLoad::run(const internetLoadRequest& request)
 {
     internetLoadOutcome outcome;
     outcome.wanted = request.wanted;
+    m_Deadline = request.deadlineMs > 0 ? QDeadlineTimer(request.deadlineMs) : QDeadlineTimer(QDeadlineTimer::Forever);
     m_yahooResults.clear();
     m_flickrResults.clear();
     if (m_Started)
@@ -66,11 +93,18 @@ internetLoadOutcome internetLoad::run(const internetLoadRequest& request)
         outcome.aborted = true;
         return outcome;
     }
+    // Results that paging did not reach before the deadline count as failed.
+    const unsigned int unpaged =
+        outcome.deadlinePassed && pages->queued() < outcome.wanted ? outcome.wanted - pages->queued() : 0;
     pages->cutTo(outcome.wanted);
     outcome.wanted = pages->queued();
     if (m_BeforeDownload)
         m_BeforeDownload(outcome.wanted);
     download(request, outcome);
+    outcome.failed += unpaged;
+    if (outcome.deadlinePassed)
+        qCDebug(lcInternet).noquote() << "search cut by its deadline of" << request.deadlineMs << "ms:" << outcome.delivered
+                                      << "delivered," << outcome.failed << "failed";
     return outcome;
 }
 
@@ -78,17 +112,25 @@ bool internetLoad::fetchFirstPage(const internetLoadRequest& request, internetSe
                                   internetLoadOutcome& outcome)
 {
     // On this thread, before any query thread runs: the list needs no lock.
+    const int timeout = requestTimeout(request);
     const internetQueryThread::pageOutcome page =
-        internetQueryThread::fetchPage(service, 1, m_PageSize, true, request.timeoutMs, m_AbortCheck, nullptr,
+        internetQueryThread::fetchPage(service, 1, m_PageSize, true, timeout, m_AbortCheck, nullptr,
                                        &outcome.totalValid, &outcome.total);
     if (page.fetched)
         return true;
     if (page.aborted) {
         outcome.aborted = true;
-    } else {
-        outcome.netError = true;
-        outcome.errorText = page.errorText;
+        return false;
     }
+    outcome.netError = true;
+    outcome.errorText = page.errorText;
+    if (page.timedOut && timeout != request.timeoutMs) {
+        outcome.deadlinePassed = true;
+        outcome.errorText = QCoreApplication::translate("internetLoad", "No answer within the search's %1 seconds: %2")
+                                .arg(request.deadlineMs / 1000.0)
+                                .arg(outcome.errorText);
+    }
+    internetQueryThread::logFailedRequest(service.base(), page.path, outcome.errorText);
     return false;
 }
 
@@ -99,13 +141,21 @@ bool internetLoad::fetchFurtherPages(const internetLoadRequest& request, interne
     dispatcher.setNumThreads(m_ParallelQueries);
     dispatcher.setWanted(outcome.wanted);
     dispatcher.setPerPage(m_PageSize);
-    dispatcher.setAbortCheck(m_AbortCheck);
-    dispatcher.setTimeout(request.timeoutMs);
+    // The deadline ends the page requests like an abort, but the search goes on with
+    // the results queued so far.
+    const QDeadlineTimer deadline = m_Deadline;
+    const SyncHTTP::abortCheck abort = m_AbortCheck;
+    dispatcher.setAbortCheck([deadline, abort] { return (abort && abort()) || deadline.hasExpired(); });
+    dispatcher.setTimeout(requestTimeout(request));
     dispatcher.start();
     waitFor(dispatcher);
     if (dispatcher.aborted()) {
-        outcome.aborted = true;
-        return false;
+        if (abortRequested() || !m_Deadline.hasExpired()) {
+            outcome.aborted = true;
+            return false;
+        }
+        outcome.deadlinePassed = true;
+        return true;
     }
     if (dispatcher.failed()) {
         outcome.netError = true;
@@ -129,6 +179,7 @@ void internetLoad::download(const internetLoadRequest& request, internetLoadOutc
     dispatcher.setThumbSize(request.thumbSize);
     dispatcher.setAbortCheck(m_AbortCheck);
     dispatcher.setTimeout(unsigned(request.timeoutMs));
+    dispatcher.setDeadline(m_Deadline);
     dispatcher.setDelivery(m_Deliver);
     connect(&dispatcher, &urlThumbLoadDispatcher::loaded, this, &internetLoad::loaded, Qt::DirectConnection);
     connect(&dispatcher, &urlThumbLoadDispatcher::updateStatusBar, this, &internetLoad::updateStatusBar,
@@ -142,6 +193,7 @@ void internetLoad::download(const internetLoadRequest& request, internetLoadOutc
     outcome.aborted = dispatcher.aborted();
     outcome.delivered = dispatcher.deliveredCount();
     outcome.failed = dispatcher.failedCount();
+    outcome.deadlinePassed = outcome.deadlinePassed || dispatcher.deadlinePassed();
     outcome.failedDownloads = dispatcher.failedDownloads();
     for (auto it = outcome.failedDownloads.cbegin(); it != outcome.failedDownloads.cend(); ++it)
         qCDebug(lcInternet).noquote() << "download failed:" << it.key() << "-" << it.value();

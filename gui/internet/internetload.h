@@ -9,6 +9,7 @@
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QObject>
 #include <QQueue>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QSettings;
 class QThread;
 class internetSearchService;
 
@@ -33,8 +35,15 @@ class internetSearchService;
 //   - the download dispatcher turns every result into a thumbnail with its feature
 //     vector and hands it to the delivery function. Failed downloads are logged
 //     (category tavelin.internet) and counted; they do not fail the search.
+// The whole search has a deadline besides the time-out of each request: no request
+// runs past it. Once it has passed, what was delivered stays, and the results that had
+// not arrived (not downloaded, not yet paged to) count as failed; a first page that did
+// not come in time fails the search with the deadline's text. A slow or dripping
+// server thus ends a search of any size in the deadline's time.
 // The caller waits on its own thread, which processes its events every 10 ms.
 struct internetLoadRequest {
+    static constexpr int m_DefaultDeadlineMs = 30000;
+
     bool useYahoo = true;
     QString query; // the keyword, blanks already replaced by plus signs
     fileFilter options;
@@ -44,6 +53,8 @@ struct internetLoadRequest {
     internetEndpoints endpoints;
     // Of every request: pages and pictures.
     int timeoutMs = SyncHTTP::m_DefaultTimeoutMs;
+    // Of the whole search, from the start of run(); 0 for none.
+    int deadlineMs = m_DefaultDeadlineMs;
 };
 
 struct internetLoadOutcome {
@@ -56,6 +67,7 @@ struct internetLoadOutcome {
     unsigned int wanted = 0; // after the total and the cut
     unsigned int delivered = 0;
     unsigned int failed = 0;
+    bool deadlinePassed = false; // the search was cut by its deadline
     QMap<QString, QString> failedDownloads;
 };
 
@@ -87,6 +99,14 @@ public:
     // The keyword as the worker stores it: every blank a plus sign.
     static QString plusQuery(const QString& text);
 
+    // The deadline of a search in seconds: key m_DeadlineKey of the settings group
+    // "Search Options", from 1 to m_MaxDeadlineSeconds; missing or other values give
+    // the default. Answered in milliseconds, for internetLoadRequest::deadlineMs.
+    static const char* const m_DeadlineKey;
+    static constexpr unsigned int m_MaxDeadlineSeconds = 3600;
+    static int deadlineMsFromSettings(QSettings& settings);
+    static int deadlineMsFromSettings();
+
 signals:
     // Forwarded from the download dispatcher (emitted on its thread).
     void loaded();
@@ -94,6 +114,9 @@ signals:
     void updateStatusBar2(uint dirs, uint files);
 
 private:
+    // The time-out of a request that starts now: the request's own, cut to what is
+    // left before the deadline (at least 1 ms, as 0 would mean none).
+    int requestTimeout(const internetLoadRequest& request) const;
     // The request's service over its own result list.
     std::unique_ptr<internetSearchService> service(const internetLoadRequest& request);
     bool fetchFirstPage(const internetLoadRequest& request, internetSearchService& service,
@@ -110,6 +133,7 @@ private:
     std::function<void(unsigned int)> m_BeforeDownload;
     urlThumbLoadDispatcher::delivery m_Deliver;
     SyncHTTP::abortCheck m_AbortCheck;
+    QDeadlineTimer m_Deadline; // of the running search
     unsigned int m_uParallelDownloads;
     static std::atomic<unsigned int> s_uParallelDownloadsOverride;
 };

@@ -39,23 +39,19 @@ internetQueryThread::pageOutcome internetQueryThread::fetchPage(internetSearchSe
     pageOutcome outcome;
     QBuffer page;
     page.open(QIODevice::WriteOnly);
-    const QString base = service.base();
-    SyncHTTP http(base);
+    SyncHTTP http(service.base());
     http.setTimeout(timeoutMs);
     http.setMaxBytes(SyncHTTP::m_MaxPageBytes);
     http.setAbortCheck(abort);
-    const QString path = service.requestPath(start, perPage, firstPage);
-    outcome.fetched = http.syncGet(path, &page);
+    outcome.path = service.requestPath(start, perPage, firstPage);
+    outcome.fetched = http.syncGet(outcome.path, &page);
     outcome.aborted = http.aborted();
     outcome.timedOut = http.timedOut();
     outcome.httpErrorCode = http.error();
     outcome.errorText = http.errorString();
     page.close();
-    if (!outcome.fetched) {
-        if (!outcome.aborted)
-            logFailedRequest(base, path, outcome.errorText);
+    if (!outcome.fetched)
         return outcome;
-    }
     // A page that is not the service's answer adds nothing and leaves the total unknown.
     page.open(QIODevice::ReadOnly);
     outcome.appended = service.readPage(&page, lock, totalValid, total);
@@ -71,4 +67,6 @@ void internetQueryThread::run()
     if (!m_pLock || m_uPerPage == 0)
         return;
     m_Outcome = fetchPage(m_Service, m_uStart, m_uPerPage, false, m_iTimeoutMs, m_AbortCheck, m_pLock);
+    if (!m_Outcome.fetched && !m_Outcome.aborted)
+        logFailedRequest(m_Service.base(), m_Outcome.path, m_Outcome.errorText);
 }

@@ -25,13 +25,14 @@ public:
         bool timedOut = false;
         int httpErrorCode = 0;
         QString errorText;
+        QString path; // of the request, for the log
         unsigned int appended = 0;
     };
 
     // Fetches the page of perPage results from start with every request's size limit
-    // and time-out, logs a failed request (not an aborted one) and reads the page into
-    // the service's queue under lock (none: no other thread reads the queue).
-    // totalValid and total, where given, receive the service's total.
+    // and time-out and reads it into the service's queue under lock (none: no other
+    // thread reads the queue). totalValid and total, where given, receive the
+    // service's total. The caller logs a failure (logFailedRequest()), with its text.
     static pageOutcome fetchPage(internetSearchService& service, unsigned int start, unsigned int perPage,
                                  bool firstPage, int timeoutMs, const SyncHTTP::abortCheck& abort, QMutex* lock,
                                  bool* totalValid = nullptr, unsigned int* total = nullptr);

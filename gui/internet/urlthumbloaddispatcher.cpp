@@ -36,6 +36,21 @@ bool urlThumbLoadDispatcher::queueEmpty() const
     return m_pYahooResults ? m_pYahooResults->isEmpty() : m_pFlickrResults->isEmpty();
 }
 
+bool urlThumbLoadDispatcher::dropQueuedPastDeadline()
+{
+    if (!m_Deadline.hasExpired())
+        return false;
+    const unsigned int waiting = unsigned(m_pYahooResults ? m_pYahooResults->size() : m_pFlickrResults->size());
+    if (waiting > 0)
+        m_bDeadlinePassed = true;
+    m_uFailed += waiting;
+    if (m_pYahooResults)
+        m_pYahooResults->clear();
+    else
+        m_pFlickrResults->clear();
+    return true;
+}
+
 void urlThumbLoadDispatcher::run()
 {
     // The caller reads the outcome after waiting for this thread (a QThread first).
@@ -47,8 +62,11 @@ void urlThumbLoadDispatcher::run()
     {
         const QMutexLocker locker(&m_Lock);
         m_bAborted = false;
+        m_bDeadlinePassed = false;
         m_FailedDownloads.clear();
         m_uFailed = m_uFinished = m_uDelivered = 0;
+        if (dropQueuedPastDeadline())
+            return;
 
         const unsigned int waiting = unsigned(m_pYahooResults ? m_pYahooResults->size() : m_pFlickrResults->size());
         const unsigned int k = std::min(m_uNumLoaders, waiting);
@@ -88,7 +106,13 @@ void urlThumbLoadDispatcher::startNext(unsigned int index)
         t.m_FlickrResult = m_pFlickrResults->dequeue();
     }
     // A result without a usable address still runs: the loader finishes with its error.
-    m_Loaders[index]->setRunArgs(&t, m_uTimeoutMs);
+    // A time-out of 0 would mean none, so at least 1 ms is left.
+    unsigned int timeout = m_uTimeoutMs;
+    if (!m_Deadline.isForever()) {
+        const qint64 left = std::max<qint64>(1, m_Deadline.remainingTime());
+        timeout = unsigned(timeout > 0 ? std::min<qint64>(timeout, left) : left);
+    }
+    m_Loaders[index]->setRunArgs(&t, timeout);
     m_Running[index] = true;
     m_Loaders[index]->start();
 }
@@ -126,6 +150,7 @@ void urlThumbLoadDispatcher::childFinished(unsigned int index)
         emit loaded();
     }
 
+    dropQueuedPastDeadline();
     if (!queueEmpty()) {
         startNext(index);
         return;

@@ -7,6 +7,7 @@
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QMutex>
 #include <QQueue>
@@ -30,6 +31,10 @@ class urlThumbLoader;
 //
 // Abort (the abort check answers true once a download finishes): the queue is emptied,
 // running downloads finish and are still delivered, then the phase ends.
+//
+// Deadline (when set): no download runs past it (each one's time-out is cut to what
+// is left), and once it has passed the results still queued are not started but
+// counted as failed; what was delivered stays.
 class urlThumbLoadDispatcher : public QThread {
     Q_OBJECT
 public:
@@ -52,6 +57,8 @@ public:
     void setDelivery(delivery d) { m_Deliver = std::move(d); }
     // Of every download (5 seconds unless set).
     void setTimeout(unsigned int ms) { m_uTimeoutMs = ms; }
+    // Of the whole phase (none unless set).
+    void setDeadline(QDeadlineTimer deadline) { m_Deadline = deadline; }
 
     // Of the last run.
     const QMap<QString, QString>& failedDownloads() const { return m_FailedDownloads; }
@@ -59,6 +66,8 @@ public:
     unsigned int finishedCount() const { return m_uFinished; }
     unsigned int deliveredCount() const { return m_uDelivered; }
     bool aborted() const { return m_bAborted; }
+    // Whether the deadline left results unloaded (they are in failedCount).
+    bool deadlinePassed() const { return m_bDeadlinePassed; }
     // Loaders made so far (they are reused across runs).
     unsigned int loaderCount() const { return unsigned(m_Loaders.size()); }
 
@@ -73,6 +82,9 @@ protected:
 private:
     void childFinished(unsigned int index);
     bool queueEmpty() const;
+    // Counts the queued results as failed and empties the queue, once the deadline
+    // has passed; answers whether it had.
+    bool dropQueuedPastDeadline();
     void startNext(unsigned int index);
 
     std::vector<std::unique_ptr<urlThumbLoader>> m_Loaders;
@@ -83,6 +95,8 @@ private:
     unsigned int m_uNumLoaders = 2;
     unsigned int m_uThumbSize = defaults::thumbnailSize;
     unsigned int m_uTimeoutMs = m_TimeoutMs;
+    QDeadlineTimer m_Deadline{QDeadlineTimer::Forever};
+    bool m_bDeadlinePassed = false;
     bool m_bRanked = false;
     SyncHTTP::abortCheck m_AbortCheck;
     delivery m_Deliver;

@@ -77,7 +77,7 @@ void yahooImgSearchV1XmlReader::readResult()
 
 void yahooImgSearchV1XmlReader::append(const yahooImgSearchV1Result& result)
 {
-    if (!m_Filter.keepsSize(result.width, result.height))
+    if (result.clickUrl.trimmed().isEmpty() || !m_Filter.keepsSize(result.width, result.height))
         return;
     if (m_pLock) {
         const QMutexLocker locker(m_pLock);

@@ -14,7 +14,9 @@ class QMutex;
 // "totalResultsAvailable" gives the total, holding "Result" elements with "Url",
 // "ClickUrl", "RefererUrl", "Height", "Width" and "Thumbnail"/"Url". Other elements are
 // skipped with their content. A result is filtered by size and orientation when its
-// element ends; kept ones are appended to the queue.
+// element ends; kept ones are appended to the queue. A result without a click address
+// (none, or only blanks) is dropped: it is the address the result stands for, which
+// a double click opens and tavelin-cli web prints.
 // The answer is untrusted: odd nesting is skipped, numbers that do not parse read as 0,
 // and a broken document (or one nested deeper than m_MaxDepth) stops the reader with
 // the results it had read completely; a result cut off by the error is dropped.

@@ -1,6 +1,7 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
     flickrimgsearchresult.cpp
     heifloader.cpp
+    imagestructurecheck.cpp
     largepicturecache.cpp
     loadfailurepicture.cpp
     rawloader.cpp

@@ -5,6 +5,7 @@
 #include "src/exifthumbnailextractor.h"
 #include "src/imageio.h"
 #include "thumbs/heifloader.h"
+#include "thumbs/imagestructurecheck.h"
 #include "thumbs/rawloader.h"
 #include "thumbs/thumbnailcalculator.h"
 
@@ -313,6 +314,11 @@ bool thumbnailLoader::loadReader(const QString& path, unsigned int size, QImage&
 bool thumbnailLoader::loadReader(QIODevice* device, unsigned int size, QImage& out)
 {
     limitReaderAllocations();
+    // The structure check reads the device before the reader does.
+    if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly)))
+        return false;
+    if (!imageStructureCheck::problem(device).isEmpty())
+        return false;
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     // The scaled size applies to the image as stored; the transformation follows it.
@@ -384,6 +390,9 @@ QString thumbnailLoader::failureReason(const QString& path)
     if (hasHeifName(path))
         return QStringLiteral("libheif cannot decode it");
     limitReaderAllocations();
+    const QString structure = imageStructureCheck::problem(&file);
+    if (!structure.isEmpty())
+        return structure;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     if (!reader.canRead())
@@ -432,7 +441,10 @@ QImage thumbnailLoader::loadFull(const QString& path, unsigned int maxSide, QSiz
             return QImage();
     }
     limitReaderAllocations();
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !imageStructureCheck::problem(&file).isEmpty())
+        return QImage();
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();

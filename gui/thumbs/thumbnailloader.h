@@ -42,7 +42,10 @@ class QIODevice;
 // main image, libjpeg may use at most 256 MiB per image, a RAW preview must lie inside
 // its file, and the reader and libheif refuse images that would need more than
 // m_uMaxReadBytes (Qt's allocation limit is raised
-// to that once, process-wide). No picture is longer than m_uMaxSide: a few KB of
+// to that once, process-wide). Qt's limit bounds only the picture: before the reader
+// gets a file or a buffer, imageStructureCheck refuses the PNG chunks whose declared
+// length would have libpng allocate more than the file holds or a chunk of their kind
+// may need, and failureReason gives its reason. No picture is longer than m_uMaxSide: a few KB of
 // JPEG can claim 65500 x 65500 pixels, which even at the 1/8 scale would give a
 // picture of 256 MiB, stored in the cache and decoded again on every load. Such a
 // decode is shrunk (by area averages) while libjpeg delivers its rows.

@@ -4,6 +4,7 @@
 #include "folders/folderloader.h"
 
 #include "common/clirunner.h"
+#include "common/pngfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,6 +181,30 @@ TEST(CliLoad, fileNamedInNoTextCountsAsFailed)
         EXPECT_EQ(summary(r.out), run == 0 ? "folders 1 images 2 cached 0 decoded 1 failed 1"
                                            : "folders 1 images 2 cached 1 decoded 0 failed 1");
     }
+}
+
+// Five PNG files whose text chunks claim 2 GB each cost a load 10 GB at its peak, as
+// libpng allocated what they claimed on the loader's threads at once. Each fails with
+// the reason at the size of its file, at every load (failed files are tried again).
+TEST(CliLoad, pngChunksClaimingGigabytesFailWithTheirReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(pattern(200, 150, 1).save(dir.filePath("good.png")));
+    for (int i = 0; i < 5; ++i) {
+        QFile f(dir.filePath(QString("bomb%1.png").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngFixture::bomb(i % 2 ? "iTXt" : "tEXt"));
+    }
+    const QString cache = dir.filePath("cache");
+    for (int run = 0; run < 2; ++run) {
+        const struct run r = runCli({"load", "--cache", cache, dir.path()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(summary(r.out), run == 0 ? "folders 1 images 6 cached 0 decoded 1 failed 5"
+                                           : "folders 1 images 6 cached 1 decoded 0 failed 5");
+        const QString err = QString::fromStdString(r.err);
+        EXPECT_EQ(err.count("chunk claims 2147483632 bytes, more than the 94 of the file"), 5) << r.err;
+    }
+    EXPECT_LT(childrenPeakResidentBytes(), 500ll << 20);
 }
 
 TEST(CliLoad, usageErrors)

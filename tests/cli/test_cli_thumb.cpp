@@ -3,6 +3,7 @@
 #include "common/clirunner.h"
 #include "common/dngfixture.h"
 #include "common/exiffixture.h"
+#include "common/pngfixture.h"
 
 #include <QFile>
 #include <QImage>
@@ -105,6 +106,21 @@ TEST(CliThumb, PrintsSizeAndSourceAndWritesThePicture)
     const QImage shown(dir.filePath("strip_out.png"));
     EXPECT_EQ(qRed(shown.pixel(0, 0)), 170);
     EXPECT_EQ(qRed(shown.pixel(32, 0)), 85);
+}
+
+// 94 bytes whose text chunk claims 2 GB: libpng, through Qt's reader, allocated and
+// cleared it, 2.1 GB at the peak. The file fails at the size of the file instead.
+TEST(CliThumb, APngChunkClaimingTwoGigabytesFailsWithinTheFile)
+{
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.png");
+    write(bomb, pngFixture::bomb());
+    ASSERT_EQ(QFile(bomb).size(), 94);
+    const cliRun r = cli({"thumb", bomb, dir.filePath("out.png")});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "0x0 failed\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.png")));
+    EXPECT_LT(childrenPeakResidentBytes(), 300ll << 20);
 }
 
 TEST(CliExif, WritesThePreviewBytesUnchanged)

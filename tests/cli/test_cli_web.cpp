@@ -1,8 +1,10 @@
 #include "common/clirunner.h"
 #include "common/fakeimageservices.h"
+#include "common/pngfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -52,6 +54,14 @@ protected:
 int resultNumber(const QString& address)
 {
     return address.section('/', -1).toInt();
+}
+
+int pictureRequestsOf(const fakeServiceServer& s)
+{
+    int n = 0;
+    for (const QByteArray& t : s.server.targets())
+        n += fakeImageServices::pictureNumber(QString::fromLatin1(t)) >= 0;
+    return n;
 }
 
 } // namespace
@@ -198,6 +208,94 @@ TEST_F(CliWeb, serverTextsCannotForgeLines)
         EXPECT_TRUE(printableLines(run.err)) << qPrintable(run.err);
         EXPECT_EQ(run.err.count('\n'), 1) << qPrintable(run.err);
     }
+}
+
+// A server that drips every picture but the first five kept a search of 150 busy for
+// 75 seconds (fifteen rounds of ten downloads, each cut only by its own time-out).
+// The search's deadline, a setting, ends it: the five are printed, the rest failed.
+TEST_F(CliWeb, theDeadlineEndsADrippingSearchWithWhatArrived)
+{
+    constexpr int deadlineSeconds = 2;
+    writeSetting("search deadline seconds", QString::number(deadlineSeconds));
+    fakeImageServices s;
+    s.fault = [](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+        if (fakeImageServices::pictureNumber(r.path) <= 5)
+            return std::nullopt;
+        httpTestResponse drip = fakeImageServices()(r);
+        drip.how = httpTestResponse::Drip;
+        drip.dripMs = 200;
+        return drip;
+    };
+    fakeServiceServer server(s);
+    for (const bool similar : {false, true}) {
+        SCOPED_TRACE(similar ? "--similar" : "plain");
+        QStringList args = {"web", "--yahoo", "--endpoint", server.base(), "--count", "150"};
+        if (similar)
+            args << "--similar" << "--colors" << "DC1E1E";
+        QElapsedTimer clock;
+        clock.start();
+        const cliRun run = runTavelinCli(args + QStringList{"drip"});
+        EXPECT_LT(clock.elapsed(), (deadlineSeconds + 5) * 1000);
+        ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+        const QStringList out = lines(run);
+        ASSERT_EQ(out.size(), 6) << qPrintable(run.out);
+        EXPECT_TRUE(out.last().startsWith("results 5 failed 145 ")) << qPrintable(out.last());
+        QSet<int> arrived;
+        for (const QString& line : out.mid(0, 5))
+            arrived.insert(resultNumber(line));
+        EXPECT_EQ(arrived, (QSet<int>{1, 2, 3, 4, 5}));
+    }
+}
+
+// Three pictures of 94 bytes whose PNG text chunk claims 2 GB cost a search 6 GB when
+// libpng allocated what they claimed; they fail at the size of what was downloaded.
+TEST_F(CliWeb, pngPicturesClaimingGigabytesFailWithinTheirBytes)
+{
+    fakeImageServices s;
+    s.available = 3;
+    s.fault = [](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+        if (fakeImageServices::pictureNumber(r.path) < 0)
+            return std::nullopt;
+        httpTestResponse bomb;
+        bomb.contentType = "image/png";
+        bomb.body = pngFixture::bomb();
+        return bomb;
+    };
+    fakeServiceServer server(s);
+    const cliRun run = runTavelinCli({"web", "--yahoo", "--endpoint", server.base(), "--count", "3", "bomb"});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.startsWith("results 0 failed 3 ")) << qPrintable(run.out);
+    EXPECT_EQ(pictureRequestsOf(server), 3);
+    EXPECT_LT(childrenPeakResidentBytes(), 500ll << 20);
+}
+
+// A result without a click address has nothing to print or open: it printed an empty
+// line and counted in "results N".
+TEST_F(CliWeb, resultsWithoutAClickAddressAreNeitherPrintedNorCounted)
+{
+    fakeImageServices s;
+    s.fault = [](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+        if (r.path != QLatin1String("/ImageSearchService/V1/imageSearch"))
+            return std::nullopt;
+        const QByteArray base = "http://" + r.host;
+        httpTestResponse page;
+        page.body = "<ResultSet totalResultsAvailable=\"4\">";
+        // One page of four; the search asks for more, as two of them are dropped.
+        if (r.query.queryItemValue("start") == QLatin1String("1"))
+            for (const char* click : {"http://click.test/2", "", "http://click.test/6", "  "})
+                page.body += "<Result><ClickUrl>" + QByteArray(click) + "</ClickUrl><Width>128</Width><Height>96</Height>"
+                             "<Thumbnail><Url>" + base + "/pic/2.jpg</Url></Thumbnail></Result>";
+        page.body += "</ResultSet>";
+        return page;
+    };
+    fakeServiceServer server(s);
+    const cliRun run = runTavelinCli({"web", "--yahoo", "--endpoint", server.base(), "--count", "4", "cat"});
+    ASSERT_EQ(run.status, 0) << qPrintable(run.err);
+    const QStringList out = run.out.split('\n');
+    ASSERT_EQ(out.size(), 4) << qPrintable(run.out); // two addresses, the last line, and the end
+    EXPECT_EQ(QSet<QString>(out.begin(), out.begin() + 2), (QSet<QString>{"http://click.test/2", "http://click.test/6"}));
+    EXPECT_TRUE(out[2].startsWith("results 2 failed 0 ")) << qPrintable(out[2]);
+    EXPECT_TRUE(out[3].isEmpty());
 }
 
 TEST_F(CliWeb, badArgumentsExitWithStatus2)

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 // Runs the tavelin-cli built with the tests (TAVELIN_CLI) and collects what it says.
 struct cliRun {
     int status; // exit status, -1 when the tool crashed or did not finish
@@ -25,6 +27,16 @@ inline cliRun runTavelinCli(const QStringList& args, int timeoutMs = 120000)
     const bool finished = p.waitForFinished(timeoutMs);
     return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The largest resident size any finished child of this process had, in bytes: a
+// bound on what the runs of the tool so far needed at their peak (ctest runs each case
+// as a process of its own).
+inline long long childrenPeakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (long long)usage.ru_maxrss * 1024;
 }
 
 #endif

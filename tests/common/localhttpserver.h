@@ -42,6 +42,7 @@ struct httpTestResponse {
         Hang,         // never answers (the connection stays open)
         CloseMidBody, // promises the whole body, sends half of it and closes
         NoLength,     // no Content-Length: the body ends when the connection closes
+        Drip,         // the head at once, then the body one byte every dripMs
     };
     int status = 200;
     QByteArray contentType = "text/xml; charset=utf-8";
@@ -49,6 +50,7 @@ struct httpTestResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     behaviour how = Normal;
     int delayMs = 0;
+    int dripMs = 100;
 };
 
 class localHttpServer {
@@ -202,6 +204,21 @@ private:
             head += h.first + ": " + h.second + "\r\n";
         head += "\r\n";
         socket->write(head);
+        if (r.how == httpTestResponse::Drip) {
+            // The timer goes with the socket when the client hangs up.
+            auto* drip = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, sent, body = r.body] {
+                if (*sent >= body.size()) {
+                    drip->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            drip->start(r.dripMs);
+            return;
+        }
         if (r.how == httpTestResponse::CloseMidBody) {
             socket->write(r.body.left(r.body.size() / 2));
             socket->flush();

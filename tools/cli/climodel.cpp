@@ -36,12 +36,12 @@ cliModel::jobEnd cliModel::runJob(tavelinWorker::job j, const std::function<bool
     jobEnd end;
     // Queued to this thread after the model's own slot, which reacts first.
     QObject::connect(&m_pModel->worker(), &tavelinWorker::jobFinished, &loop,
-                     [&](tavelinWorker::job finished, tavelinWorker::outcome outcome, const QString& errorText) {
-                         if (finished != j)
+                     [&](const handedOver<tavelinWorker::jobReport>& report) {
+                         if (report.get().kind != j)
                              return;
                          ended = true;
-                         end.outcome = outcome;
-                         end.errorText = errorText;
+                         end.outcome = report.get().result;
+                         end.errorText = report.get().errorText;
                          loop.quit();
                      });
     if (!start())

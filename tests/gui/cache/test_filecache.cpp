@@ -1,3 +1,4 @@
+#include "cache/cachefolderlock.h"
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
 #include "cache/tavelinresult.h"
@@ -14,6 +15,7 @@
 
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,31 @@ public:
                 m_index[it.key()].time = it.value();
         }));
     }
+};
+
+// A writer that has written its table and not yet entered it: the folder lock is held
+// shared, as insert holds it, until the entry is committed or the writer ends.
+class pausedWriter : public tavelinCache<tavelinResult> {
+public:
+    explicit pausedWriter(const QString& folder) : m_lock(folder) {}
+    QString writeUnnamed(const tavelinResult& table)
+    {
+        if (!m_lock.lockShared(m_LockTimeoutMs) || !createEntryFile(&m_uNumber) || !putItemToCache(table, m_uNumber))
+            return QString();
+        return fileName(m_uNumber);
+    }
+    bool commit(const QString& key) { return commitEntry(key, m_uNumber); }
+
+private:
+    cacheFolderLock m_lock;
+    std::uint32_t m_uNumber = 0;
+};
+
+// A writer killed after its table and before the index: the process ends in the step
+// that would enter the table.
+class killedBeforeTheIndex : public tavelinCache<tavelinResult> {
+protected:
+    bool commitEntry(const QString&, std::uint32_t) override { _exit(0); }
 };
 
 tavelinResult resultWith(int x)
@@ -320,6 +347,101 @@ TEST(fileCache, staleLockOfAKilledProcessIsTakenOver)
     tavelinResult out;
     EXPECT_TRUE(again.get("a", &out));
     EXPECT_FALSE(QFile::exists(folder + lockName));
+    QDir(folder).removeRecursively();
+}
+
+// Tables that no entry names are left by writers that died between the table and the
+// index. A load reclaims all of them when no writer runs, and only those too old to be
+// a running writer's while one does; named tables, the user's files and the index stay.
+TEST(fileCache, unnamedTablesAreReclaimedUnlessARunningWriterMayOwnThem)
+{
+    const struct {
+        const char* name;
+        bool writerRuns;
+        bool fresh;
+        bool reclaimed;
+    } cases[] = {
+        {"no writer, fresh table", false, true, true},
+        {"no writer, old table", false, false, true},
+        {"a writer runs, fresh table", true, true, false},
+        {"a writer runs, old table", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        {
+            tavelinCache<tavelinResult> cache;
+            ASSERT_TRUE(cache.initPath(dir.path(), "tlc", "tlc"));
+            cache.insert("/photos/a", resultWith(1));
+        }
+        // The writer's own load comes before the leftover is there.
+        pausedWriter writer(dir.path());
+        if (c.writerRuns)
+            ASSERT_TRUE(writer.initPath(dir.path(), "tlc", "tlc"));
+        writeFile(dir.path() + "/notes.txt", "the user's own file");
+        writeFile(dir.path() + "/cs0000002A.tlc", "not a name this cache writes");
+        const QString orphan = dir.path() + "/cs0000002a.tlc";
+        writeFile(orphan, "a table nobody entered");
+        if (!c.fresh) {
+            QFile file(orphan);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QDateTime old = QDateTime::currentDateTime().addSecs(-fileCache::m_OrphanAgeSecs - 60);
+            ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        if (c.writerRuns)
+            ASSERT_FALSE(writer.writeUnnamed(resultWith(2)).isEmpty());
+
+        tavelinCache<tavelinResult> next;
+        ASSERT_TRUE(next.initPath(dir.path(), "tlc", "tlc"));
+        EXPECT_EQ(QFile::exists(orphan), !c.reclaimed);
+        EXPECT_TRUE(QFile::exists(dir.path() + "/notes.txt"));
+        EXPECT_TRUE(QFile::exists(dir.path() + "/cs0000002A.tlc"));
+        EXPECT_EQ(next.count(), 1);
+        tavelinResult out;
+        EXPECT_TRUE(next.get("/photos/a", &out));
+        if (c.writerRuns) {
+            // The running writer's table was left alone and is entered as usual.
+            ASSERT_TRUE(writer.commit("/photos/b"));
+            tavelinCache<tavelinResult> after;
+            ASSERT_TRUE(after.initPath(dir.path(), "tlc", "tlc"));
+            EXPECT_TRUE(after.get("/photos/b", &out));
+            EXPECT_EQ(out.m_hash.value("k").x, 2);
+        }
+    }
+}
+
+// A process killed between its table and the index leaves the table behind; its hold
+// on the folder lock ends with it, so the next load reclaims the table.
+TEST(fileCache, aKilledWritersTableIsReclaimedByTheNextLoad)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto folderOf = [](qint64 pid) { return QDir::tempPath() + QString("/tavelin-killed-writer-%1").arg(pid); };
+    const QString folder = folderOf(getpid());
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        tavelinCache<tavelinResult> cache;
+        ASSERT_TRUE(cache.initPath(folder, "tlc", "tlc"));
+        cache.insert("/photos/a", resultWith(1));
+    }
+    EXPECT_EXIT(
+        {
+            // The child made a folder of its own on its way here; only the parent's stays.
+            QDir(folderOf(getpid())).removeRecursively();
+            killedBeforeTheIndex cache;
+            if (cache.initPath(folderOf(getppid()), "tlc", "tlc"))
+                cache.insert("/photos/b", resultWith(2));
+            _exit(1); // not reached when the table was written
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(cacheFiles(folder).size(), 3) << cacheFiles(folder).join(' ').toStdString(); // index, a, b's table
+
+    tavelinCache<tavelinResult> next;
+    ASSERT_TRUE(next.initPath(folder, "tlc", "tlc"));
+    QString named;
+    ASSERT_TRUE(next.fileName("/photos/a", &named));
+    EXPECT_EQ(cacheFiles(folder).join(' ').toStdString(), (named + " mastercache.tlc").toStdString());
+    EXPECT_FALSE(next.contains("/photos/b"));
     QDir(folder).removeRecursively();
 }
 

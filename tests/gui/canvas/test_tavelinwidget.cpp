@@ -231,9 +231,10 @@ TEST_F(canvasTest, EscapeDuringALoadShowsTheFolderCountAgainAndTheNextLoadReadsE
     // Counted on the GUI thread: the worker emits them on its own.
     int aborted = 0, completed = 0;
     QObject::connect(&m_pCanvas->model().worker(), &tavelinWorker::jobFinished, m_pCanvas.get(),
-                     [&](tavelinWorker::job job, tavelinWorker::outcome outcome) {
-                         if (job == tavelinWorker::job::JobLoadDirs)
-                             ++(outcome == tavelinWorker::outcome::Aborted ? aborted : completed);
+                     [&](const handedOver<tavelinWorker::jobReport>& report) {
+                         const tavelinWorker::jobReport& end = report.get();
+                         if (end.kind == tavelinWorker::job::JobLoadDirs)
+                             ++(end.result == tavelinWorker::outcome::Aborted ? aborted : completed);
                      });
     // Escape as soon as the load has started, long before 600 pictures are decoded.
     QMetaObject::Connection escape = QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] {

@@ -243,8 +243,9 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
     // while the test reads it.
     int aborted = 0;
     QObject::connect(&m_pCanvas->model().worker(), &tavelinWorker::jobFinished, m_pCanvas.get(),
-                     [&](tavelinWorker::job job, tavelinWorker::outcome outcome) {
-                         if (job == tavelinWorker::job::JobLoadDirSimilars && outcome == tavelinWorker::outcome::Aborted)
+                     [&](const handedOver<tavelinWorker::jobReport>& report) {
+                         const tavelinWorker::jobReport& end = report.get();
+                         if (end.kind == tavelinWorker::job::JobLoadDirSimilars && end.result == tavelinWorker::outcome::Aborted)
                              ++aborted;
                      });
     QMetaObject::Connection onLoad = QObject::connect(&m_pCanvas->model(), &canvasModel::stateChanged, [&] {

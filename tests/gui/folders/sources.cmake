@@ -1,4 +1,5 @@
 tavelin_sources(TEST_GUI_SOURCES
+    test_desktoptrash.cpp
     test_fileoperationjob.cpp
     test_fileoperations.cpp
     test_folderloader.cpp

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fileWorkbench;
 
@@ -104,13 +105,15 @@ struct trashProbe {
     // trash; with noInodes the home is on it too and no inode is left (both need root).
     bool ownVolume = false;
     bool noInodes = false;
+    // The photo is deleted through a link in root to its folder, volume/deep/sub.
+    bool throughLink = false;
 };
 
 std::string deleteAsUser(const QString& root, const trashProbe& probe)
 {
     const QString volume = root + "/volume";
     const QString home = (probe.noInodes ? volume : root) + "/home";
-    const QString photos = (probe.ownVolume || probe.noInodes ? volume : root) + "/photos";
+    const QString photos = probe.throughLink ? volume + "/deep/sub" : (probe.ownVolume || probe.noInodes ? volume : root) + "/photos";
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_DATA_HOME", (home + "/share").toUtf8());
     const QString homeTrash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
@@ -119,16 +122,22 @@ std::string deleteAsUser(const QString& root, const trashProbe& probe)
     if (!QDir().mkpath(photos) || !QDir().mkpath(homeTrash + "/files") || !QDir().mkpath(homeTrash + "/info"))
         return "no folders";
     writeFile(photo, "photo");
+    if (probe.throughLink && !QFile::link(photos, root + "/link"))
+        return "no link";
     if (probe.spoil)
         probe.spoil(trash);
     const QStringList infoBefore = names(trash + "/info");
 
     thumbnail record;
-    record.m_FileInfo = QFileInfo(photo);
+    record.m_FileInfo = QFileInfo(probe.throughLink ? root + "/link/f.jpg" : photo);
     record.m_uFlags |= thumbnail::m_SelectFlag;
     int asked = 0;
+    QList<fileTransfer> refused;
     fileOperations ops;
-    const fileOpResult r = ops.deleteRecords({&record}, [&asked](int) { return ++asked, false; });
+    const fileOpResult r = ops.deleteRecords({&record}, [&asked, &refused](const QList<fileTransfer>& files) {
+        refused = files;
+        return ++asked, false;
+    });
     restorePermissions(root);
 
     std::string wrong;
@@ -138,7 +147,9 @@ std::string deleteAsUser(const QString& root, const trashProbe& probe)
     };
     if (probe.expected) {
         const QString name = probe.expected;
-        const QByteArray path = probe.ownVolume ? QByteArray("photos/f.jpg") : QUrl::toPercentEncoding(photo, "/");
+        const QByteArray path = probe.throughLink ? QByteArray("deep/sub/f.jpg")
+                                : probe.ownVolume ? QByteArray("photos/f.jpg")
+                                                  : QUrl::toPercentEncoding(photo, "/");
         expect(r.done == 1 && r.failed == 0 && asked == 0, "not trashed");
         expect(!QFileInfo::exists(photo), "still in its folder");
         expect(readFile(trash + "/files/" + name) == "photo", "not in the trash under the expected name");
@@ -148,6 +159,11 @@ std::string deleteAsUser(const QString& root, const trashProbe& probe)
     } else {
         expect(r.done == 0 && r.failed == 1, "not counted as failed");
         expect(asked == 1, "the question about deleting for good was not asked once");
+        // The question names the file and the trash's reason.
+        const QString question = fileOperations::confirmPermanentDeletion(refused).text;
+        expect(refused.size() == 1 && refused[0].source == photo && !refused[0].systemError.isEmpty() &&
+                   question.contains(photo + ": " + refused[0].systemError),
+               "the question does not name the file with the reason");
         expect(readFile(photo) == "photo", "the photo is not where it was");
         expect(names(trash + "/info") == infoBefore, "an info entry was left in the trash");
     }
@@ -333,6 +349,120 @@ TEST(fileOperations, moveIsARenameOnly)
     EXPECT_TRUE(w.gone().isEmpty());
 }
 
+namespace {
+
+// The target text of the link at path, as written; empty when path is no link.
+QByteArray linkText(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n < 0 ? QByteArray() : QByteArray(buffer, qsizetype(n));
+}
+
+} // namespace
+
+// A link moved to another folder still names the file it named; a link whose file is
+// not there is refused as what it is.
+TEST(fileOperations, movedLinksKeepNamingTheirFile)
+{
+    QTemporaryDir root;
+    const QString src = root.filePath("src");
+    const QString real = QFileInfo(root.path()).canonicalFilePath();
+    for (const char* folder : {"src", "dst", "deeper/dst", "photos/sub"})
+        ASSERT_TRUE(QDir().mkpath(root.filePath(folder)));
+    writeFile(root.filePath("photos/a.jpg"), "photos/a.jpg");
+    writeFile(src + "/a.jpg", "src/a.jpg");
+    writeFile(src + "/orig.jpg", "src/orig.jpg");
+    ASSERT_TRUE(QFile::link(root.filePath("photos/sub"), src + "/lnk"));
+    const struct {
+        const char* link;
+        const char* text; // the link's own target
+        const char* destination;
+        QByteArray movedText;
+        const char* content; // what the moved link reads
+    } cases[] = {
+        {"rel.jpg", "../photos/a.jpg", "deeper/dst", "../../photos/a.jpg", "photos/a.jpg"},
+        {"same.jpg", "../photos/a.jpg", "dst", "../photos/a.jpg", "photos/a.jpg"},
+        {"here.jpg", "orig.jpg", "dst", "../src/orig.jpg", "src/orig.jpg"},
+        // ".." after a linked folder is where the system goes, not back where it came from.
+        {"up.jpg", "lnk/../a.jpg", "dst", "../photos/a.jpg", "photos/a.jpg"},
+        {"abs.jpg", nullptr, "deeper/dst", QFile::encodeName(root.filePath("photos/a.jpg")), "photos/a.jpg"},
+        // A link to a link stays one.
+        {"chain.jpg", "here2.jpg", "deeper/dst", "../../src/here2.jpg", "src/orig.jpg"},
+    };
+    ASSERT_TRUE(QFile::link("orig.jpg", src + "/here2.jpg"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const QByteArray text = c.text ? QByteArray(c.text) : QFile::encodeName(root.filePath("photos/a.jpg"));
+        ASSERT_EQ(::symlink(text.constData(), QFile::encodeName(src + "/" + c.link).constData()), 0);
+        fileOperations ops;
+        const fileTransfer t = ops.moveTo(src + "/" + c.link, root.filePath(c.destination));
+        ASSERT_EQ(t.failure, fileOpFailure::None) << qPrintable(t.systemError);
+        EXPECT_EQ(t.target, root.filePath(c.destination) + "/" + c.link);
+        EXPECT_EQ(linkText(t.target), c.movedText);
+        EXPECT_EQ(readFile(t.target), c.content);
+        EXPECT_FALSE(QFileInfo(src + "/" + c.link).isSymLink()) << "the old link is gone";
+    }
+    EXPECT_EQ(readFile(src + "/a.jpg"), "src/a.jpg");
+    EXPECT_EQ(readFile(src + "/orig.jpg"), "src/orig.jpg");
+    EXPECT_EQ(QDir(src).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 4)
+        << "a.jpg, orig.jpg, here2.jpg, lnk: nothing left aside";
+
+    // With nothing shared but the root, the new target is absolute.
+    QByteArray out;
+    ASSERT_TRUE(fileOperations::movedLinkText(QFile::encodeName(src + "/x.jpg"), "orig.jpg", "/", out));
+    EXPECT_EQ(out, QFile::encodeName(real + "/src/orig.jpg"));
+
+    // A dangling link, moved or copied.
+    ASSERT_TRUE(QFile::link("nothing.jpg", src + "/dead.jpg"));
+    fileOperations ops;
+    for (const bool move : {true, false}) {
+        const fileTransfer t = move ? ops.moveTo(src + "/dead.jpg", root.filePath("dst"))
+                                    : ops.copyTo(src + "/dead.jpg", root.filePath("dst"));
+        EXPECT_EQ(t.failure, fileOpFailure::DanglingLink) << move;
+        fileOpResult r;
+        r.add(t);
+        EXPECT_TRUE(fileOperations::moveFailed(r).text.contains("the file is a link to a file that is not there"));
+    }
+    EXPECT_EQ(linkText(src + "/dead.jpg"), "nothing.jpg");
+    EXPECT_FALSE(QFileInfo(root.filePath("dst/dead.jpg")).isSymLink());
+
+    // A name taken meanwhile is not replaced, and the link stays.
+    ASSERT_TRUE(QFile::link("orig.jpg", src + "/raced.jpg"));
+    raceForTheName(ops);
+    EXPECT_EQ(ops.moveTo(src + "/raced.jpg", root.filePath("dst")).failure, fileOpFailure::NameTaken);
+    EXPECT_EQ(readFile(root.filePath("dst/raced.jpg")), g_Meanwhile);
+    EXPECT_EQ(linkText(src + "/raced.jpg"), "orig.jpg");
+}
+
+TEST(fileOperations, aLinkThatCannotLeaveItsFolderStays)
+{
+    // The new link is made, the old one cannot go (its folder is read-only): the new one
+    // is removed again.
+    EXPECT_EQ(nonRootChild::run([] {
+                  QTemporaryDir root;
+                  const QString src = root.filePath("src");
+                  QDir().mkpath(src);
+                  QDir().mkpath(root.filePath("deeper/dst"));
+                  QFile(src + "/orig.jpg").open(QIODevice::WriteOnly);
+                  if (!QFile::link("orig.jpg", src + "/l.jpg"))
+                      return std::string("no link");
+                  QFile::setPermissions(src, QFile::ReadOwner | QFile::ExeOwner);
+                  fileOperations ops;
+                  const fileTransfer t = ops.moveTo(src + "/l.jpg", root.filePath("deeper/dst"));
+                  restorePermissions(root.path());
+                  std::string wrong;
+                  if (t.failure != fileOpFailure::ReadOnly)
+                      wrong += "not refused as read-only (" + std::to_string(int(t.failure)) + ") ";
+                  if (linkText(src + "/l.jpg") != "orig.jpg")
+                      wrong += "the link is not where it was ";
+                  if (!QDir(root.filePath("deeper/dst")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                      wrong += "the new link was left";
+                  return wrong;
+              }),
+              "");
+}
+
 TEST(fileOperations, loadedFoldersAreRecognisedHoweverSpelled)
 {
     QTemporaryDir root;
@@ -358,7 +488,7 @@ TEST(fileOperations, deleteMovesFilesToTheTrash)
     const auto before = hashes({w.src});
     int asked = 0;
     fileOperations ops;
-    const fileOpResult r = ops.deleteRecords(w.selected(), [&asked](int) { return ++asked, true; });
+    const fileOpResult r = ops.deleteRecords(w.selected(), [&asked](const QList<fileTransfer>&) { return ++asked, true; });
     EXPECT_EQ(asked, 0) << "nothing to delete for good";
     EXPECT_EQ(r.done, 2u);
     EXPECT_EQ(r.failed, 1u);
@@ -375,12 +505,21 @@ TEST(fileOperations, withoutTrashFilesGoForGoodOnlyWhenTheUserSaysSo)
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
         workbench w({"a.jpg", "b.jpg"});
-        int refused = -1;
+        QList<fileTransfer> refused;
         fileOperations ops;
         const logCapture log("tavelin.files");
-        const fileOpResult r = ops.deleteRecords(w.selected(), [&refused, yes](int n) { return refused = n, yes; });
+        const fileOpResult r =
+            ops.deleteRecords(w.selected(), [&refused, yes](const QList<fileTransfer>& files) { return refused = files, yes; });
         EXPECT_EQ(log.warnings().size(), yes ? 0 : 2) << qPrintable(log.warnings().join('\n'));
-        EXPECT_EQ(refused, 2);
+        ASSERT_EQ(refused.size(), 2);
+        // Each refusal names its file and why: here the data folder is a plain file.
+        for (const fileTransfer& t : refused) {
+            EXPECT_TRUE(t.source.endsWith("/a.jpg") || t.source.endsWith("/b.jpg")) << qPrintable(t.source);
+            EXPECT_TRUE(t.systemError.contains("cannot be made")) << qPrintable(t.systemError);
+        }
+        if (!yes) {
+            EXPECT_TRUE(log.warnings()[0].contains(refused[0].systemError)) << "the log keeps the reason";
+        }
         EXPECT_EQ(r.done, yes ? 2u : 0u);
         EXPECT_EQ(r.failed, yes ? 0u : 2u);
         EXPECT_EQ(names(w.src).size(), yes ? 0 : 2);
@@ -401,16 +540,16 @@ TEST(fileOperations, trashRefusalsEndAtOnceAndKeepTheFile)
         {"names already in the trash",
          [](const QString& trash) {
              writeFile(trash + "/info/f.jpg.trashinfo", "[Trash Info]\n");
-             writeFile(trash + "/files/f_2.jpg", "an entry without its info");
+             writeFile(trash + "/files/f.2.jpg", "an entry without its info");
          },
-         "f_3.jpg"},
-        {"every name taken",
+         "f.3.jpg"},
+        {"a hundred names taken",
          [](const QString& trash) {
              writeFile(trash + "/info/f.jpg.trashinfo", "");
-             for (int i = 2; i <= desktopTrash::m_MaxNames; ++i)
-                 writeFile(trash + QString("/info/f_%1.jpg.trashinfo").arg(i), "");
+             for (int i = 2; i <= 100; ++i)
+                 writeFile(trash + QString("/info/f.%1.jpg.trashinfo").arg(i), "");
          },
-         nullptr},
+         "f.101.jpg"},
         {"info entry cannot be written (file size limit)",
          [](const QString&) {
              std::signal(SIGXFSZ, SIG_IGN);
@@ -419,6 +558,7 @@ TEST(fileOperations, trashRefusalsEndAtOnceAndKeepTheFile)
          },
          nullptr},
         {"a volume's own trash", {}, "f.jpg", true},
+        {"a volume's own trash, through a link to a folder on it", {}, "f.jpg", true, false, true},
         {"no free inodes",
          [](const QString& trash) {
              for (int i = 0; i < 1000; ++i) {
@@ -502,8 +642,27 @@ TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
         EXPECT_EQ(c.m.text, c.text);
     }
     EXPECT_TRUE(fileOperations::confirmDeletion().text.contains("trash"));
-    EXPECT_TRUE(fileOperations::confirmPermanentDeletion(2).text.startsWith("2 files cannot be moved to the trash"));
-    EXPECT_TRUE(fileOperations::confirmPermanentDeletion(2).text.contains("will not be moved to the recycle bin"));
+    // The question about deleting for good lists each refused file with its reason, the
+    // first m_MaxListed of them.
+    QList<fileTransfer> refused;
+    for (int i = 0; i < fileOperations::m_MaxListed + 2; ++i) {
+        fileTransfer t;
+        t.source = QString("/media/card/%1.jpg").arg(i);
+        t.failure = fileOpFailure::Other;
+        t.systemError = i % 2 ? "its drive (/media/card) has no trash that can be used" : "it is a folder";
+        refused.append(t);
+    }
+    const fileOpMessage one = fileOperations::confirmPermanentDeletion(refused.mid(1, 1));
+    EXPECT_EQ(one.icon, fileOpMessage::Question);
+    EXPECT_EQ(one.text, "1 file cannot be moved to the trash:\n"
+                        "\n/media/card/1.jpg: its drive (/media/card) has no trash that can be used\n\n"
+                        "Do you really want to delete them for good?\nNote: The files will not be moved to the recycle bin...");
+    const QString many = fileOperations::confirmPermanentDeletion(refused).text;
+    EXPECT_TRUE(many.startsWith("12 files cannot be moved to the trash:\n\n/media/card/0.jpg: it is a folder\n"
+                                "/media/card/1.jpg: its drive")) << qPrintable(many);
+    EXPECT_TRUE(many.contains("/media/card/9.jpg: its drive"));
+    EXPECT_FALSE(many.contains("/media/card/10.jpg"));
+    EXPECT_TRUE(many.contains("... and 2 more"));
 }
 
 TEST(fileOperations, failuresAreClassedByTheSystemsError)

@@ -5,6 +5,8 @@
 #include "thumbs/thumbnail.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
@@ -43,6 +45,7 @@ struct jobSetup {
     QString appId = "quorbelvant";
     QString apiKey = "4e8a2c61b9f07d35e1c4a8b26f9d0e73";
     int timeoutMs = m_AnswerTimeoutMs;
+    int deadlineMs = internetLoadRequest::m_DefaultDeadlineMs;
 };
 
 jobRun runJob(const fakeServiceServer& server, const jobSetup& setup)
@@ -65,6 +68,7 @@ jobRun runJob(const fakeServiceServer& server, const jobSetup& setup)
     request.options = setup.options;
     request.wanted = setup.wanted;
     request.timeoutMs = setup.timeoutMs;
+    request.deadlineMs = setup.deadlineMs;
     request.endpoints.redirectAllTo(server.base());
     request.endpoints.yahooAppId = setup.appId;
     request.endpoints.flickrApiKey = setup.apiKey;
@@ -500,6 +504,84 @@ TEST(internetLoad, abortAtEachPhase)
             EXPECT_TRUE(run.records.isEmpty());
             EXPECT_EQ(pictureRequests(server), 0);
         }
+    }
+}
+
+// The deadline of the whole search ends each phase with what had arrived: a first
+// page that did not come fails the search with the deadline's text, paging that did
+// not finish leaves its results to count as failed, and downloads still running or
+// queued count as failed while the records delivered stay. Every request is cut at the
+// deadline, though each one's own time-out is far longer.
+TEST(internetLoad, theDeadlineEndsEachPhaseWithWhatArrived)
+{
+    constexpr int deadlineMs = 1500;
+    struct deadlineCase {
+        const char* name;
+        const char* hangingStart; // the page that hangs, or null: pictures after the fifth drip
+        bool netError;
+        bool downloadRan;
+        unsigned int delivered;
+        unsigned int failed;
+    };
+    const deadlineCase cases[] = {
+        {"first page", "1", true, false, 0, 0},
+        {"further pages", "51", false, true, 0, 150},
+        {"downloads", nullptr, false, true, 5, 145},
+    };
+    for (const deadlineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeImageServices s;
+        const QString hanging = c.hangingStart ? c.hangingStart : "";
+        s.fault = [hanging](const httpTestRequest& r) -> std::optional<httpTestResponse> {
+            httpTestResponse slow;
+            if (hanging.isEmpty()) {
+                if (fakeImageServices::pictureNumber(r.path) <= 5)
+                    return std::nullopt;
+                slow = fakeImageServices()(r);
+                slow.how = httpTestResponse::Drip;
+            } else if (r.query.queryItemValue("start") == hanging) {
+                slow.how = httpTestResponse::Hang;
+            } else {
+                return std::nullopt;
+            }
+            return slow;
+        };
+        fakeServiceServer server(s);
+        jobSetup setup;
+        setup.deadlineMs = deadlineMs;
+        const jobRun run = runJob(server, setup);
+        EXPECT_TRUE(run.outcome.deadlinePassed);
+        EXPECT_FALSE(run.outcome.aborted);
+        EXPECT_EQ(run.outcome.netError, c.netError);
+        if (c.netError) {
+            EXPECT_TRUE(run.outcome.errorText.startsWith("No answer within the search's 1.5 seconds: "))
+                << qPrintable(run.outcome.errorText);
+        }
+        EXPECT_EQ(run.outcome.downloadRan, c.downloadRan);
+        EXPECT_EQ(run.outcome.delivered, c.delivered);
+        EXPECT_EQ(run.outcome.failed, c.failed);
+        EXPECT_GE(run.ms, deadlineMs - 100);
+        EXPECT_LT(run.ms, deadlineMs + 5000);
+    }
+}
+
+TEST(internetLoad, theDeadlineSetting)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("t.conf"), QSettings::IniFormat);
+    const struct {
+        const char* value; // null: no key
+        int ms;
+    } cases[] = {
+        {nullptr, 30000}, {"12", 12000}, {" 1 ", 1000}, {"3600", 3600000},
+        {"0", 30000},     {"3601", 30000}, {"-5", 30000}, {"ten", 30000}, {"2.5", 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "missing");
+        settings.remove("Search Options/search deadline seconds");
+        if (c.value)
+            settings.setValue("Search Options/search deadline seconds", c.value);
+        EXPECT_EQ(internetLoad::deadlineMsFromSettings(settings), c.ms);
     }
 }
 

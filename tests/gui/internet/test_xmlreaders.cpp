@@ -85,8 +85,14 @@ TEST(yahooImgSearchV1XmlReader, documentsGoodAndBad)
         {"too deep inside an address", "<ResultSet>" + one + "<Result><Url>" + nested(boundedXmlReader::m_MaxDepth) + "</Url></Result></ResultSet>",
          false, false, 0, 1},
         {"half a million levels", "<ResultSet>" + one + QByteArray("<a>").repeated(500000), false, false, 0, 1},
-        {"markup inside a text element", "<ResultSet><Result><Width><b>7</b></Width></Result></ResultSet>", true,
-         false, 0, 1},
+        {"markup inside a text element",
+         "<ResultSet><Result><ClickUrl>c</ClickUrl><Width><b>7</b></Width></Result></ResultSet>", true, false, 0, 1},
+        // The click address is what a result stands for: without one it is dropped.
+        {"no, an empty and a blank click address",
+         "<ResultSet>" + one + "<Result><Url>u</Url><Thumbnail><Url>t</Url></Thumbnail></Result>" +
+             QByteArray(one).replace("http://x/click", "") + QByteArray(one).replace("http://x/click", " \n ") +
+             "</ResultSet>",
+         true, false, 0, 1},
     };
     for (const docCase& c : cases) {
         SCOPED_TRACE(c.name);

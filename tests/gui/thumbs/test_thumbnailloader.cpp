@@ -2,6 +2,8 @@
 
 #include "common/cornerfixture.h"
 #include "common/exiffixture.h"
+#include "common/pngfixture.h"
+#include "thumbs/imagestructurecheck.h"
 #include "core/threadhandoff.h"
 
 #include <QBuffer>
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -322,6 +325,100 @@ TEST_F(ThumbnailLoader, BrokenAndMislabelledFilesFallThrough)
     QImage untouched = filled(3, 3, Qt::yellow);
     EXPECT_FALSE(thumbnailLoader::loadJpeg(data, std::size_t(jpeg.size()) - 40, 128, untouched));
     EXPECT_EQ(untouched.size(), QSize(3, 3));
+}
+
+// The largest resident size this process has had so far, in bytes.
+static long long peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (long long)usage.ru_maxrss * 1024;
+}
+
+// A PNG chunk's length field is read by libpng, through Qt's reader, as what to
+// allocate and clear: a 94-byte file claiming 2 GB cost 2 GB before libpng found the
+// file short. Every path that decodes a file or downloaded bytes refuses it first.
+TEST_F(ThumbnailLoader, PngChunksClaimingMoreThanTheFileOrTheirKindNeedsFailBeforeTheReader)
+{
+    using namespace pngFixture;
+    const QByteArray png = picture(64, 48);
+    const qsizetype limit = qsizetype(imageStructureCheck::m_MaxAncillaryBytes);
+    const QByteArray key("Comment\0", 8);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } hostile[] = {
+        {"tEXt", bomb("tEXt"), "tEXt chunk claims 2147483632 bytes, more than the 94 of the file"},
+        {"zTXt", bomb("zTXt"), "zTXt chunk claims 2147483632 bytes"},
+        {"iTXt", bomb("iTXt"), "iTXt chunk claims 2147483632 bytes"},
+        {"sPLT", bomb("sPLT"), "sPLT chunk claims"},
+        {"pCAL", bomb("pCAL"), "pCAL chunk claims"},
+        {"a critical chunk", bomb("PLTE"), "PLTE chunk claims"},
+        {"an unknown chunk", bomb("caBx"), "caBx chunk claims"},
+        {"a length beyond 31 bits", bomb("tEXt", 0x80000000u), "claims 2147483648 bytes, more than a chunk may hold"},
+        {"a type of no letters", bomb("\x01\x02\x03\x04"), "0x01020304 chunk claims"},
+        {"a text one byte over the limit", withChunks(png, chunk("tEXt", key + QByteArray(limit + 1 - key.size(), 'a'))),
+         "tEXt chunk holds 16777217 bytes, more than the 16777216 allowed"},
+    };
+    const auto refused = [this](const char* name, const QByteArray& bytes, const char* reason) {
+        SCOPED_TRACE(name);
+        const QString file = path("hostile.png");
+        writeFile(file, bytes);
+        QImage out;
+        EXPECT_EQ(thumbnailLoader::load(file, 128, out), thumbnailLoader::Failed);
+        EXPECT_TRUE(out.isNull());
+        const QString why = thumbnailLoader::failureReason(file);
+        EXPECT_TRUE(why.startsWith("its ") && why.contains(reason)) << qPrintable(why);
+        EXPECT_TRUE(thumbnailLoader::loadFull(file).isNull());
+        EXPECT_EQ(thumbnailLoader::loadData(bytes, 128, out), thumbnailLoader::Failed);
+        EXPECT_EQ(imageStructureCheck::problem(bytes), why);
+    };
+    // The files of 94 bytes first, alone: each cost libpng 2 GB.
+    const long long before = peakResidentBytes();
+    for (const auto& c : hostile)
+        if (c.bytes.size() == 94)
+            refused(c.name, c.bytes, c.reason);
+    EXPECT_LT(peakResidentBytes() - before, 64ll << 20);
+    for (const auto& c : hostile)
+        if (c.bytes.size() != 94)
+            refused(c.name, c.bytes, c.reason);
+
+    // What a real file holds still loads: texts and a profile up to their limit, an
+    // unknown chunk larger than that (libpng skips it in small pieces), a compressed
+    // text that inflates to 24 MiB (libpng stops inflating at its own limit of 8 MB),
+    // and a picture cut off in its image data reads as far as the reader reads it
+    // without the check.
+    const QByteArray iccp = key + QByteArray(1, '\0') + zlibStream(QByteArray(600000, 'p'));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } fine[] = {
+        {"a text of the limit", withChunks(png, chunk("tEXt", key + QByteArray(limit - key.size(), 'a')))},
+        {"a zTXt inflating to 24 MiB", withChunks(png, chunk("zTXt", key + QByteArray(1, '\0') + zlibStream(QByteArray(24 << 20, '\0'))))},
+        {"a profile of 600 kB and an uncompressed iTXt",
+         withChunks(png, chunk("iCCP", iccp) + chunk("iTXt", key + QByteArray("\0\0en\0\0", 6) + QByteArray(5000, 'x')))},
+        {"an unknown ancillary chunk larger than the limit", withChunks(png, chunk("prVt", QByteArray(limit + 100, 'u')))},
+    };
+    for (const auto& c : fine) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(imageStructureCheck::problem(c.bytes).isEmpty()) << qPrintable(imageStructureCheck::problem(c.bytes));
+        QImage out;
+        EXPECT_EQ(thumbnailLoader::loadData(c.bytes, 128, out), thumbnailLoader::Reader);
+        EXPECT_EQ(out.size(), QSize(128, 96));
+    }
+    const QByteArray large = encoded(filled(600, 400, Qt::darkCyan), "PNG");
+    for (const qsizetype cut : {large.size() - 12, large.size() / 2, qsizetype(60)}) {
+        SCOPED_TRACE(cut);
+        const QByteArray cutOff = large.left(cut);
+        EXPECT_TRUE(imageStructureCheck::problem(cutOff).isEmpty());
+        QBuffer plain;
+        plain.setData(cutOff);
+        QImageReader reader(&plain);
+        reader.setScaledSize(QSize(128, 85));
+        QImage out;
+        EXPECT_EQ(thumbnailLoader::loadData(cutOff, 128, out) == thumbnailLoader::Reader, !reader.read().isNull());
+    }
 }
 
 TEST_F(ThumbnailLoader, CheckerBoardShowsOnlyFullyTransparentPixels)
