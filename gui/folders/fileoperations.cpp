@@ -239,7 +239,8 @@ fileTransfer fileOperations::copyTo(const QString& source, const QString& destin
         return failedAs(t, copying, fileOpFailure::Cancelled, QString());
     const QFileInfo info(source);
     if (!info.exists())
-        return info.isSymLink() ? danglingLink(t, copying, info) : failedAs(t, copying, fileOpFailure::SourceGone, "no such file");
+        return info.isSymLink() ? danglingLink(t, copying, info)
+                                : failedAs(t, copying, fileOpFailure::SourceGone, "no such file");
     if (!info.isFile())
         return failedAs(t, copying, fileOpFailure::Other, tr("not a file"));
     QString name;
@@ -380,7 +381,8 @@ fileTransfer fileOperations::moveTo(const QString& source, const QString& destin
             return failedWith(t, moving, n < 0 ? errno : ENAMETOOLONG, source);
         text.truncate(n);
         if (!movedLinkText(path, text, destinationDir, newText))
-            return failedWith(t, moving, errno, tr("the link's target cannot be resolved"));
+            return failedWith(t, moving, errno,
+                              tr("the folders of the link's target or of the destination cannot be resolved"));
         // A link is moved, not copied: as for a file, only within its file system.
         struct stat destination {};
         if (::stat(QFile::encodeName(destinationDir).constData(), &destination) != 0)
@@ -411,7 +413,8 @@ fileTransfer fileOperations::moveTo(const QString& source, const QString& destin
     if (!madeKnown || removeLink(made, created) != 0)
         qCWarning(lcFiles).noquote() << "the new link" << target << "could not be removed again";
     if (error < 0)
-        return failedAs(t, moving, fileOpFailure::Other, source + ": " + tr("another file took the link's name meanwhile"));
+        return failedAs(t, moving, fileOpFailure::Other,
+                        source + ": " + tr("another file took the link's name meanwhile"));
     return failedWith(t, moving, error, source);
 }
 

@@ -376,8 +376,9 @@ TEST(fileCache, unnamedTablesAreReclaimedUnlessARunningWriterMayOwnThem)
         }
         // The writer's own load comes before the leftover is there.
         pausedWriter writer(dir.path());
-        if (c.writerRuns)
+        if (c.writerRuns) {
             ASSERT_TRUE(writer.initPath(dir.path(), "tlc", "tlc"));
+        }
         writeFile(dir.path() + "/notes.txt", "the user's own file");
         writeFile(dir.path() + "/cs0000002A.tlc", "not a name this cache writes");
         const QString orphan = dir.path() + "/cs0000002a.tlc";
@@ -388,8 +389,9 @@ TEST(fileCache, unnamedTablesAreReclaimedUnlessARunningWriterMayOwnThem)
             const QDateTime old = QDateTime::currentDateTime().addSecs(-fileCache::m_OrphanAgeSecs - 60);
             ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
         }
-        if (c.writerRuns)
+        if (c.writerRuns) {
             ASSERT_FALSE(writer.writeUnnamed(resultWith(2)).isEmpty());
+        }
 
         tavelinCache<tavelinResult> next;
         ASSERT_TRUE(next.initPath(dir.path(), "tlc", "tlc"));

@@ -379,11 +379,17 @@ TEST(internetLoad, badPicturesAreSkippedAndLogged)
     fakeServiceServer server(s);
     jobSetup setup;
     setup.wanted = 24;
-    setup.timeoutMs = m_HangTimeoutMs;
+    // Ten downloads at once, one of them a body past the picture limit: on a loaded
+    // machine a good picture can take longer than the short time-out of the other
+    // tests to arrive, so the hanging ones get more time here.
+    setup.timeoutMs = 3 * m_HangTimeoutMs;
     const jobRun run = runJob(server, setup);
     EXPECT_FALSE(run.outcome.netError);
     EXPECT_FALSE(run.outcome.aborted);
-    EXPECT_EQ(run.records.size(), 3);
+    QStringList failures;
+    for (auto it = run.outcome.failedDownloads.cbegin(); it != run.outcome.failedDownloads.cend(); ++it)
+        failures << it.key() + ": " + it.value();
+    EXPECT_EQ(run.records.size(), 3) << failures.join(QLatin1String("\n")).toStdString();
     EXPECT_EQ(run.outcome.failed, 21u);
     EXPECT_EQ(run.outcome.failedDownloads.size(), 21);
     for (const refPtr<thumbnail>& r : run.records)
