@@ -1,9 +1,11 @@
-// Writes starting inputs for the fuzz targets into OUTDIR/{yahoo,flickr,raw,heif}:
+// Writes starting inputs for the fuzz targets into OUTDIR/{yahoo,flickr,raw,heif,metadata}:
 // answer pages as the services send them, DNG files with a JPEG preview in each of
-// the eight orientations, and small HEIC/AVIF files with and without a thumbnail. A
+// the eight orientations, small HEIC/AVIF files with and without a thumbnail, and
+// JPEG, PNG, TIFF, WebP and HEIC files with a camera's EXIF and XMP tags. A
 // fuzzer starting from nothing would take long to find a TIFF or HEIF structure.
 //   fuzz_seeds OUTDIR
 #include "common/dngfixture.h"
+#include "common/exivfixture.h"
 #include "common/heiffixture.h"
 
 #include <QBuffer>
@@ -51,7 +53,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    for (const char* sub : {"yahoo", "flickr", "raw", "heif"})
+    for (const char* sub : {"yahoo", "flickr", "raw", "heif", "metadata"})
         QDir().mkpath(out.filePath(sub));
     bool ok = true;
 
@@ -81,6 +83,27 @@ int main(int argc, char** argv)
     ok &= heifFixture::write(out.filePath("heif/plain.heic"), photo(256, 192));
     ok &= heifFixture::write(out.filePath("heif/thumbnail.heic"), photo(512, 384), false, photo(512, 384), 160, 6);
     ok &= heifFixture::write(out.filePath("heif/plain.avif"), photo(128, 96), true);
+
+    const exivFixture::tags camera = {{"Exif.Image.Make", "Tavelin"},
+                                      {"Exif.Image.Model", "TX-5"},
+                                      {"Exif.Image.Orientation", "6"},
+                                      {"Exif.Photo.LensModel", "TX 50mm"},
+                                      {"Exif.Photo.DateTimeOriginal", "2024:05:17 14:03:09"},
+                                      {"Exif.Photo.ExposureTime", "1/250"},
+                                      {"Exif.Photo.FNumber", "28/10"},
+                                      {"Exif.Photo.ISOSpeedRatings", "400"},
+                                      {"Exif.Photo.FocalLength", "50/1"},
+                                      {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                      {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 30/1"},
+                                      {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                                      {"Exif.GPSInfo.GPSLongitude", "2/1 17/1 40/1"},
+                                      {"Xmp.xmp.Rating", "4"}};
+    for (const char* format : {"jpg", "png", "tif", "webp"}) {
+        const QString path = out.filePath(QStringLiteral("metadata/camera.") + format);
+        ok &= photo(64, 48).save(path, format) && exivFixture::write(path, camera);
+    }
+    ok &= heifFixture::write(out.filePath("metadata/camera.heic"), photo(64, 48), false, QImage(), 0, 1,
+                             exivFixture::exifBlock(camera));
     if (!ok)
         std::fprintf(stderr, "fuzz_seeds: some seeds could not be written\n");
     return ok ? 0 : 1;

@@ -9,7 +9,7 @@ build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
 libgl-dev
 libjpeg62-turbo-dev
-libheif-dev libraw-dev
+libheif-dev libraw-dev libexiv2-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth xdotool imagemagick
 "

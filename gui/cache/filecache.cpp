@@ -1,7 +1,6 @@
 #include "cache/filecache.h"
 
 #include "cache/cachefolderlock.h"
-
 #include "core/logcategories.h"
 
 #include <QCoreApplication>

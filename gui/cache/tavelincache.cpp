@@ -1,7 +1,6 @@
 #include "cache/tavelincache.h"
 
 #include "cache/cachefolderlock.h"
-
 #include "cache/tavelinitems.h"
 #include "cache/tavelinresult.h"
 #include "core/logcategories.h"
@@ -28,13 +27,14 @@ void tavelinCache<T>::insert(const QString& key, const T& object)
 {
     if (!m_bInit)
         return;
-    // A fresh file for every write: the index names it only once it is complete, and
-    // a process reading the key's previous file meanwhile still finds that whole.
-    // Held until the index names the file or the file is gone, so that another
-    // process's load does not take it for a killed writer's (without the lock, a stuck
-    // clean-up, the file may go before it is entered, and commitEntry refuses it).
+    // Held until the index names the new file or the file is gone again, so that a
+    // load in another process does not take the file for a killed writer's. Without
+    // it (a clean-up stuck in the folder) the file may go before it is entered, and
+    // commitEntry then refuses it.
     cacheFolderLock writing(m_strPath);
     writing.lockShared(m_LockTimeoutMs);
+    // A fresh file for every write: the index names it only once it is complete, and
+    // a process reading the key's previous file meanwhile still finds that whole.
     std::uint32_t n = 0;
     if (!createEntryFile(&n))
         return;

@@ -2,12 +2,14 @@
 
 #include "panels/previewcanvas.h"
 #include "thumbs/thumbnailloader.h"
+#include "window/settingsvalues.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSettings>
 #include <QThreadPool>
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,15 +17,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 // The keys the view answers itself; the main window's shortcuts for them (+ and -
-// zoom the canvas) must not take them while the view has the focus.
-bool ownKey(const QKeyEvent& key)
+// zoom the canvas) must not take them while the view has the focus. Space is the
+// view's only while a slide show runs.
+bool fullImageView::ownKey(const QKeyEvent& key) const
 {
     if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     switch (key.key()) {
+    case Qt::Key_Space: return m_bSlideShow;
+    case Qt::Key_F5:
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -44,8 +47,6 @@ bool ownKey(const QKeyEvent& key)
     }
 }
 
-} // namespace
-
 fullImageView::fullImageView(QWidget* parent) : QWidget(parent)
 {
     setObjectName("fullImageView");
@@ -57,6 +58,8 @@ fullImageView::fullImageView(QWidget* parent) : QWidget(parent)
     if (parent)
         parent->installEventFilter(this);
     connect(&m_watcher, &QFutureWatcher<loaded>::finished, this, &fullImageView::pictureRead);
+    m_slideTimer.setSingleShot(true);
+    connect(&m_slideTimer, &QTimer::timeout, this, &fullImageView::slideTimeout);
 
     // Two checks of each grey, repeated behind transparent parts.
     m_checks = QPixmap(2 * m_CheckSide, 2 * m_CheckSide);
@@ -113,6 +116,9 @@ void fullImageView::showEntry(int index)
             return result;
         }));
     }
+    m_slideTimer.stop();
+    if (!m_bLoading)
+        armSlideTimer();
     announce();
     update();
     emit currentChanged(index);
@@ -135,6 +141,7 @@ void fullImageView::pictureRead()
         setZoom(fitZoom() * std::pow(m_ZoomStep, m_iZoomStepsPending));
     m_bActualSizePending = false;
     m_iZoomStepsPending = 0;
+    armSlideTimer();
     announce();
     update();
     emit pictureLoaded(m_iIndex);
@@ -265,6 +272,7 @@ void fullImageView::leave()
         return;
     ++m_iGeneration; // a read still running is no longer wanted
     m_bLoading = false;
+    stopSlideShow();
     const int index = m_iIndex;
     hide();
     // The pictures of a camera take tens of megabytes: none is kept while closed.
@@ -292,6 +300,8 @@ QString fullImageView::caption() const
     if (e.bytes >= 0)
         parts << PreviewCanvas::formatImageSize(e.bytes);
     parts << tr("%1 of %2").arg(m_iIndex + 1).arg(count());
+    if (m_bSlideShow)
+        parts << (m_bSlidePaused ? tr("slide show paused") : tr("slide show"));
     if (!m_bLoading && !shown().isNull()) {
         // The scale against the file's own size: a picture read reduced is not at 100 %.
         const double reduction = m_fullSize.isValid() && !m_picture.isNull() && m_picture.width() > 0
@@ -308,8 +318,77 @@ void fullImageView::announce()
     const entry e = currentEntry();
     setAccessibleName(e.name.isEmpty() ? tr("Full-window view") : e.name);
     setAccessibleDescription(tr("Full-window view: %1. Left and Right show the previous and next picture, "
-                                "plus and minus zoom, 1 shows the actual size, 0 fits, Escape returns to the canvas.")
+                                "plus and minus zoom, 1 shows the actual size, 0 fits, F5 starts or stops a slide show, "
+                                "Space pauses it, Escape returns to the canvas.")
                                  .arg(caption()));
+}
+
+// --- slide show -----------------------------------------------------------------
+
+int fullImageView::slideIntervalMs() const
+{
+    if (m_bSlideShow)
+        return m_iSlideMs;
+    const QSettings settings;
+    const double seconds = settingsValues::readDouble(settings, QString::fromLatin1(m_SlideIntervalKey),
+                                                      m_DefaultSlideSeconds, m_MinSlideSeconds, m_MaxSlideSeconds);
+    return int(std::lround(seconds * 1000.0));
+}
+
+void fullImageView::startSlideShow()
+{
+    if (!isOpen() || m_bSlideShow)
+        return;
+    m_iSlideMs = slideIntervalMs();
+    m_bSlideShow = true;
+    m_bSlidePaused = false;
+    armSlideTimer();
+    announce();
+    update();
+    emit slideShowChanged(true, false);
+}
+
+void fullImageView::stopSlideShow()
+{
+    if (!m_bSlideShow)
+        return;
+    m_bSlideShow = false;
+    m_bSlidePaused = false;
+    m_slideTimer.stop();
+    announce();
+    update();
+    emit slideShowChanged(false, false);
+}
+
+void fullImageView::toggleSlideShowPause()
+{
+    if (!m_bSlideShow)
+        return;
+    m_bSlidePaused = !m_bSlidePaused;
+    if (m_bSlidePaused)
+        m_slideTimer.stop();
+    else
+        armSlideTimer();
+    announce();
+    update();
+    emit slideShowChanged(true, m_bSlidePaused);
+}
+
+void fullImageView::armSlideTimer()
+{
+    if (m_bSlideShow && !m_bSlidePaused && !m_bLoading)
+        m_slideTimer.start(m_iSlideMs);
+}
+
+void fullImageView::slideTimeout()
+{
+    if (!m_bSlideShow || m_bSlidePaused)
+        return;
+    if (m_iIndex + 1 >= count()) {
+        stopSlideShow();
+        return;
+    }
+    next();
 }
 
 // --- events -------------------------------------------------------------------------
@@ -339,6 +418,13 @@ void fullImageView::keyPressEvent(QKeyEvent* e)
         return;
     }
     switch (e->key()) {
+    case Qt::Key_Space: toggleSlideShowPause(); break;
+    case Qt::Key_F5:
+        if (m_bSlideShow)
+            stopSlideShow();
+        else
+            startSlideShow();
+        break;
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter: leave(); break;

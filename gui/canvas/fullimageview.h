@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -19,6 +20,13 @@
 // walk through the pictures in the order they were given; Escape or Enter closes
 // the view and reports where the walk ended (closed()), so that the canvas can make
 // that picture its current one and stay where it was.
+//
+// A slide show (F5, or startSlideShow()) walks on by itself in the same order, one
+// picture each interval of the setting m_SlideIntervalKey (seconds, default
+// m_DefaultSlideSeconds), counted from the moment a picture has been read so that a
+// slow file is shown as long as a fast one. Space pauses and resumes it, F5 stops it,
+// Left and Right still step (the interval starts again), Escape ends it and the view.
+// At the last picture the show stops there.
 //
 // Pictures are read upright at full resolution from their files by
 // thumbnailLoader::loadFull on a pool thread (the GUI thread never waits for a
@@ -64,6 +72,12 @@ public:
     static constexpr int m_CaptionMargin = 12;
     static constexpr int m_CaptionPadding = 6;
 
+    // The slide show's interval in the application's settings, in seconds, and its range.
+    static constexpr const char* m_SlideIntervalKey = "slide show interval";
+    static constexpr double m_DefaultSlideSeconds = 4.0;
+    static constexpr double m_MinSlideSeconds = 0.05;
+    static constexpr double m_MaxSlideSeconds = 3600.0;
+
     explicit fullImageView(QWidget* parent = nullptr);
     ~fullImageView() override;
 
@@ -87,6 +101,11 @@ public:
     // The caption's text: name, picture size, file size, place in the list, scale.
     QString caption() const;
 
+    bool isSlideShowRunning() const { return m_bSlideShow; }
+    bool isSlideShowPaused() const { return m_bSlideShow && m_bSlidePaused; }
+    // The interval of the running show, or the one the setting gives for the next.
+    int slideIntervalMs() const;
+
 public slots:
     void next();
     void previous();
@@ -99,6 +118,11 @@ public slots:
     void fitToWindow();
     // Hides the view, gives the focus back to the parent and emits closed().
     void leave();
+    // Starts the show on the picture on show (the view must be open), with the interval
+    // read from the settings now.
+    void startSlideShow();
+    void stopSlideShow();
+    void toggleSlideShowPause();
 
 signals:
     // The view was closed on the entry at index.
@@ -107,6 +131,8 @@ signals:
     void currentChanged(int index);
     // The current file has been read (or found unreadable).
     void pictureLoaded(int index);
+    // The slide show started, paused, resumed or stopped.
+    void slideShowChanged(bool running, bool paused);
 
 protected:
     bool event(QEvent* event) override;
@@ -140,6 +166,10 @@ private:
     void clampCentre();
     QSizeF windowInDevicePixels() const;
     void announce();
+    bool ownKey(const QKeyEvent& key) const;
+    // Starts the wait for the next slide when the show runs and the picture is there.
+    void armSlideTimer();
+    void slideTimeout();
 
     std::vector<entry> m_entries;
     int m_iIndex = -1;
@@ -168,6 +198,11 @@ private:
     qint64 m_iScaledKey = 0;
     double m_dScaledZoom = 0.0;
     QPixmap m_checks;
+
+    bool m_bSlideShow = false;
+    bool m_bSlidePaused = false;
+    int m_iSlideMs = 0;
+    QTimer m_slideTimer;
 };
 
 #endif

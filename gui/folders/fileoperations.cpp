@@ -602,3 +602,68 @@ fileOpMessage fileOperations::openFailed(const QString& what)
                "kind of file in the desktop's settings.")
                 .arg(what)};
 }
+
+fileRename fileOperations::renameInPlace(const QString& source, const QString& newName, bool keepExtension)
+{
+    fileRename r;
+    const QFileInfo info(source);
+    if (!info.exists() && !info.isSymLink()) {
+        r.refusal = tr("the file is gone");
+        return r;
+    }
+    QString name = newName;
+    if (name.trimmed().isEmpty()) {
+        r.refusal = tr("the new name is empty");
+        return r;
+    }
+    if (name.contains(QLatin1Char('/'))) {
+        r.refusal = tr("a name may not hold \"/\"");
+        return r;
+    }
+    if (name.contains(QChar(0)) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        r.refusal = tr("\"%1\" cannot be a file name").arg(name);
+        return r;
+    }
+    const QString suffix = info.suffix();
+    if (keepExtension && !suffix.isEmpty() && !name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive))
+        name += QLatin1Char('.') + suffix;
+    const QString folder = info.absolutePath();
+    long maxBytes = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (maxBytes <= 0)
+        maxBytes = 255;
+    if (QFile::encodeName(name).size() > maxBytes) {
+        r.refusal = tr("the name is too long (at most %1 bytes)").arg(maxBytes);
+        return r;
+    }
+    if (name == info.fileName()) {
+        r.refusal = tr("the file already has this name");
+        return r;
+    }
+    const QDir dir(folder);
+    if (entryTaken(dir, name)) {
+        r.refusal = tr("\"%1\" exists already").arg(name);
+        return r;
+    }
+    const QString target = dir.filePath(name);
+    if (!renameNoReplace(info.absoluteFilePath(), target)) {
+        const int error = errno;
+        switch (failureOf(error, source)) {
+        case fileOpFailure::NameTaken: r.refusal = tr("\"%1\" exists already").arg(name); break;
+        case fileOpFailure::SourceGone: r.refusal = tr("the file is gone"); break;
+        case fileOpFailure::ReadOnly:
+            r.refusal = error == EROFS ? tr("the volume is read-only") : tr("the folder is read-only");
+            break;
+        default: r.refusal = error == ENAMETOOLONG ? tr("the name is too long") : qt_error_string(error); break;
+        }
+        logFailure("renaming", source, r.refusal);
+        return r;
+    }
+    r.target = target;
+    return r;
+}
+
+fileOpMessage fileOperations::renameFailed(const QString& source, const fileRename& r)
+{
+    return {fileOpMessage::Warning, tr("Rename failed"),
+            tr("Cannot rename %1: %2.").arg(QFileInfo(source).fileName(), r.refusal)};
+}

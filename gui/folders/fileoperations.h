@@ -59,6 +59,14 @@ struct fileOpResult {
     void add(const fileTransfer& t);
 };
 
+// What renaming one file in place did: the new path, or the reason it was refused (a
+// sentence for the user) with nothing changed.
+struct fileRename {
+    QString target;
+    QString refusal;
+    bool ok() const { return refusal.isEmpty(); }
+};
+
 // Copies, moves and deletes the files of the canvas's selected records. Nothing here
 // ever replaces a file or loses one:
 //   - a copy or move goes to a name not yet taken in the destination (a.jpg, a_2.jpg,
@@ -163,6 +171,17 @@ public:
     static fileOpMessage clipboardFailed();
     // No program on this desktop opens what (a file name or a web address).
     static fileOpMessage openFailed(const QString& what);
+
+    // Renames source within its own folder to newName. With keepExtension, source's
+    // extension is appended unless newName already ends in it ("beach" becomes
+    // "beach.jpg"; "beach.JPG" stays). Refused, with the reason and nothing changed: an
+    // empty name (or one of blanks), "." and "..", a name holding "/" or a NUL
+    // character, one longer than the file system takes (NAME_MAX bytes), a name that is
+    // taken (by any entry, a dangling link too, or meanwhile: the rename never
+    // replaces), a source that is gone, a read-only folder or volume.
+    static fileRename renameInPlace(const QString& source, const QString& newName, bool keepExtension = true);
+    // The box that tells why: "Cannot rename NAME: REASON".
+    static fileOpMessage renameFailed(const QString& source, const fileRename& r);
 
 protected:
     // Writes one block of a copy; answers the bytes written or -1. Tests make it fail

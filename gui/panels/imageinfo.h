@@ -1,6 +1,8 @@
 #ifndef TAVELIN_IMAGEINFO_H
 #define TAVELIN_IMAGEINFO_H
 
+#include "thumbs/photometadata.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
@@ -21,6 +23,9 @@ struct _imageInfo {
     // Pixel size of the picture; 0 when unknown.
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // What the file records of itself (camera, exposure, position); not ok for internet
+    // images and files without readable metadata.
+    photoMetadata metadata;
     bool loadFailed = false;
     bool internet = false;
     // False: the panels show nothing.

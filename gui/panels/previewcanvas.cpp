@@ -1,5 +1,7 @@
 #include "panels/previewcanvas.h"
 
+#include "thumbs/photometadata.h"
+
 #include "thumbs/thumbnail.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -63,6 +65,7 @@ void PreviewCanvas::setImageFileInfo(const QFileInfo& fi)
     info.fileSize = formatImageSize(fi.size());
     info.width = std::uint32_t(m_iWidth);
     info.height = std::uint32_t(m_iHeight);
+    info.metadata = photoMetadataReader::read(path);
     info.loadFailed = m_bLoadFailed;
     info.internet = false;
     info.valid = true;

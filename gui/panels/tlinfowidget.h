@@ -5,10 +5,17 @@
 
 #include <QFrame>
 #include <QString>
+#include <QUrl>
 
+class QFormLayout;
+class QPushButton;
 class TLValueLabel;
 
-// The Info dock: file name, file size and image size of the previewed image.
+// The Info dock: file name, file size and image size of the previewed image, and what
+// the photograph records of itself: date taken, camera, lens, exposure time,
+// f-number, ISO, focal length and, when known, the position with a button that opens
+// it in the desktop's map program (a geo: address; a web map when no program takes
+// that). Rows without a value are hidden.
 class TLInfoWidget : public QFrame {
     Q_OBJECT
 
@@ -25,14 +32,39 @@ public:
     QString fileSize() const;
     QString imageSize() const;
     QString fileNameToolTip() const;
+    // The metadata rows' values ("" while hidden): "taken", "camera", "lens",
+    // "exposure", "fnumber", "iso", "focal", "position".
+    QString metadataValue(const QString& row) const;
+    bool isMetadataRowShown(const QString& row) const;
+    // The address the map button opens first; empty while no position is shown.
+    QUrl mapUrl() const { return m_mapUrl; }
+    QPushButton* mapButton() const { return m_pMapButton; }
 
 public slots:
     void showImageInfo(const imageInfo& info);
+    // Hands the position to the desktop's map program.
+    void openMap();
 
 private:
+    TLValueLabel* metadataLabel(const QString& row) const;
+    void setMetadataRow(TLValueLabel* label, const QString& text);
+    void showMetadata(const photoMetadata& m);
+
+    QFormLayout* m_pLayout = nullptr;
     TLValueLabel* m_pName = nullptr;
     TLValueLabel* m_pFileSize = nullptr;
     TLValueLabel* m_pImageSize = nullptr;
+    TLValueLabel* m_pTaken = nullptr;
+    TLValueLabel* m_pCamera = nullptr;
+    TLValueLabel* m_pLens = nullptr;
+    TLValueLabel* m_pExposure = nullptr;
+    TLValueLabel* m_pFNumber = nullptr;
+    TLValueLabel* m_pIso = nullptr;
+    TLValueLabel* m_pFocal = nullptr;
+    TLValueLabel* m_pPosition = nullptr;
+    QPushButton* m_pMapButton = nullptr;
+    QUrl m_mapUrl;
+    QUrl m_webMapUrl;
 };
 
 #endif

@@ -4,6 +4,10 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     imagestructurecheck.cpp
     largepicturecache.cpp
     loadfailurepicture.cpp
+    metadataeditor.cpp
+    photometadata.cpp
+    photoorientation.cpp
+    photorating.cpp
     rawloader.cpp
     thumbnail.cpp
     thumbnailcalculator.cpp

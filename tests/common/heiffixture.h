@@ -4,6 +4,7 @@
 // Writes HEIC (HEVC) and AVIF (AV1) files through libheif's own encoders, so that the
 // tests need neither binary fixture files nor the command-line encoders.
 
+#include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -32,9 +33,10 @@ inline heif_image* heifImageOf(const QImage& picture)
 
 // Writes picture to path as HEVC (avif false) or AV1; with a thumbnail picture, that
 // is stored as the file's thumbnail, scaled to fit thumbnailSide. orientation (the
-// EXIF values 1-8) is recorded as the file's rotation and mirroring boxes.
+// EXIF values 1-8) is recorded as the file's rotation and mirroring boxes; exif, when
+// given, is embedded as the image's EXIF block (a TIFF structure).
 inline bool write(const QString& path, const QImage& picture, bool avif = false, const QImage& thumbnail = QImage(),
-                  int thumbnailSide = 0, int orientation = 1)
+                  int thumbnailSide = 0, int orientation = 1, const QByteArray& exif = QByteArray())
 {
     heif_init(nullptr);
     heif_context* context = heif_context_alloc();
@@ -52,6 +54,9 @@ inline bool write(const QString& path, const QImage& picture, bool avif = false,
         options->image_orientation = heif_orientation(orientation);
         heif_image_handle* handle = nullptr;
         ok = image && heif_context_encode_image(context, image, encoder, options, &handle).code == heif_error_Ok;
+        if (ok && !exif.isEmpty())
+            ok = heif_context_add_exif_metadata(context, handle, exif.constData(), int(exif.size())).code ==
+                 heif_error_Ok;
         if (ok && thumb) {
             heif_image_handle* thumbHandle = nullptr;
             ok = heif_context_encode_thumbnail(context, thumb, handle, encoder, options, thumbnailSide, &thumbHandle)

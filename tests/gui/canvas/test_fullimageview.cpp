@@ -9,7 +9,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -259,4 +261,70 @@ TEST_F(FullImageView, TransparencyShowsTheCheckerboardAndThumbnailsStandIn)
     EXPECT_FALSE(m_view.isLoading());
     EXPECT_EQ(QColor(m_view.grab().toImage().pixel(200, 150)), QColor(200, 30, 30));
     EXPECT_TRUE(m_view.caption().startsWith("http://example.org/a.jpg   3 of 3")) << m_view.caption().toStdString();
+}
+
+// The slide show walks on by itself in the order the view was given (not the files'
+// names), at the interval of the setting; Space pauses and resumes it, it stops at
+// the last picture, and Escape ends it together with the view.
+TEST_F(FullImageView, SlideShowWalksOnInTheGivenOrderPausesAndEnds)
+{
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    QSettings().remove(fullImageView::m_SlideIntervalKey);
+    EXPECT_EQ(m_view.slideIntervalMs(), 4000);
+    for (const char* odd : {"abc", "0", "-3", "100000"}) {
+        QSettings().setValue(fullImageView::m_SlideIntervalKey, odd);
+        EXPECT_EQ(m_view.slideIntervalMs(), 4000) << odd;
+    }
+    QSettings().setValue(fullImageView::m_SlideIntervalKey, "0.1");
+    EXPECT_EQ(m_view.slideIntervalMs(), 100);
+
+    std::vector<fullImageView::entry> entries;
+    for (const char* name : {"d.png", "a.png", "c.png", "b.png"})
+        entries.push_back(fileEntry(write(name, encoded(cornerFixture::picture(40, 30), "PNG"))));
+    QSignalSpy shown(&m_view, &fullImageView::currentChanged);
+    QSignalSpy closed(&m_view, &fullImageView::closed);
+    m_view.open(entries, 0);
+    shown.clear();
+    // Space is not the view's while no show runs.
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_FALSE(m_view.isSlideShowRunning());
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(&m_view, Qt::Key_F5);
+    EXPECT_TRUE(m_view.isSlideShowRunning());
+    EXPECT_TRUE(m_view.caption().endsWith("slide show")) << m_view.caption().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_view.currentIndex() == 1; }, waitMs));
+    EXPECT_GE(clock.elapsed(), 90) << "the first picture stays for the interval";
+    EXPECT_EQ(m_view.currentEntry().name, "a.png");
+
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_TRUE(m_view.isSlideShowPaused());
+    EXPECT_TRUE(m_view.caption().contains("slide show paused"));
+    const int pausedAt = m_view.currentIndex();
+    QTest::qWait(350);
+    EXPECT_EQ(m_view.currentIndex(), pausedAt);
+    QTest::keyClick(&m_view, Qt::Key_Space);
+    EXPECT_FALSE(m_view.isSlideShowPaused());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view.isSlideShowRunning(); }, waitMs)) << "stops at the end";
+    EXPECT_EQ(m_view.currentIndex(), 3);
+    EXPECT_TRUE(m_view.isOpen());
+    QList<int> order;
+    for (const QList<QVariant>& signal : shown)
+        order << signal.at(0).toInt();
+    EXPECT_EQ(order, (QList<int>{1, 2, 3}));
+
+    // Escape during a show closes the view on the picture on show; nothing walks on.
+    QTest::keyClick(&m_view, Qt::Key_Home);
+    QTest::keyClick(&m_view, Qt::Key_F5);
+    ASSERT_TRUE(m_view.isSlideShowRunning());
+    QTest::keyClick(&m_view, Qt::Key_Escape);
+    EXPECT_FALSE(m_view.isOpen());
+    EXPECT_FALSE(m_view.isSlideShowRunning());
+    ASSERT_EQ(closed.count(), 1);
+    EXPECT_EQ(closed.at(0).at(0).toInt(), 0);
+    shown.clear();
+    QTest::qWait(300);
+    EXPECT_EQ(shown.count(), 0);
+    QSettings().remove(fullImageView::m_SlideIntervalKey);
 }

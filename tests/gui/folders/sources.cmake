@@ -2,6 +2,7 @@ tavelin_sources(TEST_GUI_SOURCES
     test_desktoptrash.cpp
     test_fileoperationjob.cpp
     test_fileoperations.cpp
+    test_filerename.cpp
     test_folderloader.cpp
     test_phonefolder.cpp
     test_tavelindirs.cpp

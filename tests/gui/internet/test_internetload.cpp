@@ -45,7 +45,7 @@ struct jobSetup {
     QString appId = "quorbelvant";
     QString apiKey = "4e8a2c61b9f07d35e1c4a8b26f9d0e73";
     int timeoutMs = m_AnswerTimeoutMs;
-    int deadlineMs = internetLoadRequest::m_DefaultDeadlineMs;
+    int deadlineMs = 0; // none: only the deadline's own case sets one
 };
 
 jobRun runJob(const fakeServiceServer& server, const jobSetup& setup)

@@ -3,14 +3,19 @@
 #include "thumbs/thumbnail.h"
 
 #include "common/exiffixture.h"
+#include "common/exivfixture.h"
+#include "internet/desktopserviceopenurlthread.h"
 
 #include <QBuffer>
 
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QMutex>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -105,7 +110,7 @@ TEST(PreviewCanvas, AFileIsShownAndDescribedAndAnUnreadableOneGetsTheFailurePict
     EXPECT_EQ(info.width, 120u);
     EXPECT_EQ(info.height, 60u);
     EXPECT_EQ(panels.info.fileName(), "red.png");
-    EXPECT_EQ(panels.info.imageSize(), "120 x 60 Pixel ");
+    EXPECT_EQ(panels.info.imageSize(), "120 x 60 pixels");
     EXPECT_EQ(panels.info.fileNameToolTip(), info.path);
     // Drawn at its own size in the middle of the 300 x 300 panel.
     const QImage shown = panels.preview.grab().toImage();
@@ -206,7 +211,7 @@ TEST(PreviewCanvas, InternetThumbnailsShowTheirOwnPictureAndTheirPageAddress)
     EXPECT_EQ(panels.info.fileName(),
               QString(25, 'a') + "<br></br>" + QString(25, 'b') + "<br></br>" + QString(10, 'c'));
     EXPECT_EQ(panels.info.fileSize(), "unknown");
-    EXPECT_EQ(panels.info.imageSize(), "1600 x 800 Pixel ");
+    EXPECT_EQ(panels.info.imageSize(), "1600 x 800 pixels");
     EXPECT_EQ(QColor(panels.preview.grab().toImage().pixel(150, 150)), QColor(Qt::green));
 
     thumbnail flickr;
@@ -252,5 +257,81 @@ TEST(TLInfoWidget, InternetNamesBreakBeforeEvery25thCharacterAndFileNamesStayPla
         record.fileName = c.fileName;
         info.showImageInfo(record);
         EXPECT_EQ(info.fileName(), c.shown) << c.path.toStdString();
+    }
+}
+
+// A photograph's own record reaches the Info panel through the preview: each row with
+// a value is shown, the rest hidden; the map button opens the geo: address, and the web
+// map when the desktop has no program for it.
+TEST(InfoPanel, ShowsThePhotographsRecordAndOpensItsPosition)
+{
+    QTemporaryDir dir;
+    previewPanels panels;
+    const QString plain = dir.filePath("plain.jpg");
+    ASSERT_TRUE(filled(90, 60, Qt::red).save(plain));
+    const QString camera = dir.filePath("camera.jpg");
+    ASSERT_TRUE(filled(90, 60, Qt::blue).save(camera));
+    ASSERT_TRUE(exivFixture::write(camera, {{"Exif.Image.Make", "Tavelin"},
+                                            {"Exif.Image.Model", "TX-5"},
+                                            {"Exif.Photo.LensModel", "TX 50mm F1.8"},
+                                            {"Exif.Photo.DateTimeOriginal", "2024:05:17 14:03:09"},
+                                            {"Exif.Photo.ExposureTime", "1/125"},
+                                            {"Exif.Photo.FNumber", "18/10"},
+                                            {"Exif.Photo.ISOSpeedRatings", "800"},
+                                            {"Exif.Photo.FocalLength", "50/1"},
+                                            {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                            {"Exif.GPSInfo.GPSLatitude", "48/1 30/1 0/1"},
+                                            {"Exif.GPSInfo.GPSLongitudeRef", "W"},
+                                            {"Exif.GPSInfo.GPSLongitude", "2/1 15/1 0/1"}}));
+    const QStringList rows = {"taken", "camera", "lens", "exposure", "fnumber", "iso", "focal", "position"};
+
+    panels.preview.setImageFileInfo(QFileInfo(camera));
+    const TLInfoWidget& info = panels.info;
+    EXPECT_EQ(info.imageSize(), "90 x 60 pixels");
+    const QMap<QString, QString> expected = {
+        {"taken", QLocale().toString(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 9)), QLocale::ShortFormat)},
+        {"camera", "Tavelin TX-5"},
+        {"lens", "TX 50mm F1.8"},
+        {"exposure", "1/125 s"},
+        {"fnumber", "f/1.8"},
+        {"iso", "800"},
+        {"focal", "50 mm"},
+        {"position", "48.50000° N, 2.25000° W"}};
+    for (const QString& row : rows) {
+        EXPECT_EQ(info.metadataValue(row), expected.value(row)) << row.toStdString();
+        EXPECT_TRUE(info.isMetadataRowShown(row)) << row.toStdString();
+    }
+    EXPECT_FALSE(info.mapButton()->isHidden());
+    EXPECT_EQ(info.mapUrl(), QUrl("geo:48.500000,-2.250000"));
+
+    // The first opener has no program for geo: addresses; the web map follows.
+    QMutex mutex;
+    QList<QUrl> asked;
+    desktopServiceOpenUrlThread::setOpener([&](const QUrl& url) {
+        const QMutexLocker lock(&mutex);
+        asked << url;
+        return url.scheme() == "https";
+    });
+    info.mapButton()->click();
+    const bool both = QTest::qWaitFor([&] {
+        const QMutexLocker lock(&mutex);
+        return asked.size() == 2;
+    }, 5000);
+    QTest::qWait(50);
+    desktopServiceOpenUrlThread::setOpener({});
+    ASSERT_TRUE(both);
+    EXPECT_EQ(asked.at(0).scheme(), "geo");
+    EXPECT_EQ(asked.at(1), photoMetadataReader::webMapUrl(48.5, -2.25));
+
+    // A picture without a record, then nothing: the rows go away again.
+    for (const bool none : {false, true}) {
+        if (none)
+            panels.preview.clearCanvas();
+        else
+            panels.preview.setImageFileInfo(QFileInfo(plain));
+        for (const QString& row : rows)
+            EXPECT_FALSE(info.isMetadataRowShown(row)) << row.toStdString();
+        EXPECT_TRUE(info.mapButton()->isHidden());
+        EXPECT_TRUE(info.mapUrl().isEmpty());
     }
 }

@@ -2,6 +2,9 @@ tavelin_sources(TEST_GUI_SOURCES
     test_featurepicture.cpp
     test_heifloader.cpp
     test_largepicturecache.cpp
+    test_photometadata.cpp
+    test_photoorientation.cpp
+    test_photorating.cpp
     test_rawloader.cpp
     test_resultrecords.cpp
     test_thumbnail.cpp

@@ -46,7 +46,7 @@ QString captionOf(QAccessibleInterface* value)
     return QString();
 }
 
-// name -> caption of the value labels of a form panel, as the bridge reports them.
+// name -> caption of the shown value labels of a form panel, as the bridge reports them.
 QMap<QString, QString> valuesOf(QWidget* panel)
 {
     QMap<QString, QString> values;
@@ -54,7 +54,8 @@ QMap<QString, QString> valuesOf(QWidget* panel)
     for (int i = 0; i < a->childCount(); ++i) {
         QAccessibleInterface* child = a->child(i);
         const QString caption = captionOf(child);
-        if (!caption.isEmpty())
+        // Hidden rows (a photograph's record the file does not have) are not read out.
+        if (!caption.isEmpty() && !child->state().invisible)
             values.insert(caption, child->text(QAccessible::Name));
     }
     return values;
@@ -103,7 +104,7 @@ TEST_F(mainWindowTest, StatusAndInfoValuesAreReadAsTheValuesUnderTheirCaptions)
     m_pWindow->openInPreview(QFileInfo(photos + "/pic000.png"));
     const QMap<QString, QString> info = valuesOf(m_pWindow->infoView());
     EXPECT_EQ(info.value("File name:"), "pic000.png");
-    EXPECT_EQ(info.value("Image size:"), "64 x 48 Pixel ");
+    EXPECT_EQ(info.value("Image size:"), "64 x 48 pixels");
     EXPECT_EQ(info.value("File size:"), m_pWindow->infoView()->fileSize());
     // An internet name is shown with line breaks and read without the mark-up.
     imageInfo web;

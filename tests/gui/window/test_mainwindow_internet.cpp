@@ -65,7 +65,7 @@ TEST_F(mainWindowInternet, YahooAndFlickrResultsReachTheCanvasAndThePanels)
     EXPECT_FALSE(action("Sort By Date")->isEnabled()) << "internet results have no dates";
     clickFirstResult();
     TLInfoWidget* info = m_pWindow->infoView();
-    EXPECT_EQ(info->imageSize(), "640 x 480 Pixel ");
+    EXPECT_EQ(info->imageSize(), "640 x 480 pixels");
     EXPECT_EQ(info->fileSize(), "unknown");
     EXPECT_TRUE(info->fileNameToolTip().startsWith("http://click.test/"));
     EXPECT_TRUE(m_pWindow->grab().save(m_root.filePath("window-yahoo.png")));
