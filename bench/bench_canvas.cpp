@@ -111,8 +111,9 @@ int visibleCount(benchCanvas& canvas, int minSide)
 // Paints frames through the widget's backing store, as the event loop would.
 void paintFrames(benchmark::State& state, benchCanvas& canvas)
 {
-    // The first frames have the small pictures made: their levels on the cache's
-    // pool, then the exact-size copies a few milliseconds per frame.
+    // The first frames have the small pictures made: their levels (and the files of
+    // pictures drawn large) on the cache's pool, then the exact-size copies a few
+    // milliseconds per frame.
     canvas.repaint();
     canvas.pixmapCache().waitForLevels();
     for (int frame = 0; frame < m_WarmFrames; ++frame)
@@ -189,7 +190,7 @@ void BM_PaintZoomedFullSize(benchmark::State& state)
     state.counters["fullsize"] = visibleCount(canvas, tavelinWidget::m_FullImageThreshold);
     QElapsedTimer first;
     first.start();
-    canvas.repaint(); // reads the files
+    canvas.repaint(); // asks the pixmap cache's pool for the files; paintFrames waits for them
     state.counters["first_frame_ms"] = double(first.nsecsElapsed()) / 1e6;
     paintFrames(state, canvas);
 }

@@ -4,6 +4,7 @@
 #include "core/threadhandoff.h"
 #include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnail.h"
+#include "thumbs/thumbnailloader.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -96,6 +97,19 @@ void canvasPixmapCache::request(const thumbnail* record, entry& e, const QImage&
 void canvasPixmapCache::flush()
 {
     m_pRest->start();
+    // A file's picture not drawn in the frame just ended is read again when it is.
+    // A flush after no drawing at all (waitForLevels() after a frame) ends no frame
+    // of the canvas's.
+    if (m_bFrameDrew) {
+        for (auto it = m_full.begin(); it != m_full.end();) {
+            if (it->drawnFrame != m_uFrame)
+                it = m_full.erase(it);
+            else
+                ++it;
+        }
+    }
+    m_bFrameDrew = false;
+    flushFull();
     ++m_uFrame;
     m_drawnLarge.clear();
     m_iFrameLargeBytes = 0;
@@ -143,19 +157,32 @@ void canvasPixmapCache::hand(largeBatch* work)
     QMetaObject::invokeMethod(this, "takeFinished", Qt::QueuedConnection);
 }
 
+void canvasPixmapCache::hand(fullJob* work)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_finishedMutex);
+        m_finishedFull.push_back(work);
+    }
+    QMetaObject::invokeMethod(this, "takeFinished", Qt::QueuedConnection);
+}
+
 void canvasPixmapCache::takeFinished()
 {
     std::vector<batch*> small;
     std::vector<largeBatch*> large;
+    std::vector<fullJob*> full;
     {
         const std::lock_guard<std::mutex> lock(m_finishedMutex);
         small.swap(m_finished);
         large.swap(m_finishedLarge);
+        full.swap(m_finishedFull);
     }
     for (batch* work : small)
         finish(work);
     for (largeBatch* work : large)
         finishLarge(work);
+    for (fullJob* work : full)
+        finishFull(work);
 }
 
 void canvasPixmapCache::finish(batch* work)
@@ -217,6 +244,7 @@ void canvasPixmapCache::postReady()
 canvasPixmapCache::answer canvasPixmapCache::picture(const thumbnail& record, const QSize& size, qint64& pixelBudget)
 {
     // Records that hold their full picture have no small copy of their own.
+    m_bFrameDrew = true;
     const QImage& small = record.m_Small.isNull() ? record.m_Thumb : record.m_Small;
     if (small.isNull() || size.width() <= 0 || size.height() <= 0)
         return {&small, false, true};
@@ -364,6 +392,74 @@ void canvasPixmapCache::finishLarge(largeBatch* work)
         m_largeBatches.erase(it);
 }
 
+const QImage* canvasPixmapCache::fullPicture(const thumbnail& record, int maxSide)
+{
+    m_bFrameDrew = true;
+    const qint64 key = record.pictureKey();
+    fullEntry& e = m_full[&record];
+    if (e.thumbKey != key || e.drawnFrame == 0) {
+        // New, or a new record at the address of one that went.
+        e = fullEntry();
+        e.thumbKey = key;
+        e.pending = true;
+        m_fullWaiting.push_back({&record, key, record.m_FileInfo.absoluteFilePath(), qMax(1, maxSide), QImage(), 0});
+    }
+    e.drawnFrame = m_uFrame;
+    return e.pending || e.picture.isNull() ? nullptr : &e.picture;
+}
+
+bool canvasPixmapCache::holdsFull(const thumbnail& record) const
+{
+    const auto it = m_full.constFind(&record);
+    return it != m_full.cend() && !it->picture.isNull();
+}
+
+int canvasPixmapCache::fullPending() const
+{
+    return int(std::count_if(m_full.cbegin(), m_full.cend(), [](const fullEntry& e) { return e.pending; }));
+}
+
+void canvasPixmapCache::flushFull()
+{
+    // One file per job: a camera file takes tens to hundreds of milliseconds, and
+    // the files of one zoom are read on all the pool's threads at once.
+    for (fullJob& waiting : m_fullWaiting) {
+        auto owned = std::make_unique<fullJob>(std::move(waiting));
+        fullJob* work = owned.get();
+        work->generation = m_uGeneration;
+        m_fullJobs.push_back(std::move(owned));
+        handoffRelease(work);
+        (void)QtConcurrent::run(m_pPool.get(), [this, work]() {
+            handoffAcquire(work);
+            // Never more pixels than the canvas can show, so that a few camera
+            // pictures on screen do not take hundreds of megabytes; upright like the
+            // thumbnail, and a RAW file gives its preview.
+            work->picture = thumbnailLoader::loadFull(work->path, unsigned(work->maxSide));
+            handoffRelease(work);
+            hand(work);
+        });
+    }
+    m_fullWaiting.clear();
+}
+
+void canvasPixmapCache::finishFull(fullJob* work)
+{
+    handoffAcquire(work);
+    if (work->generation == m_uGeneration) {
+        const auto it = m_full.find(work->record);
+        // Dropped meanwhile (no longer drawn), or another record at the address.
+        if (it != m_full.end() && it->pending && it->thumbKey == work->thumbKey) {
+            it->picture = std::move(work->picture);
+            it->pending = false;
+            postReady();
+        }
+    }
+    const auto it = std::find_if(m_fullJobs.begin(), m_fullJobs.end(),
+                                 [work](const std::unique_ptr<fullJob>& j) { return j.get() == work; });
+    if (it != m_fullJobs.end())
+        m_fullJobs.erase(it);
+}
+
 void canvasPixmapCache::dropUndrawnExactCopies()
 {
     // The frame just ended is m_uFrame - 1.
@@ -382,6 +478,8 @@ void canvasPixmapCache::clear()
     m_largeWaiting.clear();
     m_largePending.clear();
     m_drawnLarge.clear();
+    m_full.clear();
+    m_fullWaiting.clear();
     m_pPool->clear();
     m_entries.clear();
     m_iExactBytes = 0;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 #include <QSet>
+#include <QString>
 #include <QSize>
 
 #include <array>
@@ -43,6 +44,12 @@ class thumbnail;
 // asks for no more large pictures than a share of that cache holds, so that a
 // screen full of them cannot push each other out again and again. Records that hold
 // their full picture (internet results, the placeholder) are drawn from it.
+//
+// A record the caller wants drawn from its file (fullPicture(): a picture shown far
+// larger than its thumbnail) is read on the pool too, at most at the side the caller
+// gives; meanwhile the answer is null and the caller draws picture()'s answer. The
+// file's picture is held while the record is drawn in every frame and dropped at the
+// end of the first frame that draws records and does not ask for it.
 //
 // The cache calls `ready` on the owner's thread once a batch of levels or large
 // pictures has arrived, so that the owner paints again. When the frames have rested
@@ -92,6 +99,13 @@ public:
     void flush();
     void clear();
     int count() const { return int(m_entries.size()); }
+    // The picture read from the record's file, at most maxSide on its longer side;
+    // null until it has arrived (the call asks the pool for it), or when the file
+    // cannot be read. Marks it drawn in this frame.
+    const QImage* fullPicture(const thumbnail& record, int maxSide);
+    // Whether the record's file picture is held (tests), and the reads still running.
+    bool holdsFull(const thumbnail& record) const;
+    int fullPending() const;
     // Large pictures asked for and not yet arrived.
     int largePending() const { return int(m_largePending.size()); }
     qint64 exactBytes() const { return m_iExactBytes; }
@@ -142,6 +156,22 @@ private:
     };
     static constexpr std::size_t m_LargeBatchSize = 4;
 
+    // A picture read from a record's file on the pool.
+    struct fullEntry {
+        qint64 thumbKey = 0;
+        bool pending = false;
+        QImage picture;
+        unsigned int drawnFrame = 0;
+    };
+    struct fullJob {
+        const thumbnail* record;
+        qint64 thumbKey;
+        QString path;
+        int maxSide;
+        QImage picture;
+        unsigned int generation = 0;
+    };
+
     answer smallPicture(const thumbnail& record, const QImage& small, const QSize& size, qint64& pixelBudget);
     answer largePicture(const thumbnail& record, const QImage& small, const QSize& size, qint64& pixelBudget);
     // The record's entry, emptied when its small copy changed, marked drawn now.
@@ -157,8 +187,11 @@ private:
     // are dropped with it.
     void hand(batch* work);
     void hand(largeBatch* work);
+    void hand(fullJob* work);
     Q_INVOKABLE void takeFinished();
     void finishLarge(largeBatch* work);
+    void finishFull(fullJob* work);
+    void flushFull();
     void finish(batch* work);
     void postReady();
     void dropUndrawnExactCopies();
@@ -169,6 +202,7 @@ private:
     std::mutex m_finishedMutex;
     std::vector<batch*> m_finished;
     std::vector<largeBatch*> m_finishedLarge;
+    std::vector<fullJob*> m_finishedFull;
     std::function<void()> m_Ready;
     QHash<const thumbnail*, entry> m_entries;
     std::vector<job> m_waiting;
@@ -178,6 +212,9 @@ private:
     QSet<qint64> m_largePending;
     std::vector<largeJob> m_largeWaiting;
     std::list<std::unique_ptr<largeBatch>> m_largeBatches;
+    QHash<const thumbnail*, fullEntry> m_full;
+    std::vector<fullJob> m_fullWaiting;
+    std::list<std::unique_ptr<fullJob>> m_fullJobs;
     // The large pictures drawn in this frame: held until flush(), so that answers
     // point at pictures the cache may drop meanwhile.
     std::deque<QImage> m_drawnLarge;
@@ -186,6 +223,7 @@ private:
     unsigned int m_uFrame = 1;
     unsigned int m_uGeneration = 0;
     bool m_bReadyPosted = false;
+    bool m_bFrameDrew = false; // picture() or fullPicture() asked since the last flush
     std::unique_ptr<QTimer> m_pRest;
     std::unique_ptr<QThreadPool> m_pPool;
 };

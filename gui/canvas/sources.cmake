@@ -1,5 +1,5 @@
-# The canvas: its model and worker thread need no widgets (tavelin-cli and the
-# benchmarks drive them too); the widget that paints it and its small pictures do.
+# The canvas: its model, worker thread and painter need no widgets (tavelin-cli and
+# the benchmarks use them too); the widget and its small pictures do.
 tavelin_sources(TAVELIN_CORE_SOURCES
     canvasconfig.cpp
     canvasimages.cpp
@@ -9,6 +9,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
     canvasselection.cpp
+    canvaspainter.cpp
     tavelinworker.cpp
 )
 tavelin_sources(TAVELIN_APP_SOURCES

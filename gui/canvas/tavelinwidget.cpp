@@ -1,12 +1,12 @@
 #include "canvas/tavelinwidget.h"
 
 #include "canvas/canvasaccessible.h"
+#include "canvas/canvaspainter.h"
 #include "canvas/canvaspixmapcache.h"
 #include "canvas/fullimageview.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
-#include "thumbs/thumbnailloader.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -34,17 +34,6 @@ thumbnail* asThumbnail(controllerImage* p)
     return static_cast<thumbnail*>(p);
 }
 
-QRect drawingRect(const controllerImage& image)
-{
-    return QRect(image.m_iLeft, image.m_iTop, image.m_iRight - image.m_iLeft, image.m_iBottom - image.m_iTop);
-}
-
-bool selectedLooking(const thumbnail& t)
-{
-    return ((t.m_uFlags & thumbnail::m_SelectFlag) && !(t.m_uFlags & thumbnail::m_PreDeSelectFlag)) ||
-           (t.m_uFlags & thumbnail::m_PreSelectFlag);
-}
-
 // A picture that stands in for the start-up resource when it is missing.
 QImage drawnSplash()
 {
@@ -69,7 +58,13 @@ QImage drawnSplash()
 
 tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
     : QFrame(parent), m_model(model), m_contextMenu(this),
-      m_pPixmaps(std::make_unique<canvasPixmapCache>(this, [this] { requestFrame(m_model.workerBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs); }, &model.largePictures()))
+      m_pPixmaps(std::make_unique<canvasPixmapCache>(
+          this,
+          [this] {
+              noteFileReads();
+              requestFrame(m_model.workerBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs);
+          },
+          &model.largePictures()))
 {
     // Before anything asks for the canvas's accessible object (setting its name does),
     // so that the one with the current picture is made.
@@ -95,6 +90,7 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
     connect(&m_model, &canvasModel::internetSearchFailed, this, &tavelinWidget::showInternetFailure);
     connect(&m_model, &canvasModel::listsReleased, this, [this] {
         m_pPixmaps->clear();
+        noteFileReads();
         // The records are gone: no current picture may point at one.
         m_pCurrent = nullptr;
         m_pAnchor = nullptr;
@@ -460,71 +456,57 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     // While a job runs the sizes change from frame to frame: no exact copies then.
     qint64 copyPixels = busy ? 0 : m_CopyPixelsPerFrame;
     bool refine = false;
+    // A file is read at most at this many pixels on its longer side.
+    const int fullSide = qMax(1, qRound(qMax(width(), height()) * dpr * m_FullImageScreenFactor));
 
     const sortMode mode = m_model.currentSortMode();
-    const bool named = m_bShowFileNames && (mode == SortByName || mode == SortByDate || mode == SortBySize);
+    canvasPainter::style style;
+    style.background = m_bgColor;
+    style.highlight = palette().color(QPalette::Highlight);
+    style.font = font();
+    style.showNames = m_bShowFileNames && (mode == SortByName || mode == SortByDate || mode == SortBySize);
+    style.current = currentShown() ? m_pCurrent : nullptr;
 
-    std::unique_lock<TLMutex> guard(m_model.canvasMutex(), std::defer_lock);
-    if (busy)
-        guard.lock();
-    for (const refPtr<controllerImage>& p : m_model.allImages()) {
-        thumbnail* t = asThumbnail(p.get());
-        const std::uint32_t flags = t->m_uFlags;
-        const bool drawable = !(flags & thumbnail::m_MovedOrDeletedFlag) && (flags & thumbnail::m_ValidFlag) &&
-                              p->visible();
-        const QRect target = drawingRect(*p);
-        if (!drawable || !target.intersects(dirty)) {
-            if (!t->m_FullImage.isNull() && !busy)
-                t->m_FullImage = QImage(); // not on screen: the file is read again when it is
-            continue;
-        }
+    const canvasPainter::pictureSource source = [&](const thumbnail& t, const QRect& target) {
+        // Drawn large, a picture is read from its file on the pixmap cache's pool; the
+        // cache's own picture stands in until it has arrived.
         const bool large = target.width() > m_FullImageThreshold || target.height() > m_FullImageThreshold;
-        const QImage* picture = nullptr;
-        bool provisional = false;
-        if (busy || (flags & thumbnail::m_INetFlag) || !large) {
-            if (!t->m_FullImage.isNull())
-                t->m_FullImage = QImage();
-        } else {
-            if (t->m_FullImage.isNull()) {
-                emit startWorking();
-                // Never more pixels than the canvas can show at this density, so that a
-                // few camera pictures on screen do not take hundreds of megabytes. The
-                // picture is upright like its thumbnail, and a RAW file shows its preview.
-                const int maxSide = qRound(qMax(width(), height()) * dpr * m_FullImageScreenFactor);
-                t->m_FullImage = thumbnailLoader::loadFull(t->m_FileInfo.absoluteFilePath(), unsigned(qMax(1, maxSide)));
-                emit stoppedWorking();
-            }
-            if (!t->m_FullImage.isNull())
-                picture = &t->m_FullImage;
+        if (!busy && !(t.m_uFlags & thumbnail::m_INetFlag) && large) {
+            if (const QImage* full = m_pPixmaps->fullPicture(t, fullSide))
+                return canvasPainter::picture{full, true};
         }
-        if (!picture) {
-            // The small copy, or a large picture when it is drawn larger than that
-            // (the pool decodes it; until then the small copy stands in).
-            const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
-            const canvasPixmapCache::answer drawn = m_pPixmaps->picture(*t, devicePixels, copyPixels);
-            picture = drawn.picture;
-            refine = refine || !drawn.complete;
-            provisional = drawn.provisional;
-        }
-        if (!picture->isNull()) {
-            const bool smooth = !busy && !provisional;
-            if (smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            if (named)
-                paintNamed(painter, *t, target, *picture);
-            else
-                painter.drawImage(target, *picture);
-        }
-        paintFrames(painter, *t, target);
+        // The small copy, or a large picture when it is drawn larger than that
+        // (the pool decodes it; until then the small copy stands in).
+        const QSize devicePixels(qMax(1, qRound(target.width() * dpr)), qMax(1, qRound(target.height() * dpr)));
+        const canvasPixmapCache::answer drawn = m_pPixmaps->picture(t, devicePixels, copyPixels);
+        refine = refine || !drawn.complete;
+        return canvasPainter::picture{drawn.picture, !busy && !drawn.provisional};
+    };
+    {
+        std::unique_lock<TLMutex> guard(m_model.canvasMutex(), std::defer_lock);
+        if (busy)
+            guard.lock();
+        canvasPainter(style).paint(painter, m_model.allImages(), dirty, source);
     }
-    painter.setPen(QPen());
-    if (guard.owns_lock())
-        guard.unlock();
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);
     m_pPixmaps->flush();
+    noteFileReads();
     if (refine && !busy)
         requestFrame(m_RefineDelayMs);
+}
+
+void tavelinWidget::noteFileReads()
+{
+    // The wait cursor shows while files of pictures drawn large are read.
+    const bool reading = m_pPixmaps->fullPending() > 0;
+    if (reading == m_bReadingFiles)
+        return;
+    m_bReadingFiles = reading;
+    if (reading)
+        emit startWorking();
+    else
+        emit stoppedWorking();
 }
 
 // --- pointer and keys -------------------------------------------------------------------
@@ -743,50 +725,6 @@ void tavelinWidget::showFileNames(bool b)
 {
     m_bShowFileNames = b;
     update();
-}
-
-void tavelinWidget::paintFrames(QPainter& painter, const thumbnail& t, const QRect& target)
-{
-    const bool selected = selectedLooking(t);
-    const int side = std::min(target.width(), target.height());
-    const int w = std::clamp(side / m_SelectionShare, m_SelectionMinWidth, m_SelectionMaxWidth);
-    painter.setBrush(Qt::NoBrush);
-    if (selected) {
-        // Outside the picture, in the palette's highlight colour.
-        QPen pen(palette().color(QPalette::Highlight), w);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.drawRect(QRectF(target).adjusted(-w / 2.0, -w / 2.0, w / 2.0, w / 2.0));
-    }
-    if (&t == m_pCurrent && currentShown()) {
-        // Around the selection frame: white under black dashes, seen on any background.
-        const double out = (selected ? w : 0) + 2.0;
-        const QRectF around = QRectF(target).adjusted(-out, -out, out, out);
-        painter.setPen(QPen(Qt::white, 2));
-        painter.drawRect(around);
-        painter.setPen(QPen(Qt::black, 2, Qt::DashLine));
-        painter.drawRect(around);
-    }
-}
-
-void tavelinWidget::paintNamed(QPainter& painter, const thumbnail& t, const QRect& target, const QImage& picture)
-{
-    const QFontMetrics metrics(font());
-    const int band = metrics.height() + 2;
-    // Too small for a readable name: the picture alone.
-    if (target.height() < 3 * band) {
-        painter.drawImage(target, picture);
-        return;
-    }
-    const QRect area = target.adjusted(0, 0, 0, -band);
-    const QSize fitted = target.size().scaled(area.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(QPoint(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2),
-                            fitted),
-                      picture);
-    const QString name = (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();
-    painter.setPen(m_bgColor.lightness() < 128 ? QColor(240, 240, 240) : QColor(20, 20, 20));
-    painter.drawText(QRect(target.left(), area.bottom() + 1, target.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
-                     metrics.elidedText(name, Qt::ElideLeft, target.width()));
 }
 
 void tavelinWidget::startImageDrag()

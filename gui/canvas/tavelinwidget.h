@@ -44,7 +44,8 @@ public:
     // Hands an address to the desktop's default program; false when none opened it.
     using addressOpener = std::function<bool(const QUrl&)>;
 
-    // A thumbnail drawn larger than this in either direction is replaced by the file.
+    // A thumbnail drawn larger than this in either direction is drawn from its file,
+    // once the pixmap cache's pool has read it.
     static constexpr int m_FullImageThreshold = 300;
     static constexpr int m_MsgWidth = 300;
     static constexpr int m_MsgHeight = 150;
@@ -73,11 +74,6 @@ public:
     // scrolled into view; the preview follows it once it rests this long.
     static constexpr int m_CurrentMargin = 8;
     static constexpr int m_PreviewRestMs = 250;
-    // The selection frame's width is this share of the picture's shorter side, within
-    // the two bounds (so it shows on small pictures and stays a frame on large ones).
-    static constexpr int m_SelectionShare = 40;
-    static constexpr int m_SelectionMinWidth = 2;
-    static constexpr int m_SelectionMaxWidth = 6;
 
     // The model outlives the widget.
     explicit tavelinWidget(canvasModel& model, QWidget* parent = nullptr);
@@ -182,7 +178,11 @@ private:
     void paintNothingChosenScreen();
     // "\n\nUse Ctrl- or Shift-click to add more folders." (Cmd- on macOS).
     static QString addFoldersHint();
+    // The images through the canvas painter, their pictures from the pixmap cache.
     void paintImages(QPainter& painter, const QRect& dirty);
+    // Emits startWorking or stoppedWorking when the pixmap cache starts or ends
+    // reading files.
+    void noteFileReads();
     bool pressedInsideImage();
     void startImageDrag();
     // What a double click or "Open selected images" opens: the file, the Yahoo click
@@ -208,10 +208,6 @@ private:
     void describeCurrent();
     void resortIfReshaped();
     static bool usable(const lumetra::controllerImage& image);
-    // The selection and current picture frames around a drawn picture.
-    void paintFrames(QPainter& painter, const thumbnail& t, const QRect& target);
-    // The picture in the upper part of target and its file name below it.
-    void paintNamed(QPainter& painter, const thumbnail& t, const QRect& target, const QImage& picture);
 
     void showSearchFolderChosen();
     void createContextMenu();
@@ -259,6 +255,7 @@ private:
     QElapsedTimer m_lastFrame;
     qint64 m_lastFrameMs = 0; // how long the last frame of images took
     bool m_bFramePending = false;
+    bool m_bReadingFiles = false;
 
     // The keyboard's current picture, compared by address only until it is found in
     // the shown list again (the list may have been emptied since).

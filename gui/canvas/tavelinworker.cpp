@@ -4,39 +4,15 @@
 #include "core/defaults.h"
 #include "core/threadhandoff.h"
 #include "internet/internetload.h"
-
-#include <QPainter>
+#include "thumbs/loadfailurepicture.h"
 
 #include <mutex>
 #include <utility>
 
-namespace {
-
-// Stands in for files that no decoder can read when the resource is missing: a grey
-// square with a dark cross.
-QImage drawnFailureImage()
-{
-    constexpr int side = int(defaults::thumbnailSize);
-    QImage picture(side, side, QImage::Format_RGB32);
-    picture.fill(qRgb(160, 160, 160));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(90, 90, 90), 10));
-    painter.drawLine(24, 24, side - 24, side - 24);
-    painter.drawLine(side - 24, 24, 24, side - 24);
-    return picture;
-}
-
-} // namespace
-
 tavelinWorker::tavelinWorker(workerTarget& target, const canvasConfig& config, QObject* parent)
     : QThread(parent), m_target(target), m_uParallelDownloads(config.parallelDownloads)
 {
-    m_loadFailureImage = QImage(":/loadFailureImage");
-    if (m_loadFailureImage.isNull())
-        m_loadFailureImage = drawnFailureImage();
-    else if (m_loadFailureImage.depth() != 32)
-        m_loadFailureImage = m_loadFailureImage.convertToFormat(QImage::Format_ARGB32);
+    m_loadFailureImage = loadFailurePicture();
     if (!config.cacheFolder.isEmpty())
         m_cache.initPath(config.cacheFolder, m_CacheSuffix, m_CacheSuffix);
     // A cache that cannot be set up leaves the loads working without one.

@@ -3,6 +3,7 @@
 
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
+#include "core/defaults.h"
 #include "lmabortflag.h"
 #include "lmrefptr.h"
 #include "search/filefilter.h"
@@ -48,8 +49,6 @@ public:
     // Receives each record in list order on the calling thread, as the only reference
     // to it: the receiver may keep it, move it on or drop it.
     using delivery = std::function<void(lumetra::refPtr<thumbnail> record)>;
-
-    static constexpr unsigned int m_ThumbnailSize = 128;
 
     // cache may be null: every file is decoded and nothing is written.
     explicit folderLoader(tavelinCache<tavelinItems>* cache);
@@ -109,7 +108,7 @@ private:
     bool aborted() const { return lumetra::abortRequested(m_pAbort); }
 
     tavelinCache<tavelinItems>* m_pCache;
-    unsigned int m_uThumbnailSize = m_ThumbnailSize;
+    unsigned int m_uThumbnailSize = defaults::thumbnailSize;
     const fileFilter* m_pFilter = nullptr;
     QString m_strNamePattern;
     bool m_bSimilar = false;

@@ -2,14 +2,11 @@
 
 #include "core/logcategories.h"
 #include "core/threadhandoff.h"
-#include "internet/flickrimgsearchquerydispatcher.h"
-#include "internet/flickrimgsearchquerythread.h"
-#include "internet/flickrimgsearchxmlreader.h"
-#include "internet/yahooimgsearchv1querydispatcher.h"
-#include "internet/yahooimgsearchv1querythread.h"
-#include "internet/yahooimgsearchv1xmlreader.h"
+#include "internet/flickrimgsearchservice.h"
+#include "internet/internetquerydispatcher.h"
+#include "internet/internetquerythread.h"
+#include "internet/yahooimgsearchv1service.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QSettings>
 #include <QThread>
@@ -53,9 +50,13 @@ int internetLoad::requestTimeout(const internetLoadRequest& request) const
     return int(request.timeoutMs > 0 ? std::min<qint64>(request.timeoutMs, left) : left);
 }
 
-unsigned int internetLoad::queued(bool yahoo) const
+std::unique_ptr<internetSearchService> internetLoad::service(const internetLoadRequest& request)
 {
-    return unsigned(yahoo ? m_yahooResults.size() : m_flickrResults.size());
+    const internetEndpoints& e = request.endpoints;
+    if (request.useYahoo)
+        return std::make_unique<yahooImgSearchV1Service>(e.yahooBase, e.yahooAppId, request.query, request.options,
+                                                         m_yahooResults);
+    return std::make_unique<flickrImgSearchService>(e, request.query, m_flickrResults);
 }
 
 void internetLoad::waitFor(QThread& thread)
@@ -75,29 +76,26 @@ internetLoadOutcome internetLoad::run(const internetLoadRequest& request)
     if (m_Started)
         m_Started(outcome.wanted);
 
-    if (!fetchFirstPage(request, outcome))
+    const std::unique_ptr<internetSearchService> pages = service(request);
+    if (!fetchFirstPage(request, *pages, outcome))
         return outcome;
     if (outcome.totalValid)
         outcome.wanted = std::min(outcome.wanted, outcome.total);
     if (outcome.wanted == 0)
         return outcome;
-    if (queued(request.useYahoo) < outcome.wanted && !fetchFurtherPages(request, outcome))
+    // Without a keyword the first page is all there is.
+    if (pages->queued() < outcome.wanted && !request.query.isEmpty() &&
+        !fetchFurtherPages(request, *pages, outcome))
         return outcome;
     if (abortRequested()) {
         outcome.aborted = true;
         return outcome;
     }
     // Results that paging did not reach before the deadline count as failed.
-    const unsigned int unpaged = outcome.deadlinePassed && queued(request.useYahoo) < outcome.wanted
-                                     ? outcome.wanted - queued(request.useYahoo)
-                                     : 0;
-    while (queued(request.useYahoo) > outcome.wanted) {
-        if (request.useYahoo)
-            m_yahooResults.removeLast();
-        else
-            m_flickrResults.removeLast();
-    }
-    outcome.wanted = queued(request.useYahoo);
+    const unsigned int unpaged =
+        outcome.deadlinePassed && pages->queued() < outcome.wanted ? outcome.wanted - pages->queued() : 0;
+    pages->cutTo(outcome.wanted);
+    outcome.wanted = pages->queued();
     if (m_BeforeDownload)
         m_BeforeDownload(outcome.wanted);
     download(request, outcome);
@@ -108,71 +106,48 @@ internetLoadOutcome internetLoad::run(const internetLoadRequest& request)
     return outcome;
 }
 
-bool internetLoad::fetchFirstPage(const internetLoadRequest& request, internetLoadOutcome& outcome)
+bool internetLoad::fetchFirstPage(const internetLoadRequest& request, internetSearchService& service,
+                                  internetLoadOutcome& outcome)
 {
-    const internetEndpoints& e = request.endpoints;
-    const QString base = request.useYahoo ? e.yahooBase : e.flickrRestBase;
-    SyncHTTP http(base);
-    http.setMaxBytes(SyncHTTP::m_MaxPageBytes);
+    // On this thread, before any query thread runs: the list needs no lock.
     const int timeout = requestTimeout(request);
-    http.setTimeout(timeout);
-    http.setAbortCheck(m_AbortCheck);
-    const QString path =
-        request.useYahoo
-            ? yahooImgSearchV1QueryThread::requestPath(e.yahooAppId, request.query, m_PageSize, 1, request.options)
-            : flickrImgSearchQueryThread::requestPath(e.flickrApiKey, request.query, m_PageSize, 1, true);
-    QBuffer page;
-    page.open(QIODevice::WriteOnly);
-    if (!http.syncGet(path, &page)) {
-        if (http.aborted()) {
-            outcome.aborted = true;
-        } else {
-            outcome.netError = true;
-            outcome.errorText = http.errorString();
-            if (http.timedOut() && timeout != request.timeoutMs) {
-                outcome.deadlinePassed = true;
-                outcome.errorText = QCoreApplication::translate("internetLoad", "No answer within the search's %1 seconds: %2")
-                                        .arg(request.deadlineMs / 1000.0)
-                                        .arg(outcome.errorText);
-            }
-            internetQueryThread::logFailedRequest(base, path, outcome.errorText);
-        }
+    const internetQueryThread::pageOutcome page =
+        internetQueryThread::fetchPage(service, 1, m_PageSize, true, timeout, m_AbortCheck, nullptr,
+                                       &outcome.totalValid, &outcome.total);
+    if (page.fetched)
+        return true;
+    if (page.aborted) {
+        outcome.aborted = true;
         return false;
     }
-    page.close();
-    page.open(QIODevice::ReadOnly);
-    // A page that is not the service's answer adds nothing and leaves the total unknown.
-    if (request.useYahoo) {
-        yahooImgSearchV1XmlReader reader(request.options);
-        reader.read(&page, &m_yahooResults, &outcome.totalValid, &outcome.total);
-    } else {
-        flickrImgSearchXmlReader reader(e);
-        reader.read(&page, &m_flickrResults, &outcome.totalValid, &outcome.total);
+    outcome.netError = true;
+    outcome.errorText = page.errorText;
+    if (page.timedOut && timeout != request.timeoutMs) {
+        outcome.deadlinePassed = true;
+        outcome.errorText = QCoreApplication::translate("internetLoad", "No answer within the search's %1 seconds: %2")
+                                .arg(request.deadlineMs / 1000.0)
+                                .arg(outcome.errorText);
     }
-    return true;
+    internetQueryThread::logFailedRequest(service.base(), page.path, outcome.errorText);
+    return false;
 }
 
-bool internetLoad::fetchFurtherPages(const internetLoadRequest& request, internetLoadOutcome& outcome)
+bool internetLoad::fetchFurtherPages(const internetLoadRequest& request, internetSearchService& service,
+                                     internetLoadOutcome& outcome)
 {
-    std::unique_ptr<internetQueryDispatcher> dispatcher;
-    if (request.useYahoo)
-        dispatcher = std::make_unique<yahooImgSearchV1QueryDispatcher>(&m_yahooResults, request.endpoints,
-                                                                       request.options);
-    else
-        dispatcher = std::make_unique<flickrImgSearchQueryDispatcher>(&m_flickrResults, request.endpoints);
-    dispatcher->setNumThreads(m_ParallelQueries);
-    dispatcher->setWanted(outcome.wanted);
-    dispatcher->setPerPage(m_PageSize);
-    dispatcher->setQuery(request.query);
+    internetQueryDispatcher dispatcher(service);
+    dispatcher.setNumThreads(m_ParallelQueries);
+    dispatcher.setWanted(outcome.wanted);
+    dispatcher.setPerPage(m_PageSize);
     // The deadline ends the page requests like an abort, but the search goes on with
     // the results queued so far.
     const QDeadlineTimer deadline = m_Deadline;
     const SyncHTTP::abortCheck abort = m_AbortCheck;
-    dispatcher->setAbortCheck([deadline, abort] { return (abort && abort()) || deadline.hasExpired(); });
-    dispatcher->setTimeout(requestTimeout(request));
-    dispatcher->start();
-    waitFor(*dispatcher);
-    if (dispatcher->aborted()) {
+    dispatcher.setAbortCheck([deadline, abort] { return (abort && abort()) || deadline.hasExpired(); });
+    dispatcher.setTimeout(requestTimeout(request));
+    dispatcher.start();
+    waitFor(dispatcher);
+    if (dispatcher.aborted()) {
         if (abortRequested() || !m_Deadline.hasExpired()) {
             outcome.aborted = true;
             return false;
@@ -180,9 +155,9 @@ bool internetLoad::fetchFurtherPages(const internetLoadRequest& request, interne
         outcome.deadlinePassed = true;
         return true;
     }
-    if (dispatcher->failed()) {
+    if (dispatcher.failed()) {
         outcome.netError = true;
-        outcome.errorText = dispatcher->errorText();
+        outcome.errorText = dispatcher.errorText();
         // Each failed page request has been logged by its thread.
         qCDebug(lcInternet).noquote() << "search ends after a failed page:" << outcome.errorText;
         return false;

@@ -1,6 +1,7 @@
 #ifndef TAVELIN_INTERNETLOAD_H
 #define TAVELIN_INTERNETLOAD_H
 
+#include "core/defaults.h"
 #include "internet/internetendpoints.h"
 #include "internet/synchttp.h"
 #include "internet/urlthumbloaddispatcher.h"
@@ -16,9 +17,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QSettings;
 class QThread;
+class internetSearchService;
 
 // One internet search as the canvas's worker runs it (its jobs 3 and 4), and as
 // tavelin-cli web runs it:
@@ -46,7 +49,7 @@ struct internetLoadRequest {
     fileFilter options;
     unsigned int wanted = 0;
     bool ranked = false; // the records go to the similarity search
-    unsigned int thumbSize = 128;
+    unsigned int thumbSize = defaults::thumbnailSize;
     internetEndpoints endpoints;
     // Of every request: pages and pictures.
     int timeoutMs = SyncHTTP::m_DefaultTimeoutMs;
@@ -112,11 +115,14 @@ private:
     // The time-out of a request that starts now: the request's own, cut to what is
     // left before the deadline (at least 1 ms, as 0 would mean none).
     int requestTimeout(const internetLoadRequest& request) const;
-    bool fetchFirstPage(const internetLoadRequest& request, internetLoadOutcome& outcome);
-    bool fetchFurtherPages(const internetLoadRequest& request, internetLoadOutcome& outcome);
+    // The request's service over its own result list.
+    std::unique_ptr<internetSearchService> service(const internetLoadRequest& request);
+    bool fetchFirstPage(const internetLoadRequest& request, internetSearchService& service,
+                        internetLoadOutcome& outcome);
+    bool fetchFurtherPages(const internetLoadRequest& request, internetSearchService& service,
+                           internetLoadOutcome& outcome);
     void download(const internetLoadRequest& request, internetLoadOutcome& outcome);
     bool abortRequested() const { return m_AbortCheck && m_AbortCheck(); }
-    unsigned int queued(bool yahoo) const;
     static void waitFor(QThread& thread);
 
     QQueue<yahooImgSearchV1Result>& m_yahooResults;

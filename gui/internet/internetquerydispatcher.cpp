@@ -1,6 +1,7 @@
 #include "internet/internetquerydispatcher.h"
 
 #include "core/threadhandoff.h"
+#include "internet/internetsearchservice.h"
 
 #include <QEventLoop>
 #include <QMutexLocker>
@@ -18,7 +19,7 @@ void internetQueryDispatcher::run()
 {
     // The caller reads the outcome after waiting for this thread (a QThread first).
     const handoffReleaseOnExit handOver(static_cast<QThread*>(this));
-    if (m_uNumThreads == 0 || m_uWanted == 0 || m_uPerPage == 0 || m_strQuery.isEmpty())
+    if (m_uNumThreads == 0 || m_uWanted == 0 || m_uPerPage == 0)
         return;
     m_bAborted = m_bFailed = m_bDry = false;
     m_strError.clear();
@@ -28,7 +29,7 @@ void internetQueryDispatcher::run()
 
     const unsigned int k = std::min(m_uNumThreads, m_uWanted);
     while (m_QueryThreads.size() < k) {
-        m_QueryThreads.push_back(createThread());
+        m_QueryThreads.push_back(std::make_unique<internetQueryThread>(m_Service, &m_Lock));
         m_QueryThreads.back()->setPerPage(m_uPerPage);
     }
     m_Running.assign(m_QueryThreads.size(), false);
@@ -38,7 +39,7 @@ void internetQueryDispatcher::run()
     {
         const QMutexLocker locker(&m_Lock);
         m_pLoop = &loop;
-        m_uNextStart = queued() + 1;
+        m_uNextStart = m_Service.queued() + 1;
         for (unsigned int i = 0; i < k; ++i) {
             internetQueryThread* t = m_QueryThreads[i].get();
             t->setAbortCheck(m_AbortCheck);
@@ -81,7 +82,7 @@ void internetQueryDispatcher::childFinished(unsigned int index)
     } else if (t->appended() == 0) {
         m_bDry = true;
     }
-    const bool more = queued() < m_uWanted && !m_bAborted && !m_bFailed && !m_bDry &&
+    const bool more = m_Service.queued() < m_uWanted && !m_bAborted && !m_bFailed && !m_bDry &&
                       m_uPagesRequested < m_uPageBudget;
     if (more) {
         startPage(index);

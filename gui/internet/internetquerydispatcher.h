@@ -23,15 +23,19 @@ class QEventLoop;
 // queued, after a page that added no result, or after wanted / page size + 1 pages in
 // all (the first page included): a service whose total is missing or wrong cannot keep
 // it paging for ever.
+//
+// The service (internetSearchService) makes the requests and reads the pages into its
+// queue; the dispatcher's lock guards that queue while the threads run.
 class internetQueryDispatcher : public QThread {
     Q_OBJECT
 public:
+    // service must outlive the dispatcher.
+    explicit internetQueryDispatcher(internetSearchService& service) : m_Service(service) {}
     ~internetQueryDispatcher() override;
 
     void setNumThreads(unsigned int n) { m_uNumThreads = n; }
     void setWanted(unsigned int n) { m_uWanted = n; }
     void setPerPage(unsigned int n) { m_uPerPage = n; }
-    void setQuery(const QString& query) { m_strQuery = query; }
     void setAbortCheck(SyncHTTP::abortCheck check) { m_AbortCheck = std::move(check); }
     // Of every page request (5 seconds unless set).
     void setTimeout(int ms) { m_iTimeoutMs = ms; }
@@ -43,17 +47,12 @@ public:
 protected:
     void run() override;
 
-    virtual std::unique_ptr<internetQueryThread> createThread() = 0;
-    // Results in the queue; called with m_Lock held.
-    virtual unsigned int queued() const = 0;
-
-    QMutex m_Lock; // guards the result queue and the state of a run
-    QString m_strQuery;
-
 private:
     void childFinished(unsigned int index);
     void startPage(unsigned int index);
 
+    internetSearchService& m_Service;
+    QMutex m_Lock; // guards the service's result queue and the state of a run
     std::vector<std::unique_ptr<internetQueryThread>> m_QueryThreads;
     std::vector<bool> m_Running;
     unsigned int m_uNumThreads = 2;

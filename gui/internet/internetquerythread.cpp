@@ -2,6 +2,7 @@
 
 #include "core/logcategories.h"
 #include "core/threadhandoff.h"
+#include "internet/internetsearchservice.h"
 
 #include <QBuffer>
 
@@ -30,37 +31,42 @@ void internetQueryThread::logFailedRequest(const QString& base, const QString& p
     qCWarning(lcInternet).noquote() << "request failed:" << SyncHTTP::redacted(base + pathAndQuery) << "-" << error;
 }
 
+internetQueryThread::pageOutcome internetQueryThread::fetchPage(internetSearchService& service, unsigned int start,
+                                                                unsigned int perPage, bool firstPage, int timeoutMs,
+                                                                const SyncHTTP::abortCheck& abort, QMutex* lock,
+                                                                bool* totalValid, unsigned int* total)
+{
+    pageOutcome outcome;
+    QBuffer page;
+    page.open(QIODevice::WriteOnly);
+    SyncHTTP http(service.base());
+    http.setTimeout(timeoutMs);
+    http.setMaxBytes(SyncHTTP::m_MaxPageBytes);
+    http.setAbortCheck(abort);
+    outcome.path = service.requestPath(start, perPage, firstPage);
+    outcome.fetched = http.syncGet(outcome.path, &page);
+    outcome.aborted = http.aborted();
+    outcome.timedOut = http.timedOut();
+    outcome.httpErrorCode = http.error();
+    outcome.errorText = http.errorString();
+    page.close();
+    if (!outcome.fetched)
+        return outcome;
+    // A page that is not the service's answer adds nothing and leaves the total unknown.
+    page.open(QIODevice::ReadOnly);
+    outcome.appended = service.readPage(&page, lock, totalValid, total);
+    return outcome;
+}
+
 void internetQueryThread::run()
 {
     // The dispatcher reads the outcome once finished() has reached it through Qt's
     // event queue.
     const handoffReleaseOnExit handOver(this);
-    m_bError = true;
-    m_bTimedOut = false;
-    m_iHttpErrorCode = 0;
-    m_strHttpErrorText.clear();
-    m_uAppended = 0;
+    m_Outcome = pageOutcome();
     if (!m_pLock || m_uPerPage == 0)
         return;
-
-    QBuffer page;
-    page.open(QIODevice::WriteOnly);
-    SyncHTTP http(base());
-    http.setTimeout(m_iTimeoutMs);
-    http.setMaxBytes(SyncHTTP::m_MaxPageBytes);
-    http.setAbortCheck(m_AbortCheck);
-    const QString path = requestPath(m_uStart);
-    const bool fetched = http.syncGet(path, &page);
-    m_bTimedOut = http.timedOut();
-    m_iHttpErrorCode = http.error();
-    m_strHttpErrorText = http.errorString();
-    page.close();
-    if (!fetched) {
-        if (!http.aborted())
-            logFailedRequest(base(), path, m_strHttpErrorText);
-        return;
-    }
-    m_bError = false;
-    page.open(QIODevice::ReadOnly);
-    m_uAppended = readPage(&page, m_pLock);
+    m_Outcome = fetchPage(m_Service, m_uStart, m_uPerPage, false, m_iTimeoutMs, m_AbortCheck, m_pLock);
+    if (!m_Outcome.fetched && !m_Outcome.aborted)
+        logFailedRequest(m_Service.base(), m_Outcome.path, m_Outcome.errorText);
 }

@@ -6,18 +6,39 @@
 #include <QString>
 #include <QThread>
 
-class QIODevice;
 class QMutex;
+class internetSearchService;
 
 // Fetches one result page of a service on its own thread and appends its results to
-// the dispatcher's queue (under the dispatcher's lock). Reused for successive pages:
+// the service's queue (under the dispatcher's lock). Reused for successive pages:
 // the dispatcher sets the start and starts it again. The services differ only in the
-// request and the reader (yahooImgSearchV1QueryThread, flickrImgSearchQueryThread).
+// request and the reader (internetSearchService); fetchPage() is the page's whole
+// way, and the first page of a search takes it too, on the caller's thread.
 class internetQueryThread : public QThread {
 public:
     static constexpr int m_TimeoutMs = SyncHTTP::m_DefaultTimeoutMs;
 
-    explicit internetQueryThread(QMutex* lock) : m_pLock(lock) {}
+    // What fetching one page came to.
+    struct pageOutcome {
+        bool fetched = false; // false: nothing was read (failed, timed out or aborted)
+        bool aborted = false;
+        bool timedOut = false;
+        int httpErrorCode = 0;
+        QString errorText;
+        QString path; // of the request, for the log
+        unsigned int appended = 0;
+    };
+
+    // Fetches the page of perPage results from start with every request's size limit
+    // and time-out and reads it into the service's queue under lock (none: no other
+    // thread reads the queue). totalValid and total, where given, receive the
+    // service's total. The caller logs a failure (logFailedRequest()), with its text.
+    static pageOutcome fetchPage(internetSearchService& service, unsigned int start, unsigned int perPage,
+                                 bool firstPage, int timeoutMs, const SyncHTTP::abortCheck& abort, QMutex* lock,
+                                 bool* totalValid = nullptr, unsigned int* total = nullptr);
+
+    // service and lock must outlive the thread.
+    internetQueryThread(internetSearchService& service, QMutex* lock) : m_Service(service), m_pLock(lock) {}
 
     // 1-based position of the first result of the page.
     void setStartResult(unsigned int start) { m_uStart = start; }
@@ -28,12 +49,12 @@ public:
 
     // Of the last run: error is set unless the page was fetched; the HTTP error code is
     // non-zero for a failed or timed-out request.
-    bool hasError() const { return m_bError; }
-    bool timedOut() const { return m_bTimedOut; }
-    int httpErrorCode() const { return m_iHttpErrorCode; }
-    QString httpErrorText() const { return m_strHttpErrorText; }
+    bool hasError() const { return !m_Outcome.fetched; }
+    bool timedOut() const { return m_Outcome.timedOut; }
+    int httpErrorCode() const { return m_Outcome.httpErrorCode; }
+    QString httpErrorText() const { return m_Outcome.errorText; }
     // Results the page added to the queue.
-    unsigned int appended() const { return m_uAppended; }
+    unsigned int appended() const { return m_Outcome.appended; }
 
     // The keyword as the services take it: letters, digits, "-", ".", "_", "~" and "+"
     // as they are (the worker has made blanks plus signs), every other character
@@ -46,25 +67,14 @@ public:
 protected:
     void run() override;
 
-    // scheme://host[:port] of the service, and the path and query of the page at start.
-    virtual QString base() const = 0;
-    virtual QString requestPath(unsigned int start) const = 0;
-    // Reads the page, appending under lock; answers the number appended.
-    virtual unsigned int readPage(QIODevice* page, QMutex* lock) = 0;
-
-    unsigned int perPage() const { return m_uPerPage; }
-
 private:
+    internetSearchService& m_Service;
     QMutex* m_pLock;
     unsigned int m_uStart = 1;
     unsigned int m_uPerPage = 0;
     int m_iTimeoutMs = m_TimeoutMs;
     SyncHTTP::abortCheck m_AbortCheck;
-    bool m_bError = true;
-    bool m_bTimedOut = false;
-    int m_iHttpErrorCode = 0;
-    QString m_strHttpErrorText;
-    unsigned int m_uAppended = 0;
+    pageOutcome m_Outcome;
 };
 
 #endif

@@ -1,8 +1,7 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
     boundedxmlreader.cpp
     desktopserviceopenurlthread.cpp
-    flickrimgsearchquerydispatcher.cpp
-    flickrimgsearchquerythread.cpp
+    flickrimgsearchservice.cpp
     flickrimgsearchxmlreader.cpp
     internetendpoints.cpp
     internetload.cpp
@@ -11,7 +10,6 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     synchttp.cpp
     urlthumbloaddispatcher.cpp
     urlthumbloader.cpp
-    yahooimgsearchv1querydispatcher.cpp
-    yahooimgsearchv1querythread.cpp
+    yahooimgsearchv1service.cpp
     yahooimgsearchv1xmlreader.cpp
 )

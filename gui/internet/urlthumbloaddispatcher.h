@@ -1,6 +1,7 @@
 #ifndef TAVELIN_URLTHUMBLOADDISPATCHER_H
 #define TAVELIN_URLTHUMBLOADDISPATCHER_H
 
+#include "core/defaults.h"
 #include "internet/synchttp.h"
 #include "lmrefptr.h"
 #include "thumbs/flickrimgsearchresult.h"
@@ -89,7 +90,7 @@ private:
     QQueue<yahooImgSearchV1Result>* m_pYahooResults = nullptr;
     QQueue<flickrImgSearchResult>* m_pFlickrResults = nullptr;
     unsigned int m_uNumLoaders = 2;
-    unsigned int m_uThumbSize = 128;
+    unsigned int m_uThumbSize = defaults::thumbnailSize;
     unsigned int m_uTimeoutMs = m_TimeoutMs;
     QDeadlineTimer m_Deadline{QDeadlineTimer::Forever};
     bool m_bDeadlinePassed = false;

@@ -1,6 +1,8 @@
 #ifndef TAVELIN_URLTHUMBLOADER_H
 #define TAVELIN_URLTHUMBLOADER_H
 
+#include "core/defaults.h"
+
 #include <QString>
 #include <QThread>
 #include <QUrl>
@@ -38,7 +40,7 @@ protected:
 
 private:
     thumbnail* m_pThumbnail = nullptr;
-    unsigned int m_uThumbSize = 128;
+    unsigned int m_uThumbSize = defaults::thumbnailSize;
     QUrl m_Url;
     unsigned int m_uIndex = 0;
     unsigned int m_uTimeoutMs = 0;

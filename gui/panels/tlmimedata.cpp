@@ -5,8 +5,6 @@
 TLMimeData::TLMimeData(const thumbnail& record)
     : m_thumbnail(record)
 {
-    // The full-size picture is only a drawing cache of the canvas.
-    m_thumbnail.m_FullImage = QImage();
     if (!(record.m_uFlags & thumbnail::m_INetFlag) && !record.m_FileInfo.filePath().isEmpty())
         setUrls({QUrl::fromLocalFile(record.m_FileInfo.absoluteFilePath())});
     // Set after the addresses, which would otherwise stand in for the text.

@@ -3,6 +3,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     heifloader.cpp
     imagestructurecheck.cpp
     largepicturecache.cpp
+    loadfailurepicture.cpp
     metadataeditor.cpp
     photometadata.cpp
     photoorientation.cpp

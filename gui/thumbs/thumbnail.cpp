@@ -223,7 +223,6 @@ void thumbnail::dropPictures()
     m_ThumbSize = thumbSize();
     m_Thumb = QImage();
     m_Small = QImage();
-    m_FullImage = QImage();
     m_JpegData.clear();
 }
 

@@ -131,7 +131,6 @@ public:
     QImage m_Small;
     // The size of m_Thumb, kept when the picture is dropped.
     QSize m_ThumbSize;
-    QImage m_FullImage;
     QFileInfo m_FileInfo;
     QByteArray m_JpegData;
     // Tells copies of the picture from other pictures; computed with the feature

@@ -1,5 +1,6 @@
 #include "thumbs/thumbnailloader.h"
 
+#include "core/defaults.h"
 #include "src/alphaoperators.h"
 #include "src/exifthumbnailextractor.h"
 #include "src/imageio.h"
@@ -394,7 +395,7 @@ QString thumbnailLoader::failureReason(const QString& path)
     if (size.isValid() && !fitsBudget(std::uint64_t(size.width()), std::uint64_t(size.height())))
         return QStringLiteral("%1x%2 pixels exceed the decoding limit").arg(size.width()).arg(size.height());
     // The header reads; the data does not (a damaged or cut-off file).
-    reader.setScaledSize(limitedSize(fittedReadSize(size, m_uDefaultSize)));
+    reader.setScaledSize(limitedSize(fittedReadSize(size, defaults::thumbnailSize)));
     if (reader.read().isNull())
         return reader.errorString();
     return QStringLiteral("its picture cannot be used");

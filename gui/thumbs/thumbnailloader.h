@@ -55,8 +55,6 @@ class thumbnailLoader {
 public:
     enum source { Failed = 0, Exif = 1, Jpeg = 2, Reader = 3, Heif = 4, Raw = 5 };
 
-    // The thumbnail size of the canvas.
-    static constexpr unsigned int m_uDefaultSize = 128;
     // The largest picture the reader may allocate, and the largest JPEG output.
     static constexpr std::size_t m_uMaxReadBytes = std::size_t(256) * 1024 * 1024;
     // The longest side of any thumbnail picture, made or stored. Photographs of up to

@@ -4,27 +4,11 @@
 #include "cache/tavelinitems.h"
 #include "folders/folderloader.h"
 #include "folders/tavelindirs.h"
+#include "thumbs/loadfailurepicture.h"
 
 #include <QFileInfo>
-#include <QPainter>
 
 #include <cstdio>
-
-namespace {
-
-// Stands in for unreadable files: a grey square with a dark cross.
-QImage failurePicture()
-{
-    QImage picture(folderLoader::m_ThumbnailSize, folderLoader::m_ThumbnailSize, QImage::Format_RGB32);
-    picture.fill(qRgb(160, 160, 160));
-    QPainter painter(&picture);
-    painter.setPen(QPen(QColor(60, 60, 60), 6));
-    painter.drawLine(16, 16, 111, 111);
-    painter.drawLine(111, 16, 16, 111);
-    return picture;
-}
-
-} // namespace
 
 QList<cliOption> folderOptionList()
 {
@@ -66,7 +50,7 @@ QList<lumetra::refPtr<thumbnail>> loadFolderImages(const cliFolderOptions& optio
         dirs.addDir(QFileInfo(dir).absoluteFilePath(), options.recursive, true);
 
     folderLoader loader(&cache);
-    loader.setPlaceholder(failurePicture());
+    loader.setPlaceholder(loadFailurePicture());
     loader.setSimilar(similar);
     loader.setKeepPictures(keepPictures);
     QList<lumetra::refPtr<thumbnail>> records;

@@ -2,10 +2,11 @@
 #include "climodel.h"
 #include "cliprogress.h"
 
+#include "canvas/canvaspainter.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -131,23 +132,21 @@ double sortQuality(const lumetra::refPtrArray<controllerImage>& images, unsigned
     return sorted / (randomTotal / 10.0);
 }
 
-// The canvas as the application paints it: dark grey, every visible thumbnail at its
-// drawing rectangle, from its small copy where that covers the rectangle.
+// The canvas as the application paints it, on dark grey: every shown thumbnail at its
+// drawing rectangle, from its small copy where that covers the rectangle, else from
+// its stored picture decoded at that size.
 QImage renderCanvas(const lumetra::refPtrArray<controllerImage>& images, int width, int height)
 {
-    QImage canvas(width, height, QImage::Format_RGB32);
-    canvas.fill(qRgb(64, 64, 64));
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const auto& p : images) {
-        if (!p->visible())
-            continue;
-        const auto* record = static_cast<const thumbnail*>(p.get());
-        const QRect target(p->m_iLeft, p->m_iTop, p->m_iRight - p->m_iLeft, p->m_iBottom - p->m_iTop);
-        const bool small = record->m_Small.width() >= target.width() && record->m_Small.height() >= target.height();
-        painter.drawImage(target, small ? record->m_Small : record->decodeLarge(target.size()));
-    }
-    return canvas;
+    canvasPainter::style style;
+    style.background = QColor(64, 64, 64);
+    QImage large; // the decoded picture of the record being drawn
+    const canvasPainter::pictureSource source = [&large](const thumbnail& record, const QRect& target) {
+        if (record.m_Small.width() >= target.width() && record.m_Small.height() >= target.height())
+            return canvasPainter::picture{&record.m_Small, true};
+        large = record.decodeLarge(target.size());
+        return canvasPainter::picture{&large, true};
+    };
+    return canvasPainter(style).render(QSize(width, height), images, source);
 }
 
 bool writePositions(const QString& path, const lumetra::refPtrArray<controllerImage>& images)

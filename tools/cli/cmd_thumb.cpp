@@ -1,6 +1,7 @@
 #include "cliarguments.h"
 #include "clicommand.h"
 
+#include "core/defaults.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace {
 
 int runThumb(const QStringList& args)
 {
-    unsigned int size = thumbnailLoader::m_uDefaultSize;
+    unsigned int size = defaults::thumbnailSize;
     cliArguments parsed({{"--size", cliOption::Value, "a number"}});
     if (!parsed.parse(args))
         return cliUsageError("thumb: " + parsed.error());

@@ -14,8 +14,9 @@ tavelin_sources(TEST_APP_SOURCES
     test_tavelinwidget_selection.cpp
     urlcatcher.cpp
 )
-# The canvas model without a widget.
+# The canvas model and its painter without a widget.
 tavelin_sources(TEST_GUI_SOURCES
     test_canvasmodel.cpp
     test_canvasparts.cpp
+    test_canvaspainter.cpp
 )

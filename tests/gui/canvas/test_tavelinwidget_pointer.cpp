@@ -163,6 +163,9 @@ TEST_F(canvasPointerTest, DoubleClickOpensTheFileThroughTheDesktop)
     EXPECT_EQ(catcher.urls()[0], QUrl::fromLocalFile(record(m_images[5])->m_FileInfo.absoluteFilePath()));
 }
 
+// The file is read on the pixmap cache's pool, never inside paint: the frame that
+// asks for it does not wait, the picture arrives later and is held only while its
+// record is drawn large.
 TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnce)
 {
     // Larger pictures, so that the full-size image is larger than the thumbnail.
@@ -172,25 +175,34 @@ TEST_F(canvasPointerTest, ImagesShownLargerThan300PixelsAreReadFromTheirFilesOnc
     ASSERT_TRUE(loadAndSort());
     model().setSortMode(canvasModel::SortByName, true);
     const auto images = model().imagesByName();
+    const thumbnail& first = *record(images[0]);
+    canvasPixmapCache& cache = m_pCanvas->pixmapCache();
     m_pCanvas->resetZoom();
     m_pCanvas->grab();
-    EXPECT_TRUE(record(images[0])->m_FullImage.isNull());
+    EXPECT_FALSE(cache.holdsFull(first));
 
     QSignalSpy working(m_pCanvas.get(), &tavelinWidget::startWorking);
+    QSignalSpy stopped(m_pCanvas.get(), &tavelinWidget::stoppedWorking);
     while (rectOf(images[0]).width() <= tavelinWidget::m_FullImageThreshold)
         m_pCanvas->zoomIn();
     ASSERT_TRUE(images[0]->visible());
     m_pCanvas->grab();
-    EXPECT_FALSE(record(images[0])->m_FullImage.isNull());
-    const int reads = working.count();
-    EXPECT_GE(reads, 1);
+    EXPECT_FALSE(cache.holdsFull(first)); // the frame did not wait for the file
+    EXPECT_GT(cache.fullPending(), 0);
+    EXPECT_EQ(working.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cache.fullPending() == 0; }, m_WaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.count() == 1; }, m_WaitMs));
     m_pCanvas->grab();
-    EXPECT_EQ(working.count(), reads); // kept while it stays large
+    EXPECT_TRUE(cache.holdsFull(first));
+    m_pCanvas->grab();
+    EXPECT_TRUE(cache.holdsFull(first));
+    EXPECT_EQ(cache.fullPending(), 0); // kept while it stays large, not read again
+    EXPECT_EQ(working.count(), 1);
 
     m_pCanvas->resetZoom();
     m_pCanvas->grab();
-    EXPECT_TRUE(record(images[0])->m_FullImage.isNull());
-    EXPECT_TRUE(record(images[1])->m_FullImage.isNull());
+    EXPECT_FALSE(cache.holdsFull(first));
+    EXPECT_FALSE(cache.holdsFull(*record(images[1])));
 }
 
 // Between its small copy and 300 pixels a picture comes from the large-picture

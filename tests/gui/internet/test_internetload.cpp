@@ -1,6 +1,6 @@
 #include "common/fakeimageservices.h"
 #include "common/logcapture.h"
-#include "internet/flickrimgsearchquerythread.h"
+#include "internet/flickrimgsearchservice.h"
 #include "internet/internetload.h"
 #include "thumbs/thumbnail.h"
 
@@ -591,7 +591,7 @@ TEST(internetLoad, theDeadlineSetting)
     }
 }
 
-TEST(flickrImgSearchQueryThread, aStartAsksForItsPage)
+TEST(flickrImgSearchService, aStartAsksForItsPage)
 {
     struct pageCase {
         unsigned int start;
@@ -605,6 +605,6 @@ TEST(flickrImgSearchQueryThread, aStartAsksForItsPage)
         {31, false, "&per_page=50&page=1&sort=relevance"}, // after a short first page
     };
     for (const pageCase& c : cases)
-        EXPECT_EQ(flickrImgSearchQueryThread::requestPath("K", "a+b", 50, c.start, c.first),
+        EXPECT_EQ(flickrImgSearchService::requestPath("K", "a+b", 50, c.start, c.first),
                   QString("/services/rest/?method=flickr.photos.search&api_key=K&text=a+b") + c.tail);
 }
