@@ -155,6 +155,15 @@ bool internetLoad::fetchFurtherPages(const internetLoadRequest& request, interne
         outcome.deadlinePassed = true;
         return true;
     }
+    // Request timers are coarse and may fire a little before the deadline they were
+    // cut to: a page that failed that close to the deadline was ended by it.
+    if (dispatcher.failed() && !abortRequested() && !m_Deadline.isForever()
+        && m_Deadline.remainingTime() <= m_DeadlineSlackMs) {
+        // The rest of the search sees the deadline passed as well.
+        m_Deadline = QDeadlineTimer(0);
+        outcome.deadlinePassed = true;
+        return true;
+    }
     if (dispatcher.failed()) {
         outcome.netError = true;
         outcome.errorText = dispatcher.errorText();

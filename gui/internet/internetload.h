@@ -102,6 +102,9 @@ public:
     // the default. Answered in milliseconds, for internetLoadRequest::deadlineMs.
     static const char* const m_DeadlineKey;
     static constexpr unsigned int m_MaxDeadlineSeconds = 3600;
+    // How close to the deadline a failed page request counts as ended by it: Qt's
+    // coarse timers may fire up to 5 % early (75 ms of a 1.5 s time-out).
+    static constexpr qint64 m_DeadlineSlackMs = 100;
     static int deadlineMsFromSettings(QSettings& settings);
     static int deadlineMsFromSettings();
 
