@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +86,9 @@ QString metadataEditor::edit(const QString& path, const std::function<void(Exiv2
         return QStringLiteral("the file is too large");
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read the file: %1").arg(file.errorString());
-    const QByteArray in = file.read(m_MaxBytes + 1);
+    // As many bytes as the file holds, one more to see it grow past the bound: reading
+    // the bound itself would make room for all of it at every edit.
+    const QByteArray in = file.read(std::min<qint64>(file.size(), m_MaxBytes) + 1);
     file.close();
     if (in.size() > m_MaxBytes)
         return QStringLiteral("the file is too large");
