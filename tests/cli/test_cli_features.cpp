@@ -3,7 +3,9 @@
 #include "lmimage.h"
 
 #include "common/clirunner.h"
+#include "common/pngfixture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -90,4 +92,23 @@ TEST(CliFeatures, ExitStatusOfFailures)
         EXPECT_EQ(r.status, c.status) << shown;
         EXPECT_TRUE(r.out.empty()) << shown;
     }
+}
+
+// The whole-file decode meets the 94-byte PNG whose text chunk claims 2 GB as the
+// folder load does: it fails at the size of the file, and so does a sketch target.
+TEST(CliFeatures, APngChunkClaimingTwoGigabytesFailsWithinTheFile)
+{
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.png");
+    {
+        QFile f(bomb);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(pngFixture::bomb());
+    }
+    const cliRun r = runTavelinCli({"features", "--raw", bomb});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("claims")) << r.err.toStdString();
+    const cliRun sketch = runTavelinCli({"search", "--sketch", bomb, dir.path()});
+    EXPECT_TRUE(sketch.err.contains("claims")) << sketch.err.toStdString();
+    EXPECT_LT(childrenPeakResidentBytes(), 300ll << 20);
 }

@@ -2,10 +2,14 @@
 
 #include "folders/folderloader.h"
 #include "search/targetimage.h"
+#include "thumbs/imagestructurecheck.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
+
+#include <cstdio>
 
 namespace {
 
@@ -39,11 +43,25 @@ refPtr<thumbnail> exampleRecord(const QString& path)
     return record;
 }
 
+// A sketch file, read only once its blocks are known to fit in it.
+QImage sketchFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString problem = imageStructureCheck::problem(&file);
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "tavelin-cli: cannot decode the sketch \"%s\": %s\n", qPrintable(path), qPrintable(problem));
+        return {};
+    }
+    return QImageReader(&file).read();
+}
+
 // The sketch and colour targets are made exactly as the search panel makes them.
 thumbnail pictureRecord(const cliTargets& targets)
 {
     return targetImage::record(targets.sketch.isEmpty() ? targetImage::colorPattern(targets.colors)
-                                                        : targetImage::sketchPicture(QImageReader(targets.sketch).read()));
+                                                        : targetImage::sketchPicture(sketchFile(targets.sketch)));
 }
 
 } // namespace

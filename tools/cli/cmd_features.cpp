@@ -4,7 +4,9 @@
 #include "core/qimagefeatures.h"
 #include "folders/folderloader.h"
 #include "lmimage.h"
+#include "thumbs/imagestructurecheck.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -59,6 +61,13 @@ int runFeatures(const QStringList& args)
     // The whole file is wanted here, up to the largest side the feature code takes
     // (16384 x 16384 at 32 bits), above Qt's default limit of 128 MB per image.
     QImageReader::setAllocationLimit(1025);
+    QFile file(path);
+    const QString problem = file.open(QIODevice::ReadOnly) ? imageStructureCheck::problem(&file) : QString();
+    if (!problem.isEmpty()) {
+        std::fprintf(stderr, "tavelin-cli: features: cannot decode \"%s\": %s\n", qPrintable(path), qPrintable(problem));
+        return 1;
+    }
+    file.close();
     QImageReader reader(path);
     const QImage picture = reader.read();
     if (picture.isNull()) {
