@@ -520,19 +520,21 @@ TEST(internetLoad, abortAtEachPhase)
 // deadline, though each one's own time-out is far longer.
 TEST(internetLoad, theDeadlineEndsEachPhaseWithWhatArrived)
 {
-    constexpr int deadlineMs = 1500;
     struct deadlineCase {
         const char* name;
         const char* hangingStart; // the page that hangs, or null: pictures after the fifth drip
+        // The downloads' case leaves the pages and five pictures time enough to arrive
+        // on a loaded machine under the thread sanitizer.
+        int deadlineMs;
         bool netError;
         bool downloadRan;
         unsigned int delivered;
         unsigned int failed;
     };
     const deadlineCase cases[] = {
-        {"first page", "1", true, false, 0, 0},
-        {"further pages", "51", false, true, 0, 150},
-        {"downloads", nullptr, false, true, 5, 145},
+        {"first page", "1", 1500, true, false, 0, 0},
+        {"further pages", "51", 1500, false, true, 0, 150},
+        {"downloads", nullptr, 5000, false, true, 5, 145},
     };
     for (const deadlineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -554,7 +556,7 @@ TEST(internetLoad, theDeadlineEndsEachPhaseWithWhatArrived)
         };
         fakeServiceServer server(s);
         jobSetup setup;
-        setup.deadlineMs = deadlineMs;
+        setup.deadlineMs = c.deadlineMs;
         const jobRun run = runJob(server, setup);
         EXPECT_TRUE(run.outcome.deadlinePassed);
         EXPECT_FALSE(run.outcome.aborted);
@@ -566,8 +568,8 @@ TEST(internetLoad, theDeadlineEndsEachPhaseWithWhatArrived)
         EXPECT_EQ(run.outcome.downloadRan, c.downloadRan);
         EXPECT_EQ(run.outcome.delivered, c.delivered);
         EXPECT_EQ(run.outcome.failed, c.failed);
-        EXPECT_GE(run.ms, deadlineMs - 100);
-        EXPECT_LT(run.ms, deadlineMs + 5000);
+        EXPECT_GE(run.ms, c.deadlineMs - 100);
+        EXPECT_LT(run.ms, c.deadlineMs + 5000);
     }
 }
 
