@@ -56,6 +56,18 @@ QString cliArguments::value(const QString& name) const
     return v.isEmpty() ? QString() : v.last();
 }
 
+bool cliArguments::positiveNumber(const QString& name, unsigned int* number) const
+{
+    if (!isSet(name))
+        return true;
+    bool ok = false;
+    const unsigned int n = value(name).toUInt(&ok);
+    if (!ok || n == 0)
+        return false;
+    *number = n;
+    return true;
+}
+
 bool cliArguments::asksForHelp(const QStringList& args)
 {
     return args.contains("--help") || args.contains("-h");

@@ -34,6 +34,9 @@ public:
     QString value(const QString& name) const;
     // Every value given, in order (all occurrences of a list option together).
     QStringList values(const QString& name) const { return m_values.value(name); }
+    // The value of an option that takes a positive number into *number, which keeps
+    // its default when the option was not given; false when it is no such number.
+    bool positiveNumber(const QString& name, unsigned int* number) const;
     const QStringList& positional() const { return m_positional; }
 
     // --help or -h among a command's arguments: the command prints its usage instead.

@@ -26,12 +26,8 @@ int parse(const QStringList& args, cliSearchOptions& options)
     QString error;
     if (!takeTargets(parsed, options.targets, error))
         return cliUsageError("search: " + error);
-    if (parsed.isSet("--top")) {
-        bool ok = false;
-        options.top = parsed.value("--top").toUInt(&ok);
-        if (!ok || options.top == 0)
-            return cliUsageError("search: --top needs a positive number");
-    }
+    if (!parsed.positiveNumber("--top", &options.top))
+        return cliUsageError("search: --top needs a positive number");
     options.folders = folderOptions(parsed);
     QString problem = checkTargets(options.targets);
     if (problem.isEmpty())

@@ -48,12 +48,8 @@ int parse(QStringList args, cliWebOptions& options)
         return cliUsageError(QString("web: unknown argument \"%1\"").arg(parsed.positional().first()));
     options.services = parsed.count("--yahoo") + parsed.count("--flickr");
     options.yahoo = parsed.isSet("--yahoo");
-    if (parsed.isSet("--count")) {
-        bool ok = false;
-        options.count = parsed.value("--count").toUInt(&ok);
-        if (!ok || options.count == 0)
-            return cliUsageError("web: --count needs a positive number");
-    }
+    if (!parsed.positiveNumber("--count", &options.count))
+        return cliUsageError("web: --count needs a positive number");
     options.similar = parsed.isSet("--similar");
     if (parsed.isSet("--endpoint")) {
         options.endpoint = parsed.value("--endpoint");

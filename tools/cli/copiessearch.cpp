@@ -33,12 +33,8 @@ int parse(const QStringList& args, copiesOptions& options)
     if (parsed.isSet("--example") || parsed.isSet("--sketch") || parsed.isSet("--colors"))
         return cliUsageError("search: --copies-of takes no other target");
     options.images = parsed.values("--copies-of");
-    if (parsed.isSet("--top")) {
-        bool ok = false;
-        options.top = parsed.value("--top").toUInt(&ok);
-        if (!ok || options.top == 0)
-            return cliUsageError("search: --top needs a positive number");
-    }
+    if (!parsed.positiveNumber("--top", &options.top))
+        return cliUsageError("search: --top needs a positive number");
     options.folders = folderOptions(parsed);
     for (const QString& image : options.images)
         if (!QFileInfo(image).isFile())
