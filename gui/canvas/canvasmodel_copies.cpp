@@ -15,11 +15,6 @@ using lumetra::refPtr;
 
 namespace {
 
-thumbnail* asRecord(const refPtr<controllerImage>& p)
-{
-    return static_cast<thumbnail*>(p.get());
-}
-
 // Placeholders of unreadable files carry no descriptor; files moved or deleted are gone.
 bool comparable(const thumbnail* t)
 {

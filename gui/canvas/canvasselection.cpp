@@ -10,11 +10,6 @@ using lumetra::refPtr;
 
 namespace {
 
-thumbnail* asRecord(const refPtr<controllerImage>& p)
-{
-    return static_cast<thumbnail*>(p.get());
-}
-
 bool gone(const controllerImage& p)
 {
     return (p.m_uFlags & thumbnail::m_MovedOrDeletedFlag) != 0;

@@ -16,11 +16,6 @@ using lumetra::refPtr;
 
 namespace {
 
-thumbnail* asRecord(const refPtr<controllerImage>& p)
-{
-    return static_cast<thumbnail*>(p.get());
-}
-
 QString shownName(const thumbnail& t)
 {
     return (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();

@@ -3,6 +3,7 @@
 
 #include "copydescriptor.h"
 #include "lmimage.h"
+#include "lmrefptr.h"
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
@@ -140,5 +141,12 @@ public:
 
 QDataStream& operator<<(QDataStream& stream, const thumbnail& record);
 QDataStream& operator>>(QDataStream& stream, thumbnail& record);
+
+// The application's record behind an entry of the canvas's lists, which hold only
+// thumbnails.
+inline thumbnail* asRecord(const lumetra::refPtr<lumetra::controllerImage>& p)
+{
+    return static_cast<thumbnail*>(p.get());
+}
 
 #endif

@@ -19,11 +19,6 @@ namespace {
 using lumetra::controllerImage;
 using lumetra::refPtr;
 
-thumbnail* asRecord(const refPtr<controllerImage>& p)
-{
-    return static_cast<thumbnail*>(p.get());
-}
-
 QStringList namesOf(const canvasImages::imageList& list)
 {
     QStringList names;
