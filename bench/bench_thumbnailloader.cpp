@@ -1,3 +1,4 @@
+#include "core/defaults.h"
 #include "thumbs/thumbnailloader.h"
 
 #include "src/imageio.h"
@@ -40,7 +41,7 @@ static void BM_ThumbnailJpeg4000x3000(benchmark::State& state)
     const QString& file = photo();
     for (auto _ : state) {
         QImage out;
-        if (!thumbnailLoader::loadJpeg(file, 128, out))
+        if (!thumbnailLoader::loadJpeg(file, defaults::thumbnailSize, out))
             state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.constBits());
     }

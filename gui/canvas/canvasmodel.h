@@ -353,6 +353,8 @@ private:
     largePictureCache m_largePictures;
 
     // The worker's idle condition: waitForWorker() waits on it, workerIdle() wakes it.
+    // The mutex guards no data of its own (idleness is the worker's, under its lock):
+    // held by both sides, it keeps a wake from falling between the check and the wait.
     std::mutex m_waitMutex;
     std::condition_variable m_workerIdle;
 

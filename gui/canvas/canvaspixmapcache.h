@@ -1,6 +1,8 @@
 #ifndef TAVELIN_CANVASPIXMAPCACHE_H
 #define TAVELIN_CANVASPIXMAPCACHE_H
 
+#include "core/defaults.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -68,7 +70,7 @@ public:
     static constexpr int m_Levels = 5;
     // Levels and exact-size copies are made up to this size (device pixels); only
     // records that hold their full picture are drawn this large from their own.
-    static constexpr int m_MaxExactSide = 128;
+    static constexpr int m_MaxExactSide = int(defaults::thumbnailSize);
     // Exact-size copies of records no longer drawn are dropped beyond this many bytes.
     static constexpr qint64 m_ExactBudget = qint64(32) * 1024 * 1024;
     static constexpr int m_RestMs = 2000;
@@ -199,6 +201,8 @@ private:
     void store(const thumbnail* record, qint64 thumbKey, unsigned int generation, const levelSet& levels);
 
     QObject* m_pOwner;
+    // Guards the three finished lists below: the pool threads append, the owner's
+    // thread takes them (takeFinished). Every other member is the owner's thread's own.
     std::mutex m_finishedMutex;
     std::vector<batch*> m_finished;
     std::vector<largeBatch*> m_finishedLarge;

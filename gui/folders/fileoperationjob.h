@@ -64,7 +64,9 @@ private:
     const QStringList m_lstSources;
     const QString m_strDestination;
     std::unique_ptr<fileOperations> m_pOperations;
+    // Set by cancel() on any thread, read by the job's pool thread between files.
     std::atomic<bool> m_bCancel{false};
+    // The owner's thread's own.
     bool m_bStarted = false;
     QFutureWatcher<QList<fileTransfer>> m_watcher;
 };

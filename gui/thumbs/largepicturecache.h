@@ -61,6 +61,7 @@ private:
     void trim();
     void drop(entryList::iterator it);
 
+    // Guards everything below (any thread asks, the GUI thread stores).
     mutable std::mutex m_mutex;
     entryList m_lru;
     QHash<qint64, entryList::iterator> m_index;

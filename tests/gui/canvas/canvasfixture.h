@@ -3,6 +3,7 @@
 
 #include "canvas/canvasmodel.h"
 #include "canvasprint.h"
+#include "modelfixture.h"
 #include "canvas/tavelinwidget.h"
 #include "common/waitdeadline.h"
 
@@ -21,44 +22,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Readable names in failure messages.
-inline void PrintTo(const QString& s, std::ostream* out)
-{
-    *out << '"' << s.toStdString() << '"';
-}
-
-// A picture that differs from its neighbours in colour and layout, so that the map
-// has something to sort: a hue from index, a bar whose place moves with it.
-inline QImage generatedPicture(int index, int width = 96, int height = 72)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(QColor::fromHsv((index * 37) % 360, 160 + (index * 13) % 90, 120 + (index * 29) % 130));
-    QPainter painter(&picture);
-    painter.fillRect(QRect((index * 11) % width, 0, width / 5, height), QColor::fromHsv((index * 71) % 360, 200, 230));
-    return picture;
-}
-
-// Writes count generated pictures named prefix0.png, prefix1.png, ... into dir.
-inline QStringList writePictures(const QString& dir, int count, const QString& prefix = "img", int side = 96)
-{
-    QDir().mkpath(dir);
-    QStringList paths;
-    for (int i = 0; i < count; ++i) {
-        const QString path = QString("%1/%2%3.png").arg(dir, prefix).arg(i);
-        generatedPicture(i, side, side * 3 / 4).save(path, "PNG");
-        paths << path;
-    }
-    return paths;
-}
-
-// The configuration of a test's model: its cache in cacheFolder.
-inline canvasConfig testConfig(const QString& cacheFolder)
-{
-    canvasConfig config;
-    config.cacheFolder = cacheFolder;
-    return config;
-}
 
 // A canvas on the offscreen platform with its model's cache in a folder of its own.
 class canvasTest : public ::testing::Test {

@@ -17,6 +17,9 @@ tavelin_sources(TEST_APP_SOURCES
 # The canvas model and its painter without a widget.
 tavelin_sources(TEST_GUI_SOURCES
     test_canvasmodel.cpp
+    test_canvasmodel_folders.cpp
+    test_canvasmodel_search.cpp
+    test_canvasmodel_selection.cpp
     test_canvasparts.cpp
     test_canvaspainter.cpp
 )

@@ -63,26 +63,6 @@ TEST_F(canvasMessagesTest, AFolderChangeQueuedBehindARunningJobIsNeitherLostNorL
                  m_pCanvas->msgWidget()->text().startsWith("Scanning directories"));
 }
 
-// Two folder changes that the worker has not started yet become one: neither the
-// folder removed first nor the one added next is lost.
-TEST_F(canvasMessagesTest, FolderChangesWaitingTogetherAreJoined)
-{
-    const QString a = QDir(folder("a")).absolutePath(), b = QDir(folder("b")).absolutePath();
-    writePictures(a, 5, "a");
-    writePictures(b, 5, "b");
-    ASSERT_TRUE(choose({a}));
-    ASSERT_TRUE(loadAndSort());
-    canvasModel& m = model();
-    {
-        std::unique_lock<TLMutex> held(m.canvasMutex());
-        m.resort();
-        m.changeDirs({a}, {});
-        m.changeDirs({}, {b});
-    }
-    ASSERT_TRUE(settled());
-    EXPECT_EQ(m.folders().m_mapDirs.keys(), QStringList{b});
-}
-
 // Escape during a disk search without a visual filter keeps the images found so far,
 // sorts them like a folder and says "Search stopped"; OK takes the message away.
 TEST_F(canvasMessagesTest, EscapeDuringADiskSearchKeepsWhatWasFoundAndSaysSo)

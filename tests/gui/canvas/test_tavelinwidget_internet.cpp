@@ -82,47 +82,6 @@ protected:
 
 } // namespace
 
-TEST_F(canvasInternetTest, KeywordSearchShowsTheResultsAndSortsThem)
-{
-    fakeImageServices s;
-    s.available = 40;
-    fakeServiceServer server(s);
-    pointServicesAt(server.base());
-    model().setSearchCounts(inetSearchCounts::from(30, 40, 20));
-    searchOptions options = keyword(searchSource::Yahoo, "red car");
-    model().download(options);
-    ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
-
-    EXPECT_TRUE(server.server.targets().front().contains("&query=red+car&results=50&start=1"));
-    ASSERT_EQ(model().images().size(), 30u);
-    for (const auto& p : model().images()) {
-        EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_INetFlag);
-        EXPECT_TRUE(record(p)->m_uFlags & thumbnail::m_IsFromYahooFlag);
-    }
-    EXPECT_TRUE(model().inetResults());
-    EXPECT_TRUE(model().folders().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
-    EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-yahoo-keyword.png")));
-}
-
-TEST_F(canvasInternetTest, SimilarSearchKeepsTheBestMatchesOfTheColours)
-{
-    fakeServiceServer server;
-    pointServicesAt(server.base());
-    model().setSearchCounts(inetSearchCounts::from(30, 40, 10));
-    searchOptions options = keyword(searchSource::Flickr, "sea");
-    options.visualFilter = lumetra::colorTarget;
-    options.examples = {targetImage::record(targetImage::colorPattern({qRgb(220, 30, 30)}))};
-    model().download(options);
-    ASSERT_TRUE(waitForResults(canvasModel::SortBySimilarity));
-
-    // 40 wanted, 10 shown: all of them the red pictures (even numbers).
-    EXPECT_EQ(server.server.countTargets("_m.jpg"), 40);
-    ASSERT_EQ(model().images().size(), 10u);
-    for (const auto& p : model().images())
-        EXPECT_TRUE(fakeImageServices::isEven(record(p)->m_FlickrResult.id.toUInt())) << qPrintable(record(p)->m_FlickrResult.id);
-    EXPECT_TRUE(m_pCanvas->grab().save(m_root.filePath("canvas-flickr-similar.png")));
-}
-
 TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
 {
     fakeImageServices s;
@@ -147,40 +106,6 @@ TEST_F(canvasInternetTest, AFailingServiceShowsTheWarningWithoutTheKey)
     EXPECT_FALSE(text.contains("SECRETID")) << qPrintable(text);
     EXPECT_TRUE(waitForState(canvasModel::Idle));
     EXPECT_TRUE(model().images().empty());
-}
-
-TEST_F(canvasInternetTest, NoResultsLeaveAnEmptyCanvasAtRest)
-{
-    fakeImageServices s;
-    s.available = 0;
-    fakeServiceServer server(s);
-    pointServicesAt(server.base());
-    model().setSearchCounts(inetSearchCounts::from(150, 450, 100));
-    searchOptions options = keyword(searchSource::Flickr, "nothing");
-    model().download(options);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
-               server.server.targets().size() == 1;
-    }, m_WaitMs));
-    EXPECT_TRUE(model().images().empty());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no failure is reported";
-    EXPECT_EQ(server.server.countTargets("_m.jpg"), 0);
-}
-
-TEST_F(canvasInternetTest, EscapeKeepsWhatArrived)
-{
-    fakeImageServices s;
-    s.fault = fakeImageServices::late(40, true);
-    fakeServiceServer server(s);
-    pointServicesAt(server.base());
-    model().setSearchCounts(inetSearchCounts::from(150, 150, 20));
-    searchOptions options = keyword(searchSource::Yahoo, "slow");
-    model().download(options);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.server.countTargets("/pic/") >= 10; }, m_WaitMs));
-    model().escPressed();
-    ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
-    EXPECT_GT(model().images().size(), 0u);
-    EXPECT_LT(model().images().size(), 150u);
 }
 
 TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)

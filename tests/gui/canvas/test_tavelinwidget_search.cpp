@@ -81,7 +81,7 @@ protected:
     }
 };
 
-TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
+TEST_F(canvasSearchTest, TheSearchPanelsAskForTheFolderAndStartTheColourSearch)
 {
     const QString dir = folder("photos");
     writeFamilies(dir, 8);
@@ -106,85 +106,36 @@ TEST_F(canvasSearchTest, ColourSearchRanksTheFolderBestFirst)
                model().similarResults();
     }, m_WaitMs));
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), canvasModel::Searching);
-    EXPECT_NE(std::find(seen.begin(), seen.end(), canvasModel::Loading), seen.end());
-    EXPECT_EQ(model().currentSortMode(), canvasModel::SortBySimilarity);
+    EXPECT_EQ(seen.front(), canvasModel::Searching) << "the button started the search";
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
 
-    // Best first: the blues, each nearer than the next.
-    const QStringList names = shownNames();
-    ASSERT_EQ(names.size(), 16);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_TRUE(names[i].startsWith("blue_")) << i << " " << qPrintable(names[i]);
-    const lumetra::resultMap<lumetra::controllerImage>* results = model().searchResults();
-    ASSERT_EQ(results->size(), 16u);
-    float last = -1.0f;
-    for (const auto& entry : *results) {
-        EXPECT_GE(entry.first, last);
-        last = entry.first;
-    }
-    // The results are on screen, in the list order of the similarity mode.
-    const QRect first = rectOf(model().images()[0]);
-    const QRect second = rectOf(model().images()[1]);
-    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(first));
-    EXPECT_LT(first.left(), second.left());
+    // What the search ranked is on the canvas (its order is checked on the model alone).
+    EXPECT_EQ(shownNames().size(), 16);
+    const QImage frame = m_pCanvas->grab().toImage();
+    EXPECT_NE(frame.pixelColor(rectOf(model().images()[0]).center()), m_pCanvas->backgroundColor());
 }
 
-TEST_F(canvasSearchTest, FileFiltersWithoutVisualTargetShowTheMatchesSortedLikeAFolder)
+// The filters are checked on the model alone; here the box that says nothing was
+// found, whose OK ends the search.
+TEST_F(canvasSearchTest, NothingFoundIsSaidAndOkEndsTheSearch)
 {
     const QString dir = folder("photos");
-    writeFamilies(dir, 4);
-    generatedPicture(1).save(dir + "/cat(1).png");
-    const struct {
-        const char* what;
-        const char* query;
-        const char* fileType;
-        int orientation;
-        bool noColour; // the colour tab with nothing chosen
-        QStringList expected;
-    } cases[] = {
-        {"keyword as expression", "^blue_0[12]", "", 0, false, {"blue_01.png", "blue_02.png"}},
-        {"keyword that is no expression", "CAT(1", "", 0, false, {"cat(1).png"}},
-        {"colour tab without a colour: no target", "^red", "", 0, true,
-         {"red_00.png", "red_01.png", "red_02.png", "red_03.png"}},
-        {"type", "", "jpeg", 0, false, {}},
-        {"orientation", "red", "png", 1, false, {}},
-    };
-    QStringList current;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        searchOptions options;
-        options.query = c.query;
-        options.filter.fileType = c.fileType;
-        options.filter.orientation = c.orientation;
-        if (c.noColour) {
-            options.visualFilter = lumetra::colorTarget;
-            options.examples.append(targetImage::record(targetImage::colorPattern({})));
-        }
-        model().searchDisk(options);
-        ASSERT_TRUE(chooseSearchFolder({dir}, current));
-        current = {dir};
-        model().searchFolder();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
-                   (m_pCanvas->msgWidget()->isVisible() || model().currentSortMode() == canvasModel::SortByColor);
-        }, m_WaitMs));
-        QStringList names = shownNames();
-        names.sort();
-        EXPECT_EQ(names, c.expected);
-        if (c.expected.isEmpty()) {
-            // Nothing found: the box's OK ends the search and leaves the canvas empty.
-            EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No images found !");
-            ASSERT_NE(button(m_pCanvas->msgWidget(), "OK"), nullptr);
-            QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
-            EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
-            EXPECT_FALSE(model().diskFilterActive());
-        } else {
-            EXPECT_FALSE(model().similarResults());
-            EXPECT_EQ(model().imagesByName().size(), size_t(c.expected.size()));
-        }
-        EXPECT_EQ(model().currentState(), canvasModel::Idle);
-    }
+    writeFamilies(dir, 2);
+    searchOptions options;
+    options.filter.fileType = "jpeg";
+    model().searchDisk(options);
+    ASSERT_TRUE(chooseSearchFolder({dir}));
+    model().searchFolder();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return model().currentState() == canvasModel::Idle && model().workerQuiet() && m_pCanvas->msgWidget()->isVisible();
+    }, m_WaitMs));
+    EXPECT_TRUE(shownNames().isEmpty());
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No images found !");
+    EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"OK"});
+    QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+    EXPECT_FALSE(model().diskFilterActive());
+    EXPECT_EQ(model().currentState(), canvasModel::Idle);
 }
 
 TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)

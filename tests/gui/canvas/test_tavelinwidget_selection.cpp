@@ -146,28 +146,6 @@ protected:
     QMap<QString, QByteArray> m_hashes;
 };
 
-TEST_F(canvasSelectionTest, SelectAllClearAndInvert)
-{
-    QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
-    select({0, 3});
-    model().invertSelection();
-    EXPECT_EQ(model().numSelected(), unsigned(m_Count - 2));
-    EXPECT_EQ(selectedNames().size(), m_Count - 2);
-    EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
-    model().selectAll();
-    EXPECT_EQ(model().numSelected(), unsigned(m_Count));
-    EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count));
-    model().undoSelection();
-    EXPECT_EQ(model().numSelected(), 0u);
-    EXPECT_TRUE(selectedNames().isEmpty());
-    EXPECT_EQ(count.last().at(0).toString(), "0");
-    const int sent = int(count.count());
-    model().undoSelection();
-    EXPECT_EQ(count.count(), sent) << "clearing nothing sends nothing";
-    model().invertSelection();
-    EXPECT_EQ(model().numSelected(), unsigned(m_Count));
-}
-
 TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
 {
     const QStringList entries = {"View in full window",    "",
@@ -300,7 +278,7 @@ TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
     expectEveryFileOnce({m_dir});
 }
 
-TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
+TEST_F(canvasSelectionTest, MoveRefusesLoadedFoldersAndReportsWhatFailed)
 {
     const QString dst = QDir(folder("moved")).absolutePath();
     QDir().mkpath(dst);
@@ -334,43 +312,11 @@ TEST_F(canvasSelectionTest, MoveHidesTheMovedAndResortCleansUp)
     EXPECT_EQ(model().folders().m_mapDirs.value(m_dir).size(), m_Count - 3);
     EXPECT_EQ(model().currentState(), canvasModel::Idle);
 
-    // Until the re-sort the moved records stay in the lists, hidden.
-    EXPECT_EQ(model().images().size(), size_t(m_Count));
-    int hidden = 0;
-    for (const auto& p : model().images())
-        hidden += (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) ? 1 : 0;
-    EXPECT_EQ(hidden, 2);
-    // The status counts what is still shown; select all and invert skip what went.
+    // The status and the selection count what is still shown (the hidden records
+    // and the re-sort that drops them are checked on the model alone).
     EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 2));
     EXPECT_EQ(count.last().at(0).toString(), "1");
-    model().selectAll();
-    EXPECT_EQ(model().numSelected(), unsigned(m_Count - 2));
-    model().undoSelection();
-    model().invertSelection();
-    EXPECT_EQ(model().numSelected(), unsigned(m_Count - 2));
-    EXPECT_EQ(count.last().at(0).toString(), QString::number(m_Count - 2));
-    for (const auto& p : model().images()) {
-        if (p->m_uFlags & thumbnail::m_MovedOrDeletedFlag) {
-            EXPECT_FALSE(p->m_uFlags & thumbnail::m_SelectFlag);
-        }
-    }
-    model().invertSelection();
-    EXPECT_EQ(model().numSelected(), 0u);
-    model().selectAll();
-
-    model().setSortMode(canvasModel::SortByColor, true);
-    ASSERT_TRUE(waitForState(canvasModel::Idle));
-    model().resort();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model().currentState() == canvasModel::Idle && model().workerQuiet();
-    }, m_WaitMs));
-    for (const canvasModel::imageList& list :
-         {model().images(), model().imagesByName(), model().imagesByDate(), model().imagesBySize()})
-        EXPECT_EQ(list.size(), size_t(m_Count - 2));
-    for (const auto& p : model().images())
-        EXPECT_FALSE(p->m_uFlags & thumbnail::m_MovedOrDeletedFlag);
 }
-
 
 TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
 {
