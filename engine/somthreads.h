@@ -81,6 +81,8 @@ private:
     void helperLoop(unsigned int worker);
 
     std::vector<std::thread> m_Helpers;
+    // Guards the job, its generation, the active count and the stop flag below; the
+    // helpers wait on m_Start for a new generation, the caller on m_Done for none active.
     std::mutex m_Mutex;
     std::condition_variable m_Start;
     std::condition_variable m_Done;

@@ -242,6 +242,36 @@ TEST_F(canvasModelFoldersTest, FolderChangesWaitingTogetherAreJoined)
     EXPECT_EQ(model().folders().m_mapDirs.keys(), QStringList{b});
 }
 
+// The folders to choose again at the next start: the roots of a recursive choice, or
+// else the loaded folders, each by the name it was chosen under (a link stays a link).
+TEST_F(canvasModelFoldersTest, TheRememberedFoldersAreTheRootsOrTheLoadedFoldersByTheirChosenNames)
+{
+    const QString tree = QDir(folder("tree")).absolutePath();
+    writePictures(tree, 2, "t");
+    writePictures(tree + "/sub1", 3, "a");
+    writePictures(tree + "/sub1/deeper", 1, "d");
+    writePictures(tree + "/sub2", 4, "b");
+    const QString link = QDir(folder("link")).absolutePath();
+    ASSERT_TRUE(QFile::link(tree, link));
+
+    model().enableRecursiveLoad(true);
+    ASSERT_TRUE(choose({link}));
+    EXPECT_EQ(model().folderCounts().folders, 4);
+    EXPECT_EQ(model().folderCounts().files, 10u);
+    ASSERT_TRUE(loadAndSort());
+    EXPECT_EQ(model().images().size(), 10u);
+    EXPECT_EQ(model().rememberedFolders(), QStringList{link});
+
+    // Chosen one by one, without recursion: the loaded folders themselves.
+    make(testConfig(m_root.filePath("cache")));
+    ASSERT_TRUE(choose({link, tree + "/sub2"}));
+    EXPECT_EQ(model().folderCounts().files, 6u) << "no subfolder joins on its own";
+    ASSERT_TRUE(loadAndSort());
+    QStringList remembered = model().rememberedFolders();
+    remembered.sort();
+    EXPECT_EQ(remembered, (QStringList{link, tree + "/sub2"}));
+}
+
 TEST(canvasModelLifetime, DestroyingTheModelInTheMiddleOfALoadStopsTheWorker)
 {
     QTemporaryDir root;
