@@ -124,7 +124,7 @@ TEST_F(canvasModelFoldersTest, SortModesShowNamesDatesAndSizesInOrder)
     EXPECT_EQ(model().currentSortMode(), canvasModel::SortByColor);
 }
 
-TEST_F(canvasModelFoldersTest, EscapeDuringALoadAsksForTheLoadAgainAndTheNextLoadReadsEverything)
+TEST_F(canvasModelFoldersTest, EscapeDuringALoadLeavesTheFoldersToLoadAndTheNextLoadReadsEverything)
 {
     const QString dir = folder("large");
     constexpr int count = 600;
@@ -141,7 +141,6 @@ TEST_F(canvasModelFoldersTest, EscapeDuringALoadAsksForTheLoadAgainAndTheNextLoa
         if (model().currentState() == canvasModel::Loading)
             model().escPressed();
     });
-    m_prompts.clear();
     ASSERT_TRUE(model().load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return aborted == 1; }, m_WaitMs));
     QObject::disconnect(escape);
@@ -150,7 +149,6 @@ TEST_F(canvasModelFoldersTest, EscapeDuringALoadAsksForTheLoadAgainAndTheNextLoa
     EXPECT_TRUE(model().folders().m_setLoaded.isEmpty());
     EXPECT_TRUE(model().folders().dirty());
     EXPECT_TRUE(model().images().empty());
-    EXPECT_EQ(lastPrompt(), canvasModel::LoadPrompt);
 
     ASSERT_TRUE(loadAndSort());
     EXPECT_EQ(model().images().size(), size_t(count));

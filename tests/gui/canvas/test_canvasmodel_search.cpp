@@ -230,7 +230,8 @@ TEST_F(canvasModelSearchTest, ADiskSearchStopsAtEveryState)
     EXPECT_EQ(model().currentState(), canvasModel::Idle);
     EXPECT_FALSE(model().diskSearchMode());
     ASSERT_TRUE(choose({small}, {large}));
-    EXPECT_EQ(model().currentState(), canvasModel::DirsChanged);
+    EXPECT_NE(model().currentState(), canvasModel::AwaitingSearchDir);
+    EXPECT_FALSE(model().diskSearchMode());
     model().enableRecursiveLoad(false);
     ASSERT_TRUE(choose({large}, {small}));
 

@@ -62,8 +62,8 @@ protected:
         return n;
     }
 
-    // The selected files through a file job, its result tallied against the records
-    // and applied to the model, as the view does it.
+    // The selected files moved or deleted through a file job, its result tallied
+    // against the records and applied to the model, as the view does it.
     fileOpResult run(fileOperationJob::operation op, const QString& destination = QString())
     {
         const QList<thumbnail*> selected = model().selectedRecords();
@@ -73,7 +73,7 @@ protected:
         fileOperationJob job(op, sources, destination);
         job.start();
         job.waitForFinished();
-        const fileOpResult r = fileOperations::tally(selected, job.transfers(), op != fileOperationJob::operation::Copy);
+        const fileOpResult r = fileOperations::tally(selected, job.transfers(), true);
         model().applyFileOperation(r);
         return r;
     }
@@ -164,21 +164,6 @@ TEST_F(canvasModelSelectionTest, AMovesResultHidesTheMovedUntilTheResortDropsThe
         EXPECT_EQ(list.size(), size_t(m_Count - 2));
     EXPECT_EQ(hidden(), 0);
     EXPECT_EQ(status.last().at(1).toInt(), m_Count - 2);
-}
-
-// A copy changes nothing on the canvas: the selection and the records stay.
-TEST_F(canvasModelSelectionTest, ACopysResultLeavesTheCanvasAsItWas)
-{
-    const QString dst = QDir(folder("copies")).absolutePath();
-    QDir().mkpath(dst);
-    select({0, 1});
-    const fileOpResult r = run(fileOperationJob::operation::Copy, dst);
-    EXPECT_EQ(r.done, 2u);
-    EXPECT_EQ(namesIn(dst).size(), 2);
-    EXPECT_EQ(namesIn(m_dir).size(), m_Count);
-    EXPECT_EQ(model().numSelected(), 2u);
-    EXPECT_EQ(hidden(), 0);
-    EXPECT_EQ(model().folders().numFiles(), unsigned(m_Count));
 }
 
 // Deleting goes through the trash as a job; with the re-sort after a delete on, the

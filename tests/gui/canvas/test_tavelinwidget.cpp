@@ -119,6 +119,32 @@ TEST_F(canvasTest, ZoomInOutAndResetMoveTheImages)
     EXPECT_GT(shownSize().width(), before.width());
 }
 
+// Escape during a load (what the model does then is checked on the model alone):
+// the folder count with its button is painted again.
+TEST_F(canvasTest, EscapeDuringALoadPaintsTheFolderCountAgain)
+{
+    const QString dir = folder("large");
+    writePictures(dir, 600, "img", 64);
+    ASSERT_TRUE(choose({dir}));
+    bool pressed = false;
+    QObject::connect(&model(), &canvasModel::stateChanged, m_pCanvas.get(), [&] {
+        if (!pressed && model().currentState() == canvasModel::Loading) {
+            pressed = true;
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(m_pCanvas.get(), &key);
+        }
+    });
+    ASSERT_TRUE(model().load());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return pressed && model().currentState() == canvasModel::DirsChanged && model().workerQuiet();
+    }, m_WaitMs));
+    EXPECT_TRUE(model().images().empty());
+    m_pCanvas->repaint();
+    EXPECT_TRUE(m_pCanvas->msgStart()->isVisible());
+    EXPECT_EQ(m_pCanvas->msgStart()->text(),
+              "Selected folder contains 600 image files.\n\nUse Ctrl- or Shift-click to add more folders.");
+}
+
 // Files that no decoder reads are drawn with the placeholder picture, not left as
 // holes in the canvas.
 TEST_F(canvasTest, UnreadableFilesArePaintedWithThePlaceholder)
