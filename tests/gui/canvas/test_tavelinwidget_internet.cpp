@@ -129,6 +129,10 @@ TEST_F(canvasInternetTest, DoubleClickOpensOnlyWebAddressesOfResults)
     model().download(options);
     ASSERT_TRUE(waitForResults(canvasModel::SortByColor));
     ASSERT_EQ(model().images().size(), 3u);
+    // The downloaded pictures are painted where they are clicked.
+    const QImage frame = m_pCanvas->grab().toImage();
+    for (const auto& p : model().images())
+        EXPECT_NE(frame.pixelColor(rectOf(p).center()), m_pCanvas->backgroundColor());
 
     openedAddresses opened;
     for (const auto& p : model().images()) {
