@@ -292,6 +292,17 @@ TEST_F(canvasModelSearchTest, AKeywordSearchShowsTheResultsOfTheServiceAndSortsT
     EXPECT_EQ(model().internetSource(), searchSource::Yahoo);
     EXPECT_EQ(model().internetDelivered(), 30u);
     EXPECT_TRUE(model().folders().m_mapDirs.isEmpty()) << "the canvas shows the internet now";
+
+    // A folder load afterwards shows files again.
+    const QString dir = folder("photos");
+    writePictures(dir, 3);
+    ASSERT_TRUE(choose({dir}));
+    ASSERT_TRUE(loadAndSort());
+    EXPECT_FALSE(model().inetResults());
+    EXPECT_EQ(model().fullState().running, canvasState::search::None);
+    ASSERT_EQ(model().images().size(), 3u);
+    for (const auto& p : model().images())
+        EXPECT_FALSE(record(p)->m_uFlags & thumbnail::m_INetFlag);
 }
 
 TEST_F(canvasModelSearchTest, ASimilarSearchKeepsTheBestMatchesOfTheColours)
