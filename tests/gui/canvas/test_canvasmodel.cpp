@@ -1,7 +1,7 @@
 // The canvas model on its own, with no widget: the load, sort and search flows as the
 // main window and tavelin-cli drive them, observed through the model's signals.
 #include "canvas/canvasmodel.h"
-#include "canvasfixture.h"
+#include "modelfixture.h"
 #include "common/waitdeadline.h"
 #include "folders/fileoperations.h"
 #include "search/targetimage.h"

@@ -2,7 +2,7 @@
 // kept in the records under the lists' lock.
 #include "canvas/canvasimages.h"
 #include "canvas/canvasselection.h"
-#include "canvasfixture.h"
+#include "modelfixture.h"
 #include "thumbs/thumbnail.h"
 
 #include <QDateTime>
