@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QInputDialog>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
@@ -201,9 +202,20 @@ void tavelinMainWindow::createMainArea()
     m_pStatusView->setObjectName("statusView");
     m_pStatusDock->setWidget(m_pStatusView);
 
-    m_pInfoView = new TLInfoWidget(tr("Info"), m_pInfoDock);
+    // A photograph's record has more rows than the dock's height shows: they scroll.
+    auto* infoScroll = new QScrollArea(m_pInfoDock);
+    infoScroll->setObjectName("infoScroll");
+    infoScroll->setWidgetResizable(true);
+    infoScroll->setFrameShape(QFrame::NoFrame);
+    infoScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes past it to the panels' controls; a screen reader hears the panel's name.
+    infoScroll->setFocusPolicy(Qt::NoFocus);
+    infoScroll->setAccessibleName(tr("Info"));
+    infoScroll->viewport()->setAccessibleName(tr("Info"));
+    m_pInfoView = new TLInfoWidget(tr("Info"), infoScroll);
     m_pInfoView->setObjectName("infoView");
-    m_pInfoDock->setWidget(m_pInfoView);
+    infoScroll->setWidget(m_pInfoView);
+    m_pInfoDock->setWidget(infoScroll);
 
     m_pSearchView = new TLSearchWidget(m_pImageSearchDock);
     m_pSearchView->setObjectName("searchView");
