@@ -31,6 +31,10 @@ struct folderLoader::fileJob {
     bool decoded = false;   // a new picture from the file
     bool failed = false;    // no decoder could read the file
     bool recomputed = false;
+    // The rating of a sidecar beside the file, which the delivered record carries but
+    // the table does not (it keeps the file's own, right also once the sidecar is gone).
+    int sidecarRating = 0;
+    bool hasSidecarRating = false;
     // Owned by the job until it is delivered: the record itself is handed over.
     std::unique_ptr<thumbnail> record = std::make_unique<thumbnail>();
     QFuture<void> done;
@@ -75,13 +79,15 @@ void readFacts(thumbnail& record, const QString& path)
 
 // A sidecar beside the file holds the rating the user gave last (it wins over the
 // file's own, as photoRating reads it); its presence costs one look-up per file.
-void readSidecarRating(thumbnail& record, const QString& path)
+bool readSidecarRating(const QString& path, int& rating)
 {
     if (!QFileInfo::exists(photoRating::sidecarPath(path)))
-        return;
+        return false;
     const photoRating::reading r = photoRating::read(path);
-    if (r.ok && r.from == photoRating::origin::Sidecar)
-        record.m_iRating = r.rating;
+    if (!r.ok || r.from != photoRating::origin::Sidecar)
+        return false;
+    rating = r.rating;
+    return true;
 }
 
 } // namespace
@@ -176,8 +182,8 @@ void folderLoader::process(fileJob& job) const
 
     record.m_FileInfo = job.target;
     record.m_uFlags |= thumbnail::m_ValidFlag;
-    readSidecarRating(record, job.target.filePath());
-    if (m_pFilter && !m_pFilter->keepsRating(record.m_iRating)) {
+    job.hasSidecarRating = readSidecarRating(job.target.filePath(), job.sidecarRating);
+    if (m_pFilter && !m_pFilter->keepsRating(job.hasSidecarRating ? job.sidecarRating : record.m_iRating)) {
         job.skip = true;
         return;
     }
@@ -261,6 +267,8 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
         run.table.m_table.insert(job->key, *job->record);
         run.tableChanged = true;
     }
+    if (job->hasSidecarRating)
+        job->record->m_iRating = job->sidecarRating;
     // The receiver owns the record from here; nothing of this load refers to it.
     lumetra::refPtr<thumbnail> delivered(job->record.release());
     if (!m_bKeepPictures)

@@ -272,6 +272,19 @@ TEST_F(photoActionsTest, RatingKeysWriteFileAndSidecarAndALoadReadsThemBack)
     EXPECT_EQ(named("date.png")->m_iRating, 5);
     EXPECT_EQ(named("berry.png")->m_iRating, 0);
 
+    // A sidecar there at the first load rates the picture but not its cache entry:
+    // once the sidecar is gone the file's own (no) rating is back.
+    const QString fig = m_dir + "/fig.png";
+    ASSERT_TRUE(generatedPicture(9).save(fig));
+    ASSERT_EQ(photoRating::write(fig, 2), "");
+    reload();
+    ASSERT_NE(named("fig.png"), nullptr);
+    EXPECT_EQ(named("fig.png")->m_iRating, 2);
+    ASSERT_TRUE(QFile::remove(fig + ".xmp"));
+    reload();
+    EXPECT_EQ(model().lastLoadTotals().cached, 5u);
+    EXPECT_EQ(named("fig.png")->m_iRating, 0);
+
     const struct {
         int filter;
         std::vector<int> kept; // of the ratings -1, 0, 3, 5
