@@ -111,6 +111,14 @@
         <source>Stopping...</source>
         <translation>Wird angehalten …</translation>
     </message>
+    <message>
+        <source>Deleting %1 of %2 images...</source>
+        <translation>Lösche %L1 von %L2 Bildern …</translation>
+    </message>
+    <message>
+        <source>Deleting images</source>
+        <translation>Bilder werden gelöscht</translation>
+    </message>
 </context>
 <context>
     <name>TLFilterColor</name>
@@ -242,6 +250,14 @@
     <message>
         <source>%1 x %2 pixels</source>
         <translation>%1 × %2 Pixel</translation>
+    </message>
+    <message>
+        <source>Rating:</source>
+        <translation>Bewertung:</translation>
+    </message>
+    <message>
+        <source>rejected</source>
+        <translation>abgelehnt</translation>
     </message>
 </context>
 <context>
@@ -393,6 +409,26 @@
         <source>Keyword, Title, Tags:</source>
         <translation>Suchbegriff, Titel, Schlagwörter:</translation>
     </message>
+    <message>
+        <source>any rating</source>
+        <translation>jede Bewertung</translation>
+    </message>
+    <message>
+        <source>%1 or more</source>
+        <translation>%1 oder mehr</translation>
+    </message>
+    <message>
+        <source>unrated</source>
+        <translation>unbewertet</translation>
+    </message>
+    <message>
+        <source>rejected</source>
+        <translation>abgelehnt</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
 </context>
 <context>
     <name>TLStatusWidget</name>
@@ -440,6 +476,25 @@
     <message>
         <source>The document nests more than %1 elements deep.</source>
         <translation>Das Dokument verschachtelt Elemente tiefer als %1 Ebenen.</translation>
+    </message>
+</context>
+<context>
+    <name>canvasModel</name>
+    <message>
+        <source>the picture cannot be renamed now</source>
+        <translation>das Bild kann jetzt nicht umbenannt werden</translation>
+    </message>
+    <message>
+        <source>the picture cannot be turned now</source>
+        <translation>das Bild kann jetzt nicht gedreht werden</translation>
+    </message>
+    <message>
+        <source>only a JPEG is turned without rewriting it</source>
+        <translation>nur ein JPEG wird gedreht, ohne es neu zu schreiben</translation>
+    </message>
+    <message>
+        <source>the picture cannot be rated now</source>
+        <translation>das Bild kann jetzt nicht bewertet werden</translation>
     </message>
 </context>
 <context>
@@ -731,8 +786,8 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
         <translation>Diaschau</translation>
     </message>
     <message>
-        <source>Full-window view: %1. Left and Right show the previous and next picture, plus and minus zoom, 1 shows the actual size, 0 fits, F5 starts or stops a slide show, Space pauses it, Escape returns to the canvas.</source>
-        <translation>Vollbildansicht: %1. Links und Rechts zeigen das vorige und das nächste Bild, Plus und Minus zoomen, 1 zeigt die wahre Größe, 0 passt ein, F5 startet oder beendet eine Diaschau, Leertaste hält sie an, Escape kehrt zur Fläche zurück.</translation>
+        <source>Full-window view: %1. Left and Right show the previous and next picture, plus and minus zoom, 1 shows the actual size, 0 fits, the arrow keys move a picture larger than the window, F5 starts or stops a slide show, Space pauses it, Escape returns to the canvas.</source>
+        <translation>Fensteransicht: %1. Links und Rechts zeigen das vorige und das nächste Bild, Plus und Minus zoomen, 1 zeigt die wahre Größe, 0 passt ein, die Pfeiltasten verschieben ein Bild, das größer als das Fenster ist, F5 startet oder beendet eine Diaschau, Leertaste hält sie an, Escape kehrt zur Fläche zurück.</translation>
     </message>
 </context>
 <context>
@@ -755,6 +810,83 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
     <message>
         <source>Apply typed value</source>
         <translation>Eingegebenen Wert übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>photoActions</name>
+    <message>
+        <source>Rename...</source>
+        <translation>Umbenennen …</translation>
+    </message>
+    <message>
+        <source>Rotate Clockwise</source>
+        <translation>Im Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Counter-Clockwise</source>
+        <translation>Gegen den Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Flip Horizontally</source>
+        <translation>Waagrecht spiegeln</translation>
+    </message>
+    <message>
+        <source>Flip Vertically</source>
+        <translation>Senkrecht spiegeln</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source>No Rating</source>
+        <translation>Keine Bewertung</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n Star(s)</source>
+        <translation>
+            <numerusform>%n Stern</numerusform>
+            <numerusform>%n Sterne</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Rejected</source>
+        <translation>Abgelehnt</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>%1 is no JPEG: it can only be turned by writing its pixels again, which loses quality in a compressing format. Write it again turned?</source>
+        <translation>%1 ist kein JPEG: Es lässt sich nur drehen, indem seine Pixel neu geschrieben werden, was in einem komprimierenden Format Qualität kostet. Gedreht neu schreiben?</translation>
+    </message>
+    <message>
+        <source>Cannot turn %1: %2</source>
+        <translation>%1 kann nicht gedreht werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot rate %1: %2</source>
+        <translation>%1 kann nicht bewertet werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>renameDialog</name>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>New name</source>
+        <translation>Neuer Name</translation>
+    </message>
+    <message>
+        <source>&amp;New name:</source>
+        <translation>&amp;Neuer Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Keep the extension</source>
+        <translation>Endung &amp;behalten</translation>
     </message>
 </context>
 <context>
@@ -1000,6 +1132,38 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
     <message>
         <source>Open Folder</source>
         <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation>Umgekehrte Reihenfolge</translation>
+    </message>
+    <message>
+        <source>The name, date and size lists from Z to A, the newest or the smallest first</source>
+        <translation>Die Listen nach Name, Datum und Größe von Z bis A, das neueste oder das kleinste zuerst</translation>
+    </message>
+    <message>
+        <source>Slide Show</source>
+        <translation>Diaschau</translation>
+    </message>
+    <message>
+        <source>The pictures one after another from the current one</source>
+        <translation>Die Bilder nacheinander ab dem aktuellen</translation>
+    </message>
+    <message>
+        <source>Slide Show Interval...</source>
+        <translation>Diaschau-Intervall …</translation>
+    </message>
+    <message>
+        <source>How long the slide show shows each picture</source>
+        <translation>Wie lange die Diaschau jedes Bild zeigt</translation>
+    </message>
+    <message>
+        <source>Slide Show Interval</source>
+        <translation>Diaschau-Intervall</translation>
+    </message>
+    <message>
+        <source>Seconds per picture:</source>
+        <translation>Sekunden je Bild:</translation>
     </message>
 </context>
 <context>

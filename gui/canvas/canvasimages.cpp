@@ -86,9 +86,9 @@ void canvasImages::makeOrders(bool internet, bool yahoo)
             size = t->m_FileInfo.size();
         else if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
             size = qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
-        all.push_back({p, collator.sortKey(t->nameToSort()), internet ? QDateTime() : t->m_FileInfo.lastModified(), size});
+        all.push_back({p, collator.sortKey(t->nameToSort()), internet ? QDateTime() : t->dateToSort(), size});
     }
-    const auto fill = [&all](imageList& list, auto before) {
+    const auto fill = [this, &all](imageList& list, auto before) {
         std::vector<const keys*> order;
         order.reserve(all.size());
         for (const keys& k : all)
@@ -97,6 +97,8 @@ void canvasImages::makeOrders(bool internet, bool yahoo)
         list.reserve(order.size());
         for (const keys* k : order)
             list.push_back(k->record);
+        if (m_bReversed)
+            std::reverse(list.begin(), list.end());
     };
     m_byName.clear();
     m_byDate.clear();

@@ -58,6 +58,10 @@ public:
     // Makes the name, date and size orders from the list of all images (the orders a
     // list of internet results has: sizes and names for Yahoo's, none for Flickr's).
     void makeOrders(bool internet, bool yahoo);
+    // Whether makeOrders gives the name, date and size orders reversed (Z to A, the
+    // newest first, the smallest first); it takes effect at the next makeOrders.
+    void setReversed(bool reversed) { m_bReversed = reversed; }
+    bool reversed() const { return m_bReversed; }
     // The list of all images becomes the records not moved or deleted, in name order,
     // and the orders are made again from it.
     void dropGone(bool internet, bool yahoo);
@@ -72,6 +76,7 @@ private:
     imageList m_byDate;
     imageList m_bySize;
     imageList m_copies;
+    bool m_bReversed = false;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "lmsorter.h"
 #include "search/searchoptions.h"
 #include "thumbs/largepicturecache.h"
+#include "thumbs/photoorientation.h"
 #include "thumbs/thumbnail.h"
 
 #include <QList>
@@ -32,6 +33,7 @@
 #include <vector>
 
 struct fileOpResult;
+struct fileRename;
 
 // The counts of an internet search and of the similarity ranking, as the search
 // options dialog sets them; a plain value that the main window keeps in its settings.
@@ -222,6 +224,20 @@ public:
     void showCopiesOf(const lumetra::copyDescriptor& descriptor);
     unsigned int numDuplicateGroups() const { return unsigned(m_duplicateGroups.size()); }
 
+    // Changes of one picture's file (canvasmodel_records.cpp), on a finished canvas of
+    // files only. Each keeps the record where it is and answers the reason of a
+    // refusal, with nothing changed: rename in its folder (with the cache entry and a
+    // rating sidecar), turn or mirror (lossless for a JPEG; other formats only with
+    // rewrite, as they are decoded and written again), the rating (photoRating).
+    bool recordsEditable() const;
+    bool editable(const thumbnail* record) const;
+    fileRename renameRecord(thumbnail* record, const QString& newName, bool keepExtension = true);
+    QString turnRecord(thumbnail* record, photoOrientation::turn t, bool rewrite);
+    QString rateRecord(thumbnail* record, int rating);
+    // The name, date and size lists in reverse (Z to A, newest first, smallest first).
+    void setReversedOrder(bool reversed);
+    bool reversedOrder() const { return m_images.reversed(); }
+
     // Stops the running job; its end is reported as aborted.
     void abortJob() { m_worker.abort(); }
 
@@ -336,6 +352,8 @@ private:
     // The number of images still shown and of the selected ones, to the status panel.
     void sendCounts();
     void diskSearchDirsChanged();
+    // The name, date and size lists made again, the one on show laid out again.
+    void remakeOrders();
     void cleanupMovedOrDeleted();
     // Before another list is shown: the map cells that the rows of copies took back
     // to the records, and the map's size to the sorter.

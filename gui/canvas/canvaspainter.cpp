@@ -1,6 +1,9 @@
 #include "canvas/canvaspainter.h"
 
+#include "canvas/ratingbadge.h"
 #include "thumbs/thumbnail.h"
+
+#include <QLocale>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -52,6 +55,8 @@ void canvasPainter::paint(QPainter& painter, const lumetra::refPtrArray<controll
             else
                 painter.drawImage(rect, *drawn.image);
         }
+        if (t->m_iRating != 0)
+            ratingBadge::paint(painter, rect, t->m_iRating);
         paintFrames(painter, *t, rect);
     }
     painter.setPen(QPen());
@@ -110,7 +115,14 @@ void canvasPainter::paintNamed(QPainter& painter, const thumbnail& t, const QRec
                                    area.y() + (area.height() - fitted.height()) / 2),
                             fitted),
                       picture);
-    const QString name = (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();
+    QString name = (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();
+    if (!(t.m_uFlags & thumbnail::m_INetFlag)) {
+        const QLocale locale;
+        if (m_Style.nameDetail == style::detail::Date)
+            name += QStringLiteral(" · ") + locale.toString(t.dateToSort(), QLocale::ShortFormat);
+        else if (m_Style.nameDetail == style::detail::Size)
+            name += QStringLiteral(" · ") + locale.formattedDataSize(t.m_FileInfo.size());
+    }
     painter.setPen(m_Style.background.lightness() < 128 ? QColor(240, 240, 240) : QColor(20, 20, 20));
     painter.drawText(QRect(target.left(), area.bottom() + 1, target.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
                      metrics.elidedText(name, Qt::ElideLeft, target.width()));

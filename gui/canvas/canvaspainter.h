@@ -37,6 +37,10 @@ public:
         QColor highlight;      // of the selection frame
         QFont font;            // of the names
         bool showNames = false;
+        // What the line under a picture tells beside its name (with showNames): the
+        // date the date list sorts by, or the file's size.
+        enum class detail { None, Date, Size };
+        detail nameDetail = detail::None;
         // Drawn with the dashed frame of the keyboard's current picture; null: none.
         const thumbnail* current = nullptr;
     };

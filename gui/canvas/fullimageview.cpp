@@ -32,6 +32,8 @@ bool fullImageView::ownKey(const QKeyEvent& key) const
     case Qt::Key_Enter:
     case Qt::Key_Left:
     case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
@@ -205,6 +207,28 @@ void fullImageView::clampCentre()
                        clampAxis(m_centre.y(), s.height(), window.height()));
 }
 
+bool fullImageView::pansAcross(bool horizontally) const
+{
+    if (m_bFit || !isOpen())
+        return false;
+    const QImage& s = shown();
+    const QSizeF window = windowInDevicePixels();
+    return horizontally ? s.width() * zoom() > window.width() + 0.5 : s.height() * zoom() > window.height() + 0.5;
+}
+
+bool fullImageView::panByKey(int dx, int dy)
+{
+    if (!pansAcross(dx != 0))
+        return false;
+    // A step is a share of the window, in the shown picture's pixels.
+    const QSizeF window = windowInDevicePixels();
+    const double z = zoom();
+    m_centre += QPointF(dx * window.width() * m_PanShare / z, dy * window.height() * m_PanShare / z);
+    clampCentre();
+    update();
+    return true;
+}
+
 void fullImageView::next()
 {
     if (m_iIndex + 1 < count())
@@ -318,7 +342,8 @@ void fullImageView::announce()
     const entry e = currentEntry();
     setAccessibleName(e.name.isEmpty() ? tr("Full-window view") : e.name);
     setAccessibleDescription(tr("Full-window view: %1. Left and Right show the previous and next picture, "
-                                "plus and minus zoom, 1 shows the actual size, 0 fits, F5 starts or stops a slide show, "
+                                "plus and minus zoom, 1 shows the actual size, 0 fits, the arrow keys move a picture "
+                                "larger than the window, F5 starts or stops a slide show, "
                                 "Space pauses it, Escape returns to the canvas.")
                                  .arg(caption()));
 }
@@ -429,8 +454,16 @@ void fullImageView::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return:
     case Qt::Key_Enter: leave(); break;
     case Qt::Key_Left:
-    case Qt::Key_PageUp: previous(); break;
+        if (!panByKey(-1, 0))
+            previous();
+        break;
     case Qt::Key_Right:
+        if (!panByKey(1, 0))
+            next();
+        break;
+    case Qt::Key_Up: panByKey(0, -1); break;
+    case Qt::Key_Down: panByKey(0, 1); break;
+    case Qt::Key_PageUp: previous(); break;
     case Qt::Key_PageDown: next(); break;
     case Qt::Key_Home: first(); break;
     case Qt::Key_End: last(); break;

@@ -16,8 +16,9 @@
 // One picture large, over the whole of its parent (the canvas): fitted to the window
 // and never enlarged there, zoomed with + and - up to m_MaxZoom, 1 for one picture
 // pixel per screen pixel, 0 to fit again; dragged with the mouse when it is larger
-// than the window. Left and Right, the wheel, Page Up and Page Down, Home and End
-// walk through the pictures in the order they were given; Escape or Enter closes
+// than the window, or with the arrow keys (a share m_PanShare of the window each);
+// Left and Right, where they do not move a picture wider than the window, the wheel,
+// Page Up and Page Down, Home and End walk through the pictures in the order they were given; Escape or Enter closes
 // the view and reports where the walk ended (closed()), so that the canvas can make
 // that picture its current one and stay where it was.
 //
@@ -66,6 +67,8 @@ public:
     // A file too large to hold at full resolution (loadFull refuses more than the
     // reader's budget) is read fitted into this many pixels.
     static constexpr unsigned int m_ReducedSide = 8000;
+    // The share of the window one arrow key moves a picture larger than it.
+    static constexpr double m_PanShare = 0.125;
     // Wheel rotation that moves one picture on (one notch of a mouse wheel).
     static constexpr int m_WheelStep = 120;
     // The caption's distance from the window's lower left corner and its padding.
@@ -167,6 +170,10 @@ private:
     QSizeF windowInDevicePixels() const;
     void announce();
     bool ownKey(const QKeyEvent& key) const;
+    // Whether the shown picture is larger than the window across that axis (it can
+    // be moved there); panByKey moves it one step and answers whether it could.
+    bool pansAcross(bool horizontally) const;
+    bool panByKey(int dx, int dy);
     // Starts the wait for the next slide when the show runs and the picture is there.
     void armSlideTimer();
     void slideTimeout();

@@ -6,11 +6,14 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel.cpp
     canvasmodel_copies.cpp
     canvasmodel_folders.cpp
+    canvasmodel_records.cpp
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
     canvasselection.cpp
     canvaspainter.cpp
+    ratingbadge.cpp
     tavelinworker.cpp
+    typetofind.cpp
 )
 tavelin_sources(TAVELIN_APP_SOURCES
     canvasaccessible.cpp
@@ -18,6 +21,7 @@ tavelin_sources(TAVELIN_APP_SOURCES
     canvaspictureaccessible.cpp
     canvaspixmapcache.cpp
     fullimageview.cpp
+    photoactions.cpp
     tavelinwidget.cpp
     tavelinwidget_keys.cpp
     tavelinwidget_selection.cpp

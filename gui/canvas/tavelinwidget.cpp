@@ -4,6 +4,7 @@
 #include "canvas/canvaspainter.h"
 #include "canvas/canvaspixmapcache.h"
 #include "canvas/fullimageview.h"
+#include "canvas/photoactions.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
@@ -81,6 +82,13 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
     setAutoFillBackground(true);
     setMouseTracking(true);
 
+    m_pPhotoActions = new photoActions(m_model, this, [this] { return m_pFullView && m_pFullView->isOpen() ? nullptr : currentImage(); });
+    connect(m_pPhotoActions, &photoActions::recordChanged, this, [this](const thumbnail* t) {
+        m_pPixmaps->clear();
+        emit imageClicked(t);
+        update();
+    });
+    m_typeClock.start();
     createContextMenu();
     // The model's requests for a frame may come from any thread (the controller's
     // callback during a sort); the automatic connection queues those.
@@ -465,6 +473,9 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     style.highlight = palette().color(QPalette::Highlight);
     style.font = font();
     style.showNames = m_bShowFileNames && (mode == SortByName || mode == SortByDate || mode == SortBySize);
+    style.nameDetail = mode == SortByDate   ? canvasPainter::style::detail::Date
+                       : mode == SortBySize ? canvasPainter::style::detail::Size
+                                            : canvasPainter::style::detail::None;
     style.current = currentShown() ? m_pCurrent : nullptr;
 
     const canvasPainter::pictureSource source = [&](const thumbnail& t, const QRect& target) {
@@ -676,7 +687,7 @@ void tavelinWidget::enterEvent(QEnterEvent*) {}
 
 void tavelinWidget::keyPressEvent(QKeyEvent* event)
 {
-    if (canvasKeyPressed(event)) {
+    if (findTyped(event) || canvasKeyPressed(event)) {
         event->accept();
         return;
     }

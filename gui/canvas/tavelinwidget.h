@@ -3,6 +3,7 @@
 
 #include "canvas/canvascursor.h"
 #include "canvas/canvasmodel.h"
+#include "canvas/typetofind.h"
 #include "thumbs/thumbnail.h"
 
 #include <QColor>
@@ -25,6 +26,7 @@
 class QAction;
 class TLMsgWidget;
 class fullImageView;
+class photoActions;
 class canvasPixmapCache;
 struct fileOpResult;
 
@@ -95,6 +97,8 @@ public:
     fullImageView& fullView() const { return *m_pFullView; }
     bool fileNamesShown() const { return m_bShowFileNames; }
     canvasPixmapCache& pixmapCache() { return *m_pPixmaps; }
+    // Rename, turn and rating of the current picture, for the menus too.
+    photoActions& pictureActions() const { return *m_pPhotoActions; }
 
     // Copy and move of the selection to a folder already chosen (the slots ask for it).
     void copySelectedTo(const QString& destination);
@@ -120,6 +124,8 @@ public slots:
     void showPrompt(canvasModel::prompt p);
     // The current picture (or the first selected, or the first) in the full-window view.
     void showFullView();
+    // The same with its slide show running.
+    void startSlideShow();
     // File names under the pictures of the name, date and size lists.
     void showFileNames(bool b);
 
@@ -194,6 +200,8 @@ private:
 
     // The keyboard (tavelinwidget_keys.cpp).
     bool canvasKeyPressed(QKeyEvent* event);
+    // Typing the start of a name makes the next picture of that name current.
+    bool findTyped(QKeyEvent* event);
     // Moves the current picture; with extend the selection grows to it.
     void moveCurrent(canvasCursor::move m, bool extend);
     void setCurrent(thumbnail* t, bool fromKeys);
@@ -272,6 +280,9 @@ private:
     // The canvas size the map was last sorted for.
     QSize m_sortedSize;
     bool m_bShowFileNames = false;
+    photoActions* m_pPhotoActions = nullptr;
+    typeToFind m_typeFind;
+    QElapsedTimer m_typeClock;
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "canvas/canvasaccessible.h"
 #include "canvas/fullimageview.h"
+#include "canvas/photoactions.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -162,6 +163,47 @@ thumbnail* tavelinWidget::keyTarget()
     return currentImage();
 }
 
+bool tavelinWidget::findTyped(QKeyEvent* event)
+{
+    if (m_model.currentState() != Idle || !m_model.workerQuiet() || m_model.shownImages().empty())
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const QString text = event->text();
+    const qint64 now = m_typeClock.elapsed();
+    const bool printable = mods == Qt::NoModifier && text.size() == 1 && text[0].isPrint() && !text[0].isSpace();
+    // Digits rate the picture unless they continue a typed name.
+    if (printable && !m_typeFind.typing(now) && text[0].isDigit())
+        return m_pPhotoActions->keyPressed(event);
+    if (!printable)
+        return m_pPhotoActions->keyPressed(event);
+    const QString prefix = m_typeFind.type(text, now);
+    const imageList& order = m_model.shownImages();
+    QStringList names;
+    names.reserve(qsizetype(order.size()));
+    for (const refPtr<controllerImage>& p : order)
+        names << (usable(*p) ? shownName(*asRecord(p)) : QString());
+    // A first character looks from the picture after the current one, so that typing
+    // it again walks through the names that start with it; more characters stay on
+    // the current picture while it still matches.
+    const int current = currentIndex();
+    const int from = prefix.size() == 1 ? current + 1 : std::max(current, 0);
+    const int found = typeToFind::find(names, prefix, from);
+    if (found >= 0) {
+        thumbnail* t = asRecord(order[std::size_t(found)]);
+        m_pAnchor = t;
+        setCurrent(t, true);
+        scrollToCurrent();
+    }
+    return true;
+}
+
+void tavelinWidget::startSlideShow()
+{
+    showFullView();
+    if (m_pFullView->isOpen() && !m_pFullView->isSlideShowRunning())
+        m_pFullView->startSlideShow();
+}
+
 bool tavelinWidget::canvasKeyPressed(QKeyEvent* event)
 {
     // The keys act on a finished canvas only: no job changes the lists meanwhile.
@@ -295,8 +337,10 @@ void tavelinWidget::openContextMenuAt(const QPoint& requested)
         pos = t ? canvasCursor::rectOf(*t).center() : rect().center();
         pos = QPoint(std::clamp(pos.x(), 0, width() - 1), std::clamp(pos.y(), 0, height() - 1));
     }
-    const thumbnail* under = m_model.imageAt(pos);
+    thumbnail* under = m_model.imageAt(pos);
     m_ContextDescriptor = under ? under->m_CopyDescriptor : lumetra::copyDescriptor();
+    m_pPhotoActions->setMenuTarget(under ? under : keyTarget());
+    m_pPhotoActions->updateEnabled();
     updateContextMenu();
     // The first entry is active, so that the arrow keys and Enter work at once.
     QAction* first = nullptr;

@@ -3,6 +3,8 @@
 // a move or delete are the model's.
 #include "canvas/tavelinwidget.h"
 
+#include "canvas/photoactions.h"
+
 #include "folders/fileoperationjob.h"
 #include "folders/fileoperations.h"
 #include "internet/desktopserviceopenurlthread.h"
@@ -15,6 +17,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <optional>
 
@@ -74,6 +77,11 @@ void tavelinWidget::createContextMenu()
     m_contextMenu.addAction(tr("Select all"), &m_model, &canvasModel::selectAll);
     m_pUndoSelectionAction = m_contextMenu.addAction(tr("Clear selection"), &m_model, &canvasModel::undoSelection);
     m_contextMenu.addAction(tr("Invert selection"), &m_model, &canvasModel::invertSelection);
+    m_contextMenu.addSeparator();
+    m_pPhotoActions->addTo(m_contextMenu);
+    // The entries act on the menu's picture until the menu has closed and its choice ran.
+    connect(&m_contextMenu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, m_pPhotoActions, [this] { m_pPhotoActions->setMenuTarget(nullptr); }); });
 }
 
 void tavelinWidget::updateContextMenu()

@@ -467,3 +467,19 @@ void tavelinWorker::_load_from_net(const netLoad& netRequest)
     if (outcome.downloadRan)
         emit foldersReplaced();
 }
+
+void tavelinWorker::renameCached(const QString& folder, const QString& oldKey, const QString& newKey)
+{
+    if (!m_cache.isInit() || !isQuiet())
+        return;
+    tavelinItems table;
+    if (!m_cache.get(folder, &table))
+        return;
+    const auto it = table.m_table.find(oldKey);
+    if (it == table.m_table.end())
+        return;
+    const thumbnail record = *it;
+    table.m_table.erase(it);
+    table.m_table.insert(newKey, record);
+    m_cache.insert(folder, table);
+}

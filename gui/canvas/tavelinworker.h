@@ -121,6 +121,9 @@ public:
     unsigned int inetDelivered() const;
     unsigned int inetFailed() const;
     bool cacheUsable() const { return m_cache.isInit(); }
+    // A file renamed in folder: its cache entry is kept under the new key. Only while
+    // no job runs (the jobs own the cache).
+    void renameCached(const QString& folder, const QString& oldKey, const QString& newKey);
 
     // The state of the thread, read under the worker mutex.
     bool isIdle() const;

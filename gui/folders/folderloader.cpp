@@ -3,6 +3,8 @@
 #include "core/heapmemory.h"
 #include "core/logcategories.h"
 #include "core/threadhandoff.h"
+#include "thumbs/photometadata.h"
+#include "thumbs/photorating.h"
 #include "thumbs/thumbnailcalculator.h"
 #include "thumbs/thumbnailloader.h"
 
@@ -29,6 +31,10 @@ struct folderLoader::fileJob {
     bool decoded = false;   // a new picture from the file
     bool failed = false;    // no decoder could read the file
     bool recomputed = false;
+    // The rating of a sidecar beside the file, which the delivered record carries but
+    // the table does not (it keeps the file's own, right also once the sidecar is gone).
+    int sidecarRating = 0;
+    bool hasSidecarRating = false;
     // Owned by the job until it is delivered: the record itself is handed over.
     std::unique_ptr<thumbnail> record = std::make_unique<thumbnail>();
     QFuture<void> done;
@@ -59,6 +65,29 @@ bool needsRecompute(const thumbnail& record)
     // Records keep only their stored bytes; the picture is decoded for the recompute.
     return (record.m_uFlags & thumbnail::m_IsOutVersionedFlag) ||
            (!record.m_CopyDescriptor.valid() && (!record.m_Thumb.isNull() || !record.m_JpegData.isEmpty()));
+}
+
+// The date taken and the rating from the file's metadata, one read of it. A record
+// whose file has no readable metadata keeps no date (the list uses the file's time).
+void readFacts(thumbnail& record, const QString& path)
+{
+    const photoMetadata m = photoMetadataReader::read(path);
+    record.m_Taken = m.ok ? m.taken : QDateTime();
+    record.m_iRating = m.ok ? m.rating : 0;
+    record.m_bFactsRead = true;
+}
+
+// A sidecar beside the file holds the rating the user gave last (it wins over the
+// file's own, as photoRating reads it); its presence costs one look-up per file.
+bool readSidecarRating(const QString& path, int& rating)
+{
+    if (!QFileInfo::exists(photoRating::sidecarPath(path)))
+        return false;
+    const photoRating::reading r = photoRating::read(path);
+    if (!r.ok || r.from != photoRating::origin::Sidecar)
+        return false;
+    rating = r.rating;
+    return true;
 }
 
 } // namespace
@@ -102,6 +131,11 @@ void folderLoader::process(fileJob& job) const
 {
     thumbnail& record = *job.record;
     if (job.fromCache) {
+        if (!record.m_bFactsRead) {
+            // A record of an older cache: its table is written again with them.
+            readFacts(record, job.target.filePath());
+            job.recomputed = true;
+        }
         if (needsRecompute(record)) {
             // Both come from the full picture, decoded for them alone. Bytes that do
             // not decode leave a valid vector as it is.
@@ -121,6 +155,7 @@ void folderLoader::process(fileJob& job) const
         job.decoded = m_Decoder && m_Decoder(job.target.filePath(), m_uThumbnailSize, &picture) && !picture.isNull();
         if (job.decoded) {
             record.m_Thumb = picture;
+            readFacts(record, job.target.filePath());
         } else {
             job.failed = true;
             qCWarning(lcLoad).noquote() << "cannot decode" << job.target.filePath() << "-"
@@ -147,6 +182,11 @@ void folderLoader::process(fileJob& job) const
 
     record.m_FileInfo = job.target;
     record.m_uFlags |= thumbnail::m_ValidFlag;
+    job.hasSidecarRating = readSidecarRating(job.target.filePath(), job.sidecarRating);
+    if (m_pFilter && !m_pFilter->keepsRating(job.hasSidecarRating ? job.sidecarRating : record.m_iRating)) {
+        job.skip = true;
+        return;
+    }
     if (job.decoded) {
         record.setBaseMembers();
         thumbnailCalculator::calculateFeatureData(&record);
@@ -200,7 +240,7 @@ std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const 
 
 void folderLoader::start(fileJob* job)
 {
-    const bool slow = !job->fromCache || needsRecompute(*job->record);
+    const bool slow = !job->fromCache || needsRecompute(*job->record) || !job->record->m_bFactsRead;
     if (slow && m_pPool->maxThreadCount() > 1) {
         handoffRelease(job);
         job->done = QtConcurrent::run(m_pPool.get(), [this, job]() {
@@ -227,6 +267,8 @@ void folderLoader::deliverOldest(folderRun& run, const delivery& deliver)
         run.table.m_table.insert(job->key, *job->record);
         run.tableChanged = true;
     }
+    if (job->hasSidecarRating)
+        job->record->m_iRating = job->sidecarRating;
     // The receiver owns the record from here; nothing of this load refers to it.
     lumetra::refPtr<thumbnail> delivered(job->record.release());
     if (!m_bKeepPictures)

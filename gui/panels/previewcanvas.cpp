@@ -1,5 +1,7 @@
 #include "panels/previewcanvas.h"
 
+#include "thumbs/photorating.h"
+
 #include "thumbs/photometadata.h"
 
 #include "thumbs/thumbnail.h"
@@ -66,6 +68,9 @@ void PreviewCanvas::setImageFileInfo(const QFileInfo& fi)
     info.width = std::uint32_t(m_iWidth);
     info.height = std::uint32_t(m_iHeight);
     info.metadata = photoMetadataReader::read(path);
+    // A sidecar's rating wins over the file's own, as the canvas reads it.
+    if (const photoRating::reading r = photoRating::read(path); r.ok && r.from == photoRating::origin::Sidecar)
+        info.metadata.rating = r.rating;
     info.loadFailed = m_bLoadFailed;
     info.internet = false;
     info.valid = true;

@@ -4,6 +4,7 @@ tavelin_sources(TAVELIN_APP_SOURCES
     internetsetdialog.cpp
     optionrow.cpp
     previewcanvas.cpp
+    renamedialog.cpp
     sortoptionsdialog.cpp
     tlcolorlabel.cpp
     tlfileprogress.cpp

@@ -1,5 +1,8 @@
 #include "panels/tlinfowidget.h"
 
+#include "canvas/ratingbadge.h"
+#include "thumbs/photorating.h"
+
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlvaluelabel.h"
 #include "thumbs/photometadata.h"
@@ -42,6 +45,8 @@ TLInfoWidget::TLInfoWidget(const QString& title, QWidget* parent)
     m_pLayout->addRow(tr("ISO:"), m_pIso);
     m_pLayout->addRow(tr("Focal length:"), m_pFocal);
     m_pLayout->addRow(tr("Position:"), m_pPosition);
+    m_pRating = new TLValueLabel(QString(), this);
+    m_pLayout->addRow(tr("Rating:"), m_pRating);
     m_pLayout->addRow(QString(), m_pMapButton);
     for (TLValueLabel* label : {m_pName, m_pTaken, m_pCamera, m_pLens, m_pPosition})
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -109,6 +114,7 @@ void TLInfoWidget::showMetadata(const photoMetadata& m)
     const bool position = m.ok && m.hasPosition;
     setMetadataRow(m_pPosition, position ? photoMetadataReader::positionText(m.latitude, m.longitude) : QString());
     m_pLayout->setRowVisible(m_pMapButton, position);
+    setMetadataRow(m_pRating, m.rating == photoRating::m_Rejected ? tr("rejected") : ratingBadge::text(m.rating));
     m_mapUrl = position ? photoMetadataReader::geoUrl(m.latitude, m.longitude) : QUrl();
     m_webMapUrl = position ? photoMetadataReader::webMapUrl(m.latitude, m.longitude) : QUrl();
 }

@@ -66,6 +66,7 @@ private:
     TLValueLabel* m_pIso = nullptr;
     TLValueLabel* m_pFocal = nullptr;
     TLValueLabel* m_pPosition = nullptr;
+    TLValueLabel* m_pRating = nullptr;
     QPushButton* m_pMapButton = nullptr;
     QUrl m_mapUrl;
     desktopServiceOpenUrlThread::opener m_open;

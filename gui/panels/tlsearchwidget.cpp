@@ -1,5 +1,7 @@
 #include "panels/tlsearchwidget.h"
 
+#include "canvas/ratingbadge.h"
+
 #include "panels/tlfiltercolor.h"
 #include "panels/tlfilterimages.h"
 #include "panels/tlfiltersketch.h"
@@ -130,7 +132,12 @@ void TLSearchWidget::init()
     m_pSize = filterCombo("sizeCombo", tr("Size"), {tr("any size"), tr("small"), tr("medium"), tr("large")});
     m_pColors = filterCombo("colorsCombo", tr("Colors"), {tr("any colors"), tr("color"), tr("black and white")});
     m_pOrientation = filterCombo("orientationCombo", tr("Orientation"), {tr("any orientation"), tr("portrait"), tr("landscape")});
-    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation})
+    QStringList ratings{tr("any rating")};
+    for (int stars = 1; stars <= 5; ++stars)
+        ratings << (stars < 5 ? tr("%1 or more").arg(ratingBadge::text(stars)) : ratingBadge::text(stars));
+    ratings << tr("unrated") << tr("rejected");
+    m_pRating = filterCombo("ratingCombo", tr("Rating"), ratings);
+    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation, m_pRating})
         layout->addWidget(combo);
     layout->addSpacing(g_SpacerSide);
 
@@ -187,6 +194,7 @@ void TLSearchWidget::searchSourceChanged(int index)
     const bool filters = source == searchSource::Disk || source == searchSource::Yahoo;
     for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation})
         combo->setEnabled(filters);
+    m_pRating->setEnabled(source == searchSource::Disk);
     switch (source) {
     case searchSource::Disk: m_pKeywordLabel->setText(tr("Filename:")); break;
     case searchSource::Yahoo: m_pKeywordLabel->setText(tr("Keyword:")); break;
@@ -196,7 +204,7 @@ void TLSearchWidget::searchSourceChanged(int index)
 
 void TLSearchWidget::clearFilter()
 {
-    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation})
+    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation, m_pRating})
         combo->setCurrentIndex(0);
 }
 
@@ -219,6 +227,7 @@ void TLSearchWidget::searchClicked()
     options.filter.size = m_pSize->currentIndex();
     options.filter.orientation = m_pOrientation->currentIndex();
     options.filter.colors = m_pColors->currentIndex();
+    options.filter.rating = options.source == searchSource::Disk ? m_pRating->currentIndex() : fileFilter::m_AnyRating;
     options.visualFilter = m_pVisualFilter->currentIndex();
     switch (options.visualFilter) {
     case SketchTab: options.examples.append(m_pFilterSketch->sketchImage()); break;

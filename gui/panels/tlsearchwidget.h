@@ -61,6 +61,7 @@ private:
     QComboBox* m_pSize = nullptr;
     QComboBox* m_pColors = nullptr;
     QComboBox* m_pOrientation = nullptr;
+    QComboBox* m_pRating = nullptr;
     QTabWidget* m_pVisualFilter = nullptr;
     TLFilterImages* m_pFilterImages = nullptr;
     TLFilterSketch* m_pFilterSketch = nullptr;

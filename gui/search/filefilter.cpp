@@ -43,3 +43,14 @@ bool fileFilter::keepsPicture(const QSize& size, const QImage& pixels) const
         return true;
     return pixels.allGray() == (colors == m_BlackAndWhite);
 }
+
+bool fileFilter::keepsRating(int pictureRating) const
+{
+    if (rating == m_Unrated)
+        return pictureRating == 0;
+    if (rating == m_RejectedOnly)
+        return pictureRating < 0;
+    if (rating >= 1 && rating <= 5)
+        return pictureRating >= rating;
+    return true;
+}

@@ -8,8 +8,8 @@
 class QImage;
 class QSize;
 
-// The four file filters of a search: file type, size class, colour or black and
-// white, orientation, with the values of the search panel's combo boxes (other values
+// The file filters of a search: file type, size class, colour or black and
+// white, orientation, rating, with the values of the search panel's combo boxes (other values
 // mean "any"). One rule for everyone who filters: the disk search and the folder
 // loader apply it to each thumbnail, the Yahoo client sends the file type and the
 // colours with its request and applies size and orientation to each result of the
@@ -26,6 +26,12 @@ struct fileFilter {
     static constexpr int m_Color = 1;
     static constexpr int m_BlackAndWhite = 2;
 
+    // The rating filter: any, at least 1 to 5 stars, unrated, rejected (the disk
+    // search's only; the internet results have none).
+    static constexpr int m_AnyRating = 0;
+    static constexpr int m_Unrated = 6;
+    static constexpr int m_RejectedOnly = 7;
+
     static constexpr std::uint64_t m_SmallMaxSum = 400;
     static constexpr std::uint64_t m_LargeMinSum = 1400;
 
@@ -34,6 +40,7 @@ struct fileFilter {
     int size = m_AnySize;
     int orientation = m_AnyOrientation;
     int colors = m_AnyColors;
+    int rating = m_AnyRating;
 
     // The file type by the lower-cased complete suffix of a file name: "jpeg" takes
     // .jpeg and .jpg, "tif" .tif and .tiff, any other type only its own suffix. An
@@ -47,6 +54,9 @@ struct fileFilter {
     // The same for a thumbnail of this size whose colours are those of pixels (a
     // smaller copy of it will do).
     bool keepsPicture(const QSize& size, const QImage& pixels) const;
+
+    // A picture of this rating (0 to 5, -1 rejected; photoRating) by the rating filter.
+    bool keepsRating(int pictureRating) const;
 
     bool operator==(const fileFilter&) const = default;
 };

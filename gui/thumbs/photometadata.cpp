@@ -235,6 +235,13 @@ void readXmp(const Exiv2::XmpData& xmp, photoMetadata& m)
         for (const char* key : {"Xmp.exifEX.LensModel", "Xmp.aux.Lens"})
             if (const Exiv2::Xmpdatum* d = xmpOf(xmp, key); d && m.lens.isEmpty())
                 m.lens = cleanText(d->toString());
+    // Some programs write "3.0"; a value out of range counts as none.
+    if (const Exiv2::Xmpdatum* d = xmpOf(xmp, "Xmp.xmp.Rating")) {
+        bool ok = false;
+        const double v = QString::fromStdString(d->toString()).trimmed().toDouble(&ok);
+        if (ok && v >= -1 && v <= 5)
+            m.rating = int(v);
+    }
 }
 
 // The EXIF block of a HEIF/AVIF file's primary image through libheif: Exiv2 0.27 finds

@@ -37,6 +37,9 @@ struct photoMetadata {
     bool hasPosition = false;
     double latitude = 0;
     double longitude = 0;
+    // The rating of the file's own XMP block (xmp:Rating): 0 to 5, -1 rejected; 0 when
+    // it has none. A sidecar's is photoRating's to read.
+    int rating = 0;
 };
 
 Q_DECLARE_METATYPE(photoMetadata)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <array>
 #include <vector>
 
@@ -358,6 +359,22 @@ void thumbnail::read(QDataStream& stream, bool decodePicture)
     m_CopyDescriptor.clear();
     if (version >= 5)
         readCopyDescriptor(stream, m_CopyDescriptor);
+    m_Taken = QDateTime();
+    m_iRating = 0;
+    m_bFactsRead = false;
+    if (version >= 6) {
+        // The date taken as the instant of the camera's clock read in local time, as
+        // the metadata reader gives it (no zone is recorded).
+        qint64 taken = 0;
+        qint8 rating = 0;
+        stream >> taken >> rating;
+        if (stream.status() == QDataStream::Ok) {
+            if (taken != std::numeric_limits<qint64>::min())
+                m_Taken = QDateTime::fromMSecsSinceEpoch(taken);
+            m_iRating = std::clamp(int(rating), -1, 5);
+            m_bFactsRead = true;
+        }
+    }
 
     m_YahooResult.url.clear();
     m_YahooResult.clickUrl.clear();
@@ -387,6 +404,8 @@ QDataStream& operator<<(QDataStream& stream, const thumbnail& record)
     for (std::int32_t i = 0; i < g_FeatureCount; ++i)
         stream << features[i];
     writeCopyDescriptor(stream, record.m_CopyDescriptor);
+    stream << (record.m_Taken.isValid() ? record.m_Taken.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min())
+           << qint8(record.m_iRating);
     if (record.m_uFlags & thumbnail::m_INetFlag)
         stream << record.m_YahooResult;
     return stream;

@@ -8,6 +8,7 @@
 #include "thumbs/yahooimgsearchv1result.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
 #include <QSize>
@@ -47,8 +48,8 @@ public:
     static constexpr std::uint32_t m_IsFromYahooMask = ~m_IsFromYahooFlag;
 
     // Version of the stream format this program writes. 5 adds the copy descriptor
-    // after the feature vector.
-    static constexpr std::int32_t m_Version = 5;
+    // after the feature vector, 6 the date taken and the rating after it.
+    static constexpr std::int32_t m_Version = 6;
     // Quality of pictures encoded for the first time.
     static constexpr int m_JpegQuality = 30;
     // The longer side of the small copy every record keeps for the overview. At
@@ -137,6 +138,14 @@ public:
     // Tells copies of the picture from other pictures; computed with the feature
     // vector from the same picture. Invalid in records read from older streams.
     lumetra::copyDescriptor m_CopyDescriptor;
+    // What the file's metadata says: when the picture was taken (invalid when it does
+    // not say), and its rating (0 to 5 stars, -1 rejected; photoRating). m_bFactsRead
+    // is false for a record read from an older stream, whose file must be asked.
+    QDateTime m_Taken;
+    int m_iRating = 0;
+    bool m_bFactsRead = false;
+    // The date the date list sorts by and shows: the date taken, else the file's time.
+    QDateTime dateToSort() const { return m_Taken.isValid() ? m_Taken : m_FileInfo.lastModified(); }
 };
 
 QDataStream& operator<<(QDataStream& stream, const thumbnail& record);

@@ -1,6 +1,8 @@
 #include "window/tavelinmainwindow.h"
 
 #include "canvas/canvasmodel.h"
+#include "canvas/fullimageview.h"
+#include "canvas/photoactions.h"
 #include "canvas/tavelinwidget.h"
 #include "folders/tltreeview.h"
 #include "panels/aboutdialog.h"
@@ -30,6 +32,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QInputDialog>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
@@ -198,9 +202,20 @@ void tavelinMainWindow::createMainArea()
     m_pStatusView->setObjectName("statusView");
     m_pStatusDock->setWidget(m_pStatusView);
 
-    m_pInfoView = new TLInfoWidget(tr("Info"), m_pInfoDock);
+    // A photograph's record has more rows than the dock's height shows: they scroll.
+    auto* infoScroll = new QScrollArea(m_pInfoDock);
+    infoScroll->setObjectName("infoScroll");
+    infoScroll->setWidgetResizable(true);
+    infoScroll->setFrameShape(QFrame::NoFrame);
+    infoScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes past it to the panels' controls; a screen reader hears the panel's name.
+    infoScroll->setFocusPolicy(Qt::NoFocus);
+    infoScroll->setAccessibleName(tr("Info"));
+    infoScroll->viewport()->setAccessibleName(tr("Info"));
+    m_pInfoView = new TLInfoWidget(tr("Info"), infoScroll);
     m_pInfoView->setObjectName("infoView");
-    m_pInfoDock->setWidget(m_pInfoView);
+    infoScroll->setWidget(m_pInfoView);
+    m_pInfoDock->setWidget(infoScroll);
 
     m_pSearchView = new TLSearchWidget(m_pImageSearchDock);
     m_pSearchView->setObjectName("searchView");
@@ -304,6 +319,29 @@ void tavelinMainWindow::createActions()
                                      QString(), nullptr, true);
     connect(m_pShowFileNamesAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::showFileNames);
 
+    m_pReverseOrderAct = makeAction(tr("Reverse Order"),
+                                    tr("The name, date and size lists from Z to A, the newest or the smallest first"),
+                                    QString(), nullptr, true);
+    connect(m_pReverseOrderAct, &QAction::toggled, m_pModel.get(), &canvasModel::setReversedOrder);
+    // No key of its own in the window (F5 reloads there); F5 in the full view starts it.
+    m_pSlideShowAct = makeAction(tr("Slide Show"), tr("The pictures one after another from the current one"),
+                                 QString(), nullptr, false);
+    connect(m_pSlideShowAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::startSlideShow);
+    m_pSlideIntervalAct = makeAction(tr("Slide Show Interval..."), tr("How long the slide show shows each picture"),
+                                     QString(), nullptr, false);
+    connect(m_pSlideIntervalAct, &QAction::triggered, this, [this] {
+        QSettings settings;
+        const QString key = QString::fromLatin1(fullImageView::m_SlideIntervalKey);
+        const double now = settingsValues::readDouble(settings, key, fullImageView::m_DefaultSlideSeconds,
+                                                      fullImageView::m_MinSlideSeconds, fullImageView::m_MaxSlideSeconds);
+        bool ok = false;
+        const double seconds =
+            QInputDialog::getDouble(this, tr("Slide Show Interval"), tr("Seconds per picture:"), now,
+                                    fullImageView::m_MinSlideSeconds, fullImageView::m_MaxSlideSeconds, 1, &ok);
+        if (ok)
+            settings.setValue(key, seconds);
+    });
+
     m_pPreviewOnMouseOverAct = makeAction(tr("Preview on Mouse Over"), tr("Preview on Mouse Over"), QString(),
                                           nullptr, true);
     connect(m_pPreviewOnMouseOverAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enablePreviewOnMouseOver);
@@ -341,13 +379,22 @@ void tavelinMainWindow::createMenuBar()
     m_pViewMenu->addActions(m_pSecondGroup->actions());
     m_pViewMenu->addSeparator();
     m_pViewMenu->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
-    m_pViewMenu->addActions({m_pFullViewAct, m_pShowFileNamesAct});
+    m_pViewMenu->addActions({m_pFullViewAct, m_pSlideShowAct, m_pShowFileNamesAct, m_pReverseOrderAct});
+    m_pViewMenu->addSeparator();
+    // What the canvas's current picture gets: its name, turns and rating.
+    photoActions& picture = m_pSortWidget->pictureActions();
+    m_pViewMenu->addActions(picture.turnActions());
+    m_pViewMenu->addMenu(picture.ratingMenu());
+    m_pFileMenu->insertAction(m_pExitAct, picture.renameAction());
+    m_pFileMenu->insertSeparator(m_pExitAct);
+    connect(m_pViewMenu, &QMenu::aboutToShow, &picture, &photoActions::updateEnabled);
+    connect(m_pFileMenu, &QMenu::aboutToShow, &picture, &photoActions::updateEnabled);
     m_pViewMenu->addSeparator();
     m_pViewMenu->addAction(m_pBackgroundColorAct);
 
     m_pOptionsMenu = menuBar()->addMenu(tr("Options"));
     m_pOptionsMenu->addActions({m_pPreviewOnMouseOverAct, m_pResortOnMoveDeleteAct, m_pLoadRecursiveAct,
-                                m_pSearchOptionsAct, m_pSortOptionsAct, m_pDisableWarningsAct,
+                                m_pSearchOptionsAct, m_pSortOptionsAct, m_pSlideIntervalAct, m_pDisableWarningsAct,
                                 m_pShowHiddenFilesAct});
 
     m_pInfoMenu = menuBar()->addMenu(tr("Info"));
@@ -862,6 +909,8 @@ void tavelinMainWindow::loadSettings()
     m_pPreviewOnMouseOverAct->setChecked(readBool(settings, "previewOnMouseOver", false));
     m_pSortWidget->enablePreviewOnMouseOver(m_pPreviewOnMouseOverAct->isChecked());
     m_pShowFileNamesAct->setChecked(readBool(settings, "showFileNames", false));
+    m_pReverseOrderAct->setChecked(readBool(settings, "reverseOrder", false));
+    m_pModel->setReversedOrder(m_pReverseOrderAct->isChecked());
     m_pSortWidget->showFileNames(m_pShowFileNamesAct->isChecked());
     m_pResortOnMoveDeleteAct->setChecked(readBool(settings, "resortOnHideMoveDelete", false));
     m_pModel->enableResortOnMoveDelete(m_pResortOnMoveDeleteAct->isChecked());
@@ -968,6 +1017,7 @@ void tavelinMainWindow::saveSettings()
     settings.setValue("bgColor", m_pSortWidget->backgroundColor());
     settings.setValue("previewOnMouseOver", m_pPreviewOnMouseOverAct->isChecked());
     settings.setValue("showFileNames", m_pShowFileNamesAct->isChecked());
+    settings.setValue("reverseOrder", m_pReverseOrderAct->isChecked());
     settings.setValue("resortOnHideMoveDelete", m_pResortOnMoveDeleteAct->isChecked());
     settings.setValue("loadRecursive", m_pModel->recursiveLoadEnabled());
     settings.setValue("Disable Warnings", m_pDisableWarningsAct->isChecked());

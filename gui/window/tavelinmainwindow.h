@@ -180,6 +180,11 @@ private:
     QActionGroup* m_pSecondGroup = nullptr;
 
     QAction* m_pExitAct = nullptr;
+    // The name, date and size lists reversed (remembered as "reverseOrder"), the slide
+    // show from the canvas's current picture, and its interval.
+    QAction* m_pReverseOrderAct = nullptr;
+    QAction* m_pSlideShowAct = nullptr;
+    QAction* m_pSlideIntervalAct = nullptr;
     QAction* m_pOpenFolderAct = nullptr;
     QAction* m_pBackgroundColorAct = nullptr;
     QAction* m_pSortByNameAct = nullptr;

@@ -66,7 +66,7 @@ TEST(tavelinItems, oneRecordWithoutPicture)
         s << qint32(1234567) << qint32(tavelinItems::m_Version) << quint32(1) << QString("/p/a.jpg") << items.m_table.value("/p/a.jpg");
     });
     EXPECT_EQ(bytes.toHex(), expected.toHex());
-    EXPECT_EQ(bytes.size(), 12 + 4 + 16 + 6 * 4 + 99 * 4);
+    EXPECT_EQ(bytes.size(), 12 + 4 + 16 + 6 * 4 + 99 * 4 + 9);
 }
 
 TEST(tavelinItems, refusesOtherMagicOrVersion)

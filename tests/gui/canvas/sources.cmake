@@ -5,6 +5,7 @@ tavelin_sources(TEST_APP_SOURCES
     test_canvasmessages.cpp
     test_canvaspixmapcache.cpp
     test_fullimageview.cpp
+    test_photoactions.cpp
     test_tavelinwidget.cpp
     test_tavelinwidget_copies.cpp
     test_tavelinwidget_internet.cpp

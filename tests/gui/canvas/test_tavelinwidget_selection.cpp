@@ -154,7 +154,9 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
                                  "Find Duplicates", "Select all but the largest of each group",
                                  "Search for copies", "",
                                  "Open selected images",   "Copy selected image to clipboard", "",
-                                 "Select all",             "Clear selection", "Invert selection"};
+                                 "Select all",             "Clear selection", "Invert selection", "",
+                                 "Rename...", "Rotate Clockwise", "Rotate Counter-Clockwise",
+                                 "Flip Horizontally", "Flip Vertically", "Rating"};
     QStringList texts;
     for (QAction* a : m_pCanvas->contextMenu().actions())
         texts << (a->isSeparator() ? QString() : a->text());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <array>
 #include <functional>
 
@@ -66,14 +68,15 @@ TEST(thumbnailStream, recordWithoutPictureIsWrittenFieldByField)
     record.m_uFlags |= thumbnail::m_SelectFlag | thumbnail::m_ValidFlag;
 
     const QByteArray expected = streamBytes([&](QDataStream& s) {
-        s << qint32(5) << qint32(1) << quint32(0x1 | 0x2 | 0x4 | 0x20) << qint32(2) << qint32(99);
+        s << qint32(6) << qint32(1) << quint32(0x1 | 0x2 | 0x4 | 0x20) << qint32(2) << qint32(99);
         for (float f : features)
             s << f;
         s << qint32(0); // no copy descriptor
+        s << std::numeric_limits<qint64>::min() << qint8(0); // no date taken, no rating
     });
     const QByteArray written = streamBytes([&](QDataStream& s) { s << record; });
     EXPECT_EQ(written.toHex(), expected.toHex());
-    EXPECT_EQ(written.size(), 4 * 6 + 99 * 4);
+    EXPECT_EQ(written.size(), 4 * 6 + 99 * 4 + 9);
     // 0.5f, the second component, is 0x3f000000 in IEEE single precision.
     EXPECT_EQ(written.mid(20 + 4, 4).toHex(), QByteArray("3f000000"));
 }
@@ -86,7 +89,38 @@ TEST(thumbnailStream, internetRecordAppendsTheYahooAddresses)
     const QByteArray written = streamBytes([&](QDataStream& s) { s << record; });
     const QByteArray tail = streamBytes([](QDataStream& s) { s << QString("u") << QString("c") << QString("r") << QString("t"); });
     EXPECT_TRUE(written.endsWith(tail));
-    EXPECT_EQ(written.size(), 4 * 6 + 99 * 4 + tail.size());
+    EXPECT_EQ(written.size(), 4 * 6 + 99 * 4 + 9 + tail.size());
+}
+
+// The date taken and the rating come back from version 6; a record of version 5 says
+// that its file must be asked for them, and a stored rating out of range is clamped.
+TEST(thumbnailStream, dateTakenAndRatingFromVersion6)
+{
+    for (const int rating : {-1, 0, 3, 5}) {
+        thumbnail record;
+        record.m_Taken = QDateTime(QDate(2019, 7, 14), QTime(9, 30, 5));
+        record.m_iRating = rating;
+        const readOutcome r = readRecord(streamBytes([&](QDataStream& s) { s << record << qint32(0x7a7a7a7a); }));
+        EXPECT_EQ(r.status, QDataStream::Ok);
+        EXPECT_EQ(r.left, 4);
+        EXPECT_TRUE(r.record.m_bFactsRead);
+        EXPECT_EQ(r.record.m_Taken, record.m_Taken);
+        EXPECT_EQ(r.record.m_iRating, rating);
+    }
+    thumbnail undated;
+    const readOutcome none = readRecord(streamBytes([&](QDataStream& s) { s << undated; }));
+    EXPECT_FALSE(none.record.m_Taken.isValid());
+
+    QByteArray older = streamBytes([&](QDataStream& s) { s << undated; });
+    older.chop(9);
+    older[3] = 5;
+    const readOutcome v5 = readRecord(older);
+    EXPECT_EQ(v5.status, QDataStream::Ok);
+    EXPECT_FALSE(v5.record.m_bFactsRead);
+
+    QByteArray hostile = streamBytes([&](QDataStream& s) { s << undated; });
+    hostile[hostile.size() - 1] = char(100);
+    EXPECT_EQ(readRecord(hostile).record.m_iRating, 5);
 }
 
 // Each older format keeps its picture and flags, loses its vector, and reads a Yahoo
@@ -159,7 +193,7 @@ TEST(thumbnailStream, badInputFailsWithoutTouchingTheRecord)
     start.m_uFlags = thumbnail::m_SelectFlag;
     start.m_Thumb = gradient(16, 16);
 
-    for (qint32 version : {0, 6, -1}) {
+    for (qint32 version : {0, thumbnail::m_Version + 1, -1}) {
         const readOutcome r = readRecord(streamBytes([&](QDataStream& s) { s << version << qint32(1) << quint32(0); }), start);
         EXPECT_EQ(r.status, QDataStream::ReadCorruptData) << version;
         EXPECT_EQ(r.left, 8);
