@@ -8,6 +8,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel_folders.cpp
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
+    canvasmosaic.cpp
     canvasselection.cpp
     canvaspainter.cpp
     tavelinworker.cpp
@@ -15,6 +16,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
 tavelin_sources(TAVELIN_APP_SOURCES
     canvasaccessible.cpp
     canvascursor.cpp
+    canvasoverview.cpp
     canvaspictureaccessible.cpp
     canvaspixmapcache.cpp
     fullimageview.cpp

@@ -3,6 +3,7 @@
 
 #include "canvas/canvascursor.h"
 #include "canvas/canvasmodel.h"
+#include "canvas/canvasoverview.h"
 #include "thumbs/thumbnail.h"
 
 #include <QColor>
@@ -95,6 +96,7 @@ public:
     fullImageView& fullView() const { return *m_pFullView; }
     bool fileNamesShown() const { return m_bShowFileNames; }
     canvasPixmapCache& pixmapCache() { return *m_pPixmaps; }
+    canvasOverview& overview() { return *m_pOverview; }
 
     // Copy and move of the selection to a folder already chosen (the slots ask for it).
     void copySelectedTo(const QString& destination);
@@ -238,6 +240,9 @@ private:
     QImage m_pSplash;
     // Small copies of the thumbnails for drawing them small (owned, GUI thread only).
     std::unique_ptr<canvasPixmapCache> m_pPixmaps;
+    // The map by place and its mosaic: frames of the map cost what is on screen.
+    std::unique_ptr<canvasOverview> m_pOverview;
+    std::vector<const lumetra::controllerImage*> m_drawList; // of the frame being painted
 
     QColor m_bgColor{120, 120, 120};
 
