@@ -162,7 +162,10 @@ void canvasMosaic::draw(QPainter& painter, QPointF origin, double cellWidth, dou
 {
     if (isNull() || !(cellWidth > 0) || !(cellHeight > 0) || dirty.isEmpty())
         return;
-    const int i = levelFor(std::max(cellWidth, cellHeight) * dpr);
+    // By the shorter side: the longer one is then scaled up a little, smoothly, where
+    // the shorter one scaled down by up to half would skip the blended rows of some
+    // places' gaps and not of others (stripes across the map).
+    const int i = levelFor(std::min(cellWidth, cellHeight) * dpr);
     const QImage& picture = level(i);
     const double side = m_Layout.side >> i;
     const double sx = cellWidth / side, sy = cellHeight / side;

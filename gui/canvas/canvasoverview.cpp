@@ -1,10 +1,12 @@
 #include "canvas/canvasoverview.h"
 
 #include "canvas/canvaspainter.h"
+#include "core/logcategories.h"
 #include "core/threadhandoff.h"
 #include "thumbs/thumbnail.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -66,6 +68,8 @@ void canvasOverview::update(const imageList& records, const mapView& view, QRgb 
         !(view.cellHeight > 0))
         return;
 
+    QElapsedTimer clock;
+    clock.start();
     auto work = std::make_unique<job>();
     work->layout.columns = view.placesX;
     work->layout.rows = view.placesY;
@@ -104,6 +108,7 @@ void canvasOverview::update(const imageList& records, const mapView& view, QRgb 
         if (cellOf[i] != m_NoCell)
             m_Order[next[cellOf[i]]++] = std::uint32_t(i);
     m_bWalked = true;
+    qCDebug(lcCanvas, "map walked: %zu records in %.1f ms", records.size(), double(clock.nsecsElapsed()) / 1e6);
     startBuild(std::move(work));
 }
 

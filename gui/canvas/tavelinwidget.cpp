@@ -112,11 +112,16 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
         emit setNumSelected(selected == canvasModel::m_Unknown ? QStringLiteral("-") : QString::number(selected));
     });
     // Whatever may have changed the records, their places or their pictures has the
-    // map walked again at the next frame; zooming and panning alone do not.
-    for (auto changed : {&canvasModel::updateRequested, &canvasModel::stateChanged, &canvasModel::listsReleased,
-                         &canvasModel::sortModeChanged})
+    // map walked again at the next frame; zooming and panning alone do not (their
+    // layouts ask for frames through updateRequested, so that is not one of these).
+    for (auto changed : {&canvasModel::stateChanged, &canvasModel::listsReleased, &canvasModel::sortModeChanged})
         connect(&m_model, changed, this, [this] { m_pOverview->markChanged(); });
-    connect(&m_model, &canvasModel::selectionCount, this, [this] { m_pOverview->markChanged(); });
+    // The count is sent again with every frame: a new count is a new selection.
+    connect(&m_model, &canvasModel::selectionCount, this, [this](int selected) {
+        if (selected != m_iFramedCount)
+            m_pOverview->markChanged();
+        m_iFramedCount = selected;
+    });
     connect(&m_model, &canvasModel::imageClicked, this, &tavelinWidget::imageClicked);
     connect(&m_model, &canvasModel::startWorking, this, &tavelinWidget::startWorking);
     connect(&m_model, &canvasModel::stoppedWorking, this, &tavelinWidget::stoppedWorking);

@@ -243,6 +243,7 @@ private:
     // The map by place and its mosaic: frames of the map cost what is on screen.
     std::unique_ptr<canvasOverview> m_pOverview;
     std::vector<const lumetra::controllerImage*> m_drawList; // of the frame being painted
+    int m_iFramedCount = -1;                                  // the selection count last sent
 
     QColor m_bgColor{120, 120, 120};
 
