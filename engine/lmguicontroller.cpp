@@ -48,6 +48,13 @@ bool guiController<T>::setMode(controller_mode mode, bool paint)
 }
 
 template <typename T>
+bool guiController<T>::lastMapView(mapView& view) const
+{
+    LM_ASSERT(m_pImpl);
+    return m_pImpl->lastMapView(view);
+}
+
+template <typename T>
 controller_mode guiController<T>::mode() const
 {
     LM_ASSERT(m_pImpl);

@@ -22,6 +22,19 @@ enum controller_mode : unsigned int {
 template <typename T>
 class guiControllerImpl;
 
+// Where the last map layout put the map: its places, the size of one on the canvas,
+// the canvas position of place (0, 0) (the map wraps: its next copies lie a map's
+// width and height further on) and the spacing the images were placed with.
+struct mapView {
+    unsigned int placesX = 0;
+    unsigned int placesY = 0;
+    double cellWidth = 0.0;
+    double cellHeight = 0.0;
+    int originX = 0;
+    int originY = 0;
+    double spacing = 0.0;
+};
+
 // Turns the images of a sorter or searcher into drawing rectangles on a canvas of the
 // host's size, at any zoom and pan, and answers which image lies under a point. An
 // image placed outside the canvas gets its rectangle too, with the visible bit clear.
@@ -71,6 +84,8 @@ public:
     // lay out records on other threads under that mutex, and refPtr's counter is not
     // atomic.
     refPtr<T> getImageAt(int x, int y) const;
+    // The view of the last map layout; false in another mode or before the first one.
+    bool lastMapView(mapView& view) const;
 
     // For the engine's sources, which connect themselves to the implementation.
     guiControllerImpl<T>* impl() const { return m_pImpl.get(); }

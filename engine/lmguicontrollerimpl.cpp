@@ -302,9 +302,24 @@ void guiControllerImpl<T>::mapUpdate()
     m_MapPan.ym = ym;
 
     const int ox = truncInt(-xm * cw), oy = truncInt(-ym * ch);
+    {
+        const std::lock_guard<std::mutex> viewLock(m_MapViewMutex);
+        m_LastMapView = mapView{PX, PY, cw, ch, ox, oy, v.spacing};
+        m_bMapViewValid = true;
+    }
     std::vector<T*> order;
     collect(*images, order);
     placeAll(order, [&](T& image, unsigned int) { placeOnMap(image, cw, ch, ox, oy, v); });
+}
+
+template <typename T>
+bool guiControllerImpl<T>::lastMapView(mapView& view) const
+{
+    if (mode() != sorterMapMode)
+        return false;
+    const std::lock_guard<std::mutex> lock(m_MapViewMutex);
+    view = m_LastMapView;
+    return m_bMapViewValid;
 }
 
 template <typename T>

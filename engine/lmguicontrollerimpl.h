@@ -6,6 +6,7 @@
 #include "lmsearchtypes.h"
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace lumetra {
@@ -68,6 +69,7 @@ public:
     void onZoomIn();
     void onZoomOut();
     refPtr<T> getImageAt(int x, int y) const;
+    bool lastMapView(mapView& view) const;
 
     // The layouts as pure functions of the canvas, for the updates and for checking.
     // Both return false when the canvas cannot hold n cells.
@@ -126,6 +128,10 @@ public:
 
     panOffset m_MapPan;
     panOffset m_ListPan;
+    // Written by the map layouts (any thread), read by the host's painting.
+    mutable std::mutex m_MapViewMutex;
+    mapView m_LastMapView;
+    bool m_bMapViewValid = false;
 
     // The shared empty answer of the hit tests.
     static const refPtr<T> m_RefPtrNull;

@@ -14,15 +14,11 @@
 using lumetra::controllerImage;
 using lumetra::refPtr;
 
-namespace {
-
-bool selectedLooking(const thumbnail& t)
+bool canvasPainter::selectedLooking(const thumbnail& t)
 {
     return ((t.m_uFlags & thumbnail::m_SelectFlag) && !(t.m_uFlags & thumbnail::m_PreDeSelectFlag)) ||
            (t.m_uFlags & thumbnail::m_PreSelectFlag);
 }
-
-} // namespace
 
 bool canvasPainter::drawable(const thumbnail& record)
 {
@@ -40,26 +36,41 @@ void canvasPainter::paint(QPainter& painter, const lumetra::refPtrArray<controll
 {
     if (m_Style.showNames)
         painter.setFont(m_Style.font);
-    for (const refPtr<controllerImage>& p : images) {
-        const auto* t = static_cast<const thumbnail*>(p.get());
-        const QRect rect = target(*p);
-        if (!drawable(*t) || !rect.intersects(dirty))
-            continue;
-        const picture drawn = source(*t, rect);
-        if (drawn.image && !drawn.image->isNull()) {
-            // Switched only when it changes: most records of a frame are drawn alike.
-            if (drawn.smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, drawn.smooth);
-            if (m_Style.showNames)
-                paintNamed(painter, *t, rect, *drawn.image);
-            else
-                painter.drawImage(rect, *drawn.image);
-        }
-        if (t->m_iRating != 0)
-            ratingBadge::paint(painter, rect, t->m_iRating);
-        paintFrames(painter, *t, rect);
-    }
+    for (const refPtr<controllerImage>& p : images)
+        paintOne(painter, *p, dirty, source);
     painter.setPen(QPen());
+}
+
+void canvasPainter::paint(QPainter& painter, const std::vector<const controllerImage*>& images, const QRect& dirty,
+                          const pictureSource& source) const
+{
+    if (m_Style.showNames)
+        painter.setFont(m_Style.font);
+    for (const controllerImage* p : images)
+        paintOne(painter, *p, dirty, source);
+    painter.setPen(QPen());
+}
+
+void canvasPainter::paintOne(QPainter& painter, const controllerImage& image, const QRect& dirty,
+                             const pictureSource& source) const
+{
+    const auto* t = static_cast<const thumbnail*>(&image);
+    const QRect rect = target(image);
+    if (!drawable(*t) || !rect.intersects(dirty))
+        return;
+    const picture drawn = source(*t, rect);
+    if (drawn.image && !drawn.image->isNull()) {
+        // Switched only when it changes: most records of a frame are drawn alike.
+        if (drawn.smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, drawn.smooth);
+        if (m_Style.showNames)
+            paintNamed(painter, *t, rect, *drawn.image);
+        else
+            painter.drawImage(rect, *drawn.image);
+    }
+    if (t->m_iRating != 0)
+        ratingBadge::paint(painter, rect, t->m_iRating);
+    paintFrames(painter, *t, rect);
 }
 
 QImage canvasPainter::render(const QSize& size, const lumetra::refPtrArray<controllerImage>& images,

@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <functional>
+#include <vector>
 
 class QPainter;
 class thumbnail;
@@ -63,12 +64,20 @@ public:
     // Paints the drawable records whose rectangle meets dirty, in list order.
     void paint(QPainter& painter, const lumetra::refPtrArray<lumetra::controllerImage>& images, const QRect& dirty,
                const pictureSource& source) const;
+    // The same for some records of the list only (those a frame's area holds).
+    void paint(QPainter& painter, const std::vector<const lumetra::controllerImage*>& images, const QRect& dirty,
+               const pictureSource& source) const;
+    // Whether the record is drawn with the selection frame (selected, or inside a
+    // selection rectangle being drawn).
+    static bool selectedLooking(const thumbnail& record);
 
     // A canvas of size filled with background and painted whole, every picture smooth.
     QImage render(const QSize& size, const lumetra::refPtrArray<lumetra::controllerImage>& images,
                   const pictureSource& source) const;
 
 private:
+    void paintOne(QPainter& painter, const lumetra::controllerImage& image, const QRect& dirty,
+                  const pictureSource& source) const;
     void paintNamed(QPainter& painter, const thumbnail& t, const QRect& target, const QImage& picture) const;
     void paintFrames(QPainter& painter, const thumbnail& t, const QRect& target) const;
 

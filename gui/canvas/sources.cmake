@@ -9,6 +9,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel_records.cpp
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
+    canvasmosaic.cpp
     canvasselection.cpp
     canvaspainter.cpp
     ratingbadge.cpp
@@ -18,6 +19,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
 tavelin_sources(TAVELIN_APP_SOURCES
     canvasaccessible.cpp
     canvascursor.cpp
+    canvasoverview.cpp
     canvaspictureaccessible.cpp
     canvaspixmapcache.cpp
     fullimageview.cpp

@@ -5,6 +5,7 @@
 #include "canvas/canvaspixmapcache.h"
 #include "canvas/fullimageview.h"
 #include "canvas/photoactions.h"
+#include "core/logcategories.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"
@@ -65,7 +66,8 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
               noteFileReads();
               requestFrame(m_model.workerBusy() ? m_LoadFrameIntervalMs : m_RefineDelayMs);
           },
-          &model.largePictures()))
+          &model.largePictures())),
+      m_pOverview(std::make_unique<canvasOverview>([this] { update(); }))
 {
     // Before anything asks for the canvas's accessible object (setting its name does),
     // so that the one with the current picture is made.
@@ -116,6 +118,17 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
     // What the widget reports itself as well, the count as the status shows it.
     connect(&m_model, &canvasModel::selectionCount, this, [this](int selected) {
         emit setNumSelected(selected == canvasModel::m_Unknown ? QStringLiteral("-") : QString::number(selected));
+    });
+    // Whatever may have changed the records, their places or their pictures has the
+    // map walked again at the next frame; zooming and panning alone do not (their
+    // layouts ask for frames through updateRequested, so that is not one of these).
+    for (auto changed : {&canvasModel::stateChanged, &canvasModel::listsReleased, &canvasModel::sortModeChanged})
+        connect(&m_model, changed, this, [this] { m_pOverview->markChanged(); });
+    // The count is sent again with every frame: a new count is a new selection.
+    connect(&m_model, &canvasModel::selectionCount, this, [this](int selected) {
+        if (selected != m_iFramedCount)
+            m_pOverview->markChanged();
+        m_iFramedCount = selected;
     });
     connect(&m_model, &canvasModel::imageClicked, this, &tavelinWidget::imageClicked);
     connect(&m_model, &canvasModel::startWorking, this, &tavelinWidget::startWorking);
@@ -351,7 +364,9 @@ void tavelinWidget::paintEvent(QPaintEvent* event)
     m_lastFrame.start();
     QPainter painter(this);
     paintImages(painter, event->rect());
-    m_lastFrameMs = m_lastFrame.elapsed();
+    const qint64 ns = m_lastFrame.nsecsElapsed();
+    m_lastFrameMs = ns / 1000000;
+    qCDebug(lcCanvas, "frame %.1f ms", double(ns) / 1e6);
 }
 
 void tavelinWidget::paintStartUpScreen(QPainter& painter)
@@ -497,7 +512,38 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         std::unique_lock<TLMutex> guard(m_model.canvasMutex(), std::defer_lock);
         if (busy)
             guard.lock();
-        canvasPainter(style).paint(painter, m_model.allImages(), dirty, source);
+        const canvasPainter drawer(style);
+        const imageList& images = m_model.allImages();
+        lumetra::mapView view;
+        bool drawn = false;
+        // The map of an idle canvas: its mosaic while the cells are small, else the
+        // records of the places on screen. While a job runs the list changes under
+        // the frame, and every record is visited.
+        if (!busy && m_model.controller().lastMapView(view)) {
+            if (!m_selectionRect.isNull())
+                m_pOverview->markChanged(); // the rectangle's records look selected
+            m_pOverview->update(images, view, m_bgColor.rgb());
+            if (const canvasMosaic* mosaic = m_pOverview->mosaicFor(view, dpr)) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                mosaic->draw(painter, QPointF(view.originX, view.originY), view.cellWidth, view.cellHeight, dpr,
+                             dirty);
+                m_pOverview->framedRecords(images, m_drawList);
+                if (style.current)
+                    m_drawList.push_back(style.current);
+                drawer.paint(painter, m_drawList, dirty,
+                             [](const thumbnail&, const QRect&) { return canvasPainter::picture{}; });
+                drawn = true;
+            } else {
+                // Frames reach a little beyond their places.
+                const int reach = canvasPainter::m_SelectionMaxWidth + 4;
+                drawn = m_pOverview->recordsIn(images, view, dirty.adjusted(-reach, -reach, reach, reach),
+                                               m_drawList);
+                if (drawn)
+                    drawer.paint(painter, m_drawList, dirty, source);
+            }
+        }
+        if (!drawn)
+            drawer.paint(painter, images, dirty, source);
     }
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);

@@ -4,6 +4,7 @@
 #include "canvas/canvascursor.h"
 #include "canvas/canvasmodel.h"
 #include "canvas/typetofind.h"
+#include "canvas/canvasoverview.h"
 #include "thumbs/thumbnail.h"
 
 #include <QColor>
@@ -99,6 +100,7 @@ public:
     canvasPixmapCache& pixmapCache() { return *m_pPixmaps; }
     // Rename, turn and rating of the current picture, for the menus too.
     photoActions& pictureActions() const { return *m_pPhotoActions; }
+    canvasOverview& overview() { return *m_pOverview; }
 
     // Copy and move of the selection to a folder already chosen (the slots ask for it).
     void copySelectedTo(const QString& destination);
@@ -246,6 +248,10 @@ private:
     QImage m_pSplash;
     // Small copies of the thumbnails for drawing them small (owned, GUI thread only).
     std::unique_ptr<canvasPixmapCache> m_pPixmaps;
+    // The map by place and its mosaic: frames of the map cost what is on screen.
+    std::unique_ptr<canvasOverview> m_pOverview;
+    std::vector<const lumetra::controllerImage*> m_drawList; // of the frame being painted
+    int m_iFramedCount = -1;                                  // the selection count last sent
 
     QColor m_bgColor{120, 120, 120};
 

@@ -2,6 +2,7 @@
 tavelin_sources(TEST_APP_SOURCES
     test_canvasaccessible.cpp
     test_canvascursor.cpp
+    test_canvasoverview.cpp
     test_canvasmessages.cpp
     test_canvaspixmapcache.cpp
     test_fullimageview.cpp
@@ -22,5 +23,6 @@ tavelin_sources(TEST_GUI_SOURCES
     test_canvasmodel_search.cpp
     test_canvasmodel_selection.cpp
     test_canvasparts.cpp
+    test_canvasmosaic.cpp
     test_canvaspainter.cpp
 )
