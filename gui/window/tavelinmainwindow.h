@@ -180,6 +180,7 @@ private:
     QActionGroup* m_pSecondGroup = nullptr;
 
     QAction* m_pExitAct = nullptr;
+    QAction* m_pReloadAct = nullptr;
     QAction* m_pOpenFolderAct = nullptr;
     QAction* m_pBackgroundColorAct = nullptr;
     QAction* m_pSortByNameAct = nullptr;
