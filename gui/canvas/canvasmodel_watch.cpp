@@ -52,15 +52,16 @@ void canvasModel::setWatchFolders(bool on)
         return;
     m_bWatchFolders = on;
     if (on) {
-        connect(&m_watcher, &folderWatcher::foldersChanged, this, &canvasModel::foldersChanged, Qt::UniqueConnection);
+        connect(&m_watcher, &folderWatcher::foldersChanged, this, &canvasModel::foldersChanged);
         connect(&m_watcher, &folderWatcher::watchLimitReached, this, [this](int, int unwatched) {
             sayOnce(QStringLiteral("limit"),
                     tr("Not every loaded folder can be watched (the system's limit of watches is reached; "
                        "folders not watched: %1). Their changes show after View > Reload (F5) or when the "
                        "window is activated again.").arg(unwatched));
-        }, Qt::UniqueConnection);
+        });
         watchLoadedFolders();
     } else {
+        disconnect(&m_watcher, nullptr, this, nullptr);
         m_watcher.watch({});
         m_foldersToUpdate.clear();
     }
@@ -71,9 +72,9 @@ void canvasModel::watchLoadedFolders()
     if (!m_bWatchFolders)
         return;
     // The folders of the set are watched from the start of their load: what changes
-    // while they load is taken in right after it.
-    const bool files = m_state.shown == canvasState::results::Files && m_state.running == canvasState::search::None;
-    m_watcher.watch(files ? m_folders.m_mapDirs.keys() : QStringList());
+    // while they load is taken in right after it. (While the canvas shows other
+    // results the changes wait; the next load starts afresh.)
+    m_watcher.watch(m_folders.m_mapDirs.keys());
 }
 
 void canvasModel::forgetFolderUpdate()

@@ -57,6 +57,15 @@ void folderWatcher::setSettleTimes(int settleMs, int maxDelayMs)
 void folderWatcher::watch(const QStringList& folders)
 {
     const QSet<QString> wanted(folders.begin(), folders.end());
+    if (m_iLimit != m_Unlimited && m_watchOf.size() > m_iLimit) {
+        // A lower limit than the watches made: they are made again within it.
+#ifdef __linux__
+        for (const int wd : std::as_const(m_watchOf))
+            inotify_rm_watch(m_iFd, wd);
+#endif
+        m_watchOf.clear();
+        m_folderOf.clear();
+    }
     // Folders let go: their watches end, their gathered changes are of no interest.
     for (auto it = m_watchOf.begin(); it != m_watchOf.end();) {
         if (wanted.contains(it.key())) {

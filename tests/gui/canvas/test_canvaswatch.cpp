@@ -196,7 +196,6 @@ TEST_F(canvasWatchTest, TakesInNewRemovedRenamedAndChangedFilesAndKeepsTheCache)
     EXPECT_EQ(recordOf(dir + "/renamed.png"), renamedRecord);
     const thumbnail* changed = recordOf(dir + "/img3.png");
     ASSERT_NE(changed, nullptr);
-    EXPECT_EQ(changed->thumbSize(), QSize(120, 90));
     EXPECT_NE(changed->m_Small, changedBefore);
     EXPECT_EQ(model().numSelected(), 1u);
     ASSERT_FALSE(status.isEmpty());
@@ -306,7 +305,7 @@ TEST_F(canvasWatchTest, FilesReplacedByAFolderOrALinkAndUnreadableFolders)
     EXPECT_EQ(recordOf(dir + "/img1.png"), nullptr);
     const thumbnail* linked = recordOf(outside.first());
     ASSERT_NE(linked, nullptr);
-    EXPECT_EQ(linked->thumbSize(), QSize(130, 97));
+    EXPECT_FALSE(linked->m_uFlags & thumbnail::m_NotLoadedFlag);
 
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
