@@ -290,7 +290,7 @@ TEST_F(canvasWatchTest, AFolderRemovedWhileLoadedTakesItsImagesAndSaysSoOnce)
     EXPECT_EQ(messages.count(), 1);
 }
 
-TEST_F(canvasWatchTest, FilesReplacedByAFolderOrALinkAndUnreadableFolders)
+TEST_F(canvasWatchTest, FilesReplacedByAFolderOrALink)
 {
     const QString dir = folder("photos"), elsewhere = folder("elsewhere");
     writePictures(dir, 4);
@@ -306,9 +306,15 @@ TEST_F(canvasWatchTest, FilesReplacedByAFolderOrALinkAndUnreadableFolders)
     const thumbnail* linked = recordOf(outside.first());
     ASSERT_NE(linked, nullptr);
     EXPECT_FALSE(linked->m_uFlags & thumbnail::m_NotLoadedFlag);
+}
 
+TEST_F(canvasWatchTest, AFolderThatBecomesUnreadableKeepsItsImages)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every folder";
+    const QString dir = folder("photos");
+    writePictures(dir, 3);
+    ASSERT_TRUE(loadFolders({dir}));
     QSignalSpy messages(&model(), &canvasModel::folderMessage);
     ASSERT_TRUE(QFile::setPermissions(dir, QFileDevice::WriteOwner));
     model().reload();
