@@ -19,6 +19,7 @@
 #include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnail.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -424,6 +425,9 @@ private:
     QSet<QString> m_updateGone;
     QList<QPair<QString, QFileInfo>> m_updateRenamed;
     QSet<QString> m_saidOnce;
+    // The size and modification time (ms) of each record's file when it was loaded, by
+    // path, as far as an update needed them.
+    QHash<QString, QPair<qint64, qint64>> m_recordStamps;
 
     // The search part: the request of the running or waiting disk search, its filter
     // switch, the internet service and the counts.

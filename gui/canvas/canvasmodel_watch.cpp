@@ -8,12 +8,16 @@
 #include "core/logcategories.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QDir>
 #include <QHash>
 #include <QMultiHash>
 #include <QTimer>
 
 #include <mutex>
+
+#include <sys/stat.h>
 
 using lumetra::controllerImage;
 using lumetra::refPtr;
@@ -34,9 +38,16 @@ struct fileStamp {
     bool operator==(const fileStamp&) const = default;
 };
 
-fileStamp stampOf(const QFileInfo& info)
+// The stamp of a file on disk now (links followed); false when it is no plain file.
+// stat itself: a QFileInfo's local time costs more than the call, at ten thousand files
+// a third of a second of the GUI thread.
+bool diskStamp(const QString& path, fileStamp* stamp)
 {
-    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = {qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000};
+    return true;
 }
 
 size_t qHash(const fileStamp& s, size_t seed = 0)
@@ -84,6 +95,7 @@ void canvasModel::forgetFolderUpdate()
     m_updateGone.clear();
     m_updateRenamed.clear();
     m_foldersToUpdate.clear();
+    m_recordStamps.clear();
     m_saidOnce.clear();
 }
 
@@ -140,6 +152,8 @@ void canvasModel::startFolderUpdate()
         }
         return;
     }
+    QElapsedTimer planClock;
+    planClock.start();
     QSet<QString> dirs;
     for (const QString& dir : std::exchange(m_foldersToUpdate, {}))
         if (m_folders.m_mapDirs.contains(dir))
@@ -210,31 +224,40 @@ void canvasModel::startFolderUpdate()
     // The files of the listed folders without a record, or whose record is of another
     // content. A file written less than a settle time ago may be half written: it
     // waits for the next update.
+    // A record's stamp is that of its file when it was loaded, which its QFileInfo
+    // holds; converted once per record.
+    const auto recordStamp = [this](const thumbnail& t) {
+        const QString path = t.m_FileInfo.absoluteFilePath();
+        auto it = m_recordStamps.constFind(path);
+        if (it == m_recordStamps.constEnd())
+            it = m_recordStamps.insert(path, {t.m_FileInfo.size(), t.m_FileInfo.lastModified().toMSecsSinceEpoch()});
+        return fileStamp{it->first, it->second};
+    };
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 settle = qMax(m_watcher.settleMs(), 200);
     QSet<QString> unsettled;
     struct newFile {
         QString dir;
         QFileInfo entry;
-        QFileInfo file;
+        fileStamp stamp;
     };
     std::vector<newFile> added;
     QHash<QString, QList<QFileInfo>> toLoad;
     for (const QString& dir : std::as_const(listed)) {
         for (const QFileInfo& entry : m_folders.m_mapDirs.value(dir)) {
             const QString path = loadedPath(entry);
-            const QFileInfo file = entry.isSymLink() ? QFileInfo(path) : entry;
-            if (!file.isFile())
+            fileStamp stamp;
+            if (!diskStamp(path, &stamp))
                 continue;
-            const qint64 age = now - file.lastModified().toMSecsSinceEpoch();
+            const qint64 age = now - stamp.modified;
             if (age >= 0 && age < settle) {
                 unsettled.insert(dir);
                 continue;
             }
             const auto it = shown.constFind(path);
             if (it == shown.constEnd()) {
-                added.push_back({dir, entry, file});
-            } else if (!(stampOf(it.value()->m_FileInfo) == stampOf(file))) {
+                added.push_back({dir, entry, stamp});
+            } else if (!(recordStamp(*it.value()) == stamp)) {
                 gone.insert(path);
                 toLoad[dir].append(entry);
             }
@@ -245,11 +268,11 @@ void canvasModel::startFolderUpdate()
     QMultiHash<fileStamp, QString> goneByStamp;
     for (const QString& path : std::as_const(gone))
         if (!present.contains(path))
-            goneByStamp.insert(stampOf(shown.value(path)->m_FileInfo), path);
+            goneByStamp.insert(recordStamp(*shown.value(path)), path);
     tavelinWorker::folderUpdate request;
     QHash<QString, QList<thumbnail>> renamedIn;
     for (const newFile& f : added) {
-        const auto match = goneByStamp.find(stampOf(f.file));
+        const auto match = goneByStamp.find(f.stamp);
         if (match == goneByStamp.end()) {
             toLoad[f.dir].append(f.entry);
             continue;
@@ -282,7 +305,7 @@ void canvasModel::startFolderUpdate()
     }
     qCDebug(lcFiles) << "folder update:" << listed.size() << "folders listed," << gone.size() << "gone,"
                      << m_updateRenamed.size() << "renamed," << added.size() << "new or renamed," << unsettled.size()
-                     << "folders unsettled";
+                     << "folders unsettled," << planClock.elapsed() << "ms";
     if (setChanged)
         watchLoadedFolders();
     if (request.folders.isEmpty()) {
@@ -303,6 +326,9 @@ void canvasModel::folderUpdateCompleted()
 
 void canvasModel::mergeFolderUpdate(imageList&& added)
 {
+    QElapsedTimer mergeClock;
+    mergeClock.start();
+    const std::size_t numAdded = added.size();
     const QSet<QString> gone = std::exchange(m_updateGone, {});
     const QList<QPair<QString, QFileInfo>> renamed = std::exchange(m_updateRenamed, {});
     const bool changed = !gone.isEmpty() || !renamed.isEmpty() || !added.empty();
@@ -311,8 +337,15 @@ void canvasModel::mergeFolderUpdate(imageList&& added)
         unsigned int droppedSelected = 0;
         {
             QHash<QString, QFileInfo> newNames;
-            for (const auto& [from, to] : renamed)
+            for (const auto& [from, to] : renamed) {
                 newNames.insert(from, to);
+                m_recordStamps.remove(from);
+                m_recordStamps.remove(to.absoluteFilePath());
+            }
+            for (const QString& path : gone)
+                m_recordStamps.remove(path);
+            for (const refPtr<controllerImage>& p : added)
+                m_recordStamps.remove(asRecord(p)->m_FileInfo.absoluteFilePath());
             std::lock_guard<TLMutex> guard(m_images.mutex());
             for (const refPtr<controllerImage>& p : m_images.all()) {
                 auto* t = asRecord(p);
@@ -357,5 +390,7 @@ void canvasModel::mergeFolderUpdate(imageList&& added)
             resort();
         }
     }
+    qCDebug(lcFiles) << "folder update merged:" << numAdded << "new," << gone.size() << "gone," << mergeClock.elapsed()
+                     << "ms";
     emit foldersUpdated();
 }
