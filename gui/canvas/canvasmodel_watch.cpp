@@ -283,7 +283,7 @@ void canvasModel::startFolderUpdate()
         const QFileInfo renamed(loadedPath(f.entry));
         m_updateRenamed.append({oldPath, renamed});
         thumbnail entry = *shown.value(oldPath);
-        entry.m_FileInfo = renamed;
+        entry.m_FileInfo = QFileInfo(renamed.absoluteFilePath()); // the worker's own
         renamedIn[f.dir].append(entry);
     }
     m_updateGone = gone;
@@ -291,9 +291,13 @@ void canvasModel::startFolderUpdate()
     for (const QString& dir : std::as_const(listed)) {
         if (!toLoad.contains(dir) && !renamedIn.contains(dir))
             continue;
+        // Paths and file infos of their own: the worker's reads must not fill the
+        // caches of the folder set's infos, which this thread reads.
         folderLoader::partialLoad part;
-        part.listing = m_folders.m_mapDirs.value(dir);
-        part.load = toLoad.value(dir);
+        for (const QFileInfo& entry : m_folders.m_mapDirs.value(dir))
+            part.kept.append(loadedPath(entry));
+        for (const QFileInfo& entry : toLoad.value(dir))
+            part.load.append(QFileInfo(entry.absoluteFilePath()));
         part.renamed = renamedIn.value(dir);
         request.folders.append({dir, part});
     }

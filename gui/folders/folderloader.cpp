@@ -307,8 +307,8 @@ folderLoadResult folderLoader::run(const QString& path, const QList<QFileInfo>& 
         // The files the caller holds keep their entries; a renamed record is entered
         // under its new key as if it had been decoded there.
         QSet<QString> kept;
-        for (const QFileInfo& entry : update->listing)
-            kept.insert(fileKey(entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath()));
+        for (const QString& file : update->kept)
+            kept.insert(fileKey(file));
         for (auto it = run.table.m_table.begin(); it != run.table.m_table.end(); ++it)
             if (kept.contains(it.key()))
                 it->m_uFlags |= thumbnail::m_ValidFlag;

@@ -92,10 +92,11 @@ public:
     // that changed while it was shown). The files in load are loaded as loadFolder
     // loads them (cache first) and delivered; the renamed records, each already under
     // its new file (m_FileInfo), go into the folder's table under their new keys
-    // without being decoded or delivered; the table keeps the entries of every other
-    // file of listing (the folder's files now) and loses those of files that are gone.
+    // without being decoded or delivered; the table keeps the entries of every file in
+    // kept (the paths the folder's files load from now, for a link its target) and
+    // loses those of files that are gone.
     struct partialLoad {
-        QList<QFileInfo> listing;
+        QStringList kept;
         QList<QFileInfo> load;
         QList<thumbnail> renamed;
     };
