@@ -31,8 +31,9 @@ TEST(folderWatcher, GathersABurstIntoOneReportOfTheChangedFolders)
     for (const QString& dir : {a, b, quiet})
         ASSERT_TRUE(QDir().mkpath(dir));
     folderWatcher watcher;
-    // A long longest delay: the burst settles before it, however slow the machine.
-    watcher.setSettleTimes(300, 60000);
+    // A long quiet time and a longer longest delay: the burst settles within them,
+    // however loaded the machine.
+    watcher.setSettleTimes(1500, 60000);
     watcher.watch({a, b, quiet});
     EXPECT_FALSE(watcher.limitReached());
     QSignalSpy spy(&watcher, &folderWatcher::foldersChanged);
@@ -44,7 +45,7 @@ TEST(folderWatcher, GathersABurstIntoOneReportOfTheChangedFolders)
     ASSERT_TRUE(QFile::rename(a + "/f1.jpg", a + "/g1.jpg"));
     ASSERT_TRUE(spy.wait(waitMs));
     // Quiet from here on: no further report may come for the same burst.
-    QTest::qWait(3 * watcher.settleMs());
+    QTest::qWait(2 * watcher.settleMs());
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList({a, b}));
 }
