@@ -209,6 +209,25 @@ TEST_F(canvasWatchTest, TakesInNewRemovedRenamedAndChangedFilesAndKeepsTheCache)
     EXPECT_EQ(again.decoded, 0u);
 }
 
+TEST_F(canvasWatchTest, ARecursiveLoadWatchesEveryFolderAndTakesInNewSubfolders)
+{
+    model().enableRecursiveLoad(true);
+    const QString top = folder("top");
+    writePictures(top, 2);
+    writePictures(top + "/sub/deeper", 2, "d");
+    ASSERT_TRUE(loadFolders({top}));
+    ASSERT_EQ(model().numImages(), 4u);
+    writePictures(top + "/sub/deeper", 1, "more");
+    ASSERT_TRUE(waitForCount(5));
+    // A folder made since the load joins it, and is watched from then on.
+    writePictures(top + "/new", 2, "n");
+    ASSERT_TRUE(waitForCount(7));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().watcher().watched().contains(top + "/new"); }, waitMs));
+    writePictures(top + "/new", 3, "n");
+    ASSERT_TRUE(waitForCount(8));
+    EXPECT_NE(recordOf(top + "/new/n2.png"), nullptr);
+}
+
 TEST_F(canvasWatchTest, AHalfWrittenFileIsLoadedOnceItIsComplete)
 {
     const QString dir = folder("photos");
