@@ -178,14 +178,17 @@ int main(int argc, char** argv)
             }
             written = true;
         });
-        QTest::qWaitFor([&] { return written.load(); }, m_WaitMs);
+        const bool done = QTest::qWaitFor([&] { return written.load(); }, m_WaitMs);
         writer.join();
+        if (!done)
+            qFatal("the flood was not written");
         QElapsedTimer clock;
         clock.start();
         if (!QTest::qWaitFor([&] { return model.numImages() == before + std::size_t(flood); }, m_WaitMs))
             qFatal("the flood did not show");
         const double shownMs = double(clock.nsecsElapsed()) / 1e6;
-        QTest::qWaitFor([&] { return model.currentState() == canvasModel::Idle && model.workerQuiet(); }, m_WaitMs);
+        if (!QTest::qWaitFor([&] { return model.currentState() == canvasModel::Idle && model.workerQuiet(); }, m_WaitMs))
+            qFatal("the map was not sorted after the flood");
         std::printf("flood of %d files over %d s: shown %.0f ms after the last, %lld updates, map sorted after %.0f ms, "
                     "GUI thread held up at most %lld ms\n",
                     flood, batches, shownMs, static_cast<long long>(updates.count()), double(clock.nsecsElapsed()) / 1e6,
