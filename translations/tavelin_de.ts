@@ -452,6 +452,10 @@
         <source>Numbers of folders, images and selected images on the canvas</source>
         <translation>Anzahl der Ordner, Bilder und ausgewählten Bilder auf der Fläche</translation>
     </message>
+    <message>
+        <source>Folder message</source>
+        <translation>Ordnermeldung</translation>
+    </message>
 </context>
 <context>
     <name>TLTreeView</name>
@@ -495,6 +499,18 @@
     <message>
         <source>the picture cannot be rated now</source>
         <translation>das Bild kann jetzt nicht bewertet werden</translation>
+    </message>
+    <message>
+        <source>Not every loaded folder can be watched (the system&apos;s limit of watches is reached; folders not watched: %1). Their changes show after View &gt; Reload (F5) or when the window is activated again.</source>
+        <translation>Nicht jeder geladene Ordner kann überwacht werden (die Grenze des Systems für Überwachungen ist erreicht; nicht überwachte Ordner: %1). Ihre Änderungen erscheinen nach Ansicht &gt; Neu laden (F5) oder wenn das Fenster wieder aktiviert wird.</translation>
+    </message>
+    <message>
+        <source>The folder %1 is no longer there: its images are no longer shown.</source>
+        <translation>Der Ordner %1 ist nicht mehr vorhanden: Seine Bilder werden nicht mehr angezeigt.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be read any more: its images are shown as they were loaded.</source>
+        <translation>Der Ordner %1 kann nicht mehr gelesen werden: Seine Bilder werden so angezeigt, wie sie geladen wurden.</translation>
     </message>
 </context>
 <context>
@@ -1164,6 +1180,18 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
     <message>
         <source>Seconds per picture:</source>
         <translation>Sekunden je Bild:</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Neu laden</translation>
+    </message>
+    <message>
+        <source>Scan the loaded folders again and show what changed</source>
+        <translation>Die geladenen Ordner erneut einlesen und zeigen, was sich geändert hat</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
     </message>
 </context>
 <context>

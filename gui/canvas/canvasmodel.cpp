@@ -165,7 +165,9 @@ void canvasModel::waitForWorker()
         std::unique_lock<std::mutex> lock(m_waitMutex);
         m_workerIdle.wait(lock, [this] { return m_worker.isQuiet(); });
     }
-    // A folder change stopped this way changed nothing, nor does one waiting for it.
+    // A folder change stopped this way changed nothing, nor does one waiting for it;
+    // an update of the folders was for the lists that go now.
+    forgetFolderUpdate();
     m_bChangeRunning = false;
     m_bChangePending = false;
     m_pendingRemove.clear();
@@ -397,6 +399,9 @@ void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report
         case j::JobLoadDirSimilars:
             loadSimilarCompleted();
             break;
+        case j::JobUpdateDirs:
+            folderUpdateCompleted();
+            break;
         case j::JobChangeDirs:
             m_bChangeRunning = false;
             if (aborted) {
@@ -422,6 +427,8 @@ void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report
             emit promptRequested(SearchStopped);
     }
     emit jobEnded(job, outcome, errorText);
+    // Changes of the loaded folders that came while the job ran.
+    startFolderUpdate();
 }
 
 void canvasModel::loadingStarted()

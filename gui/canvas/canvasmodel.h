@@ -8,6 +8,7 @@
 #include "canvas/tavelinworker.h"
 #include "canvas/workertarget.h"
 #include "core/tlmutex.h"
+#include "folders/folderwatcher.h"
 #include "folders/tavelindirs.h"
 #include "lmguicontroller.h"
 #include "lmimage.h"
@@ -19,6 +20,7 @@
 #include "thumbs/photoorientation.h"
 #include "thumbs/thumbnail.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -241,6 +243,17 @@ public:
     // Stops the running job; its end is reported as aborted.
     void abortJob() { m_worker.abort(); }
 
+    // --- the loaded folders, kept current (canvasmodel_watch.cpp) ---
+    // With true the loaded folders are watched, and what other programs change in
+    // them is taken in once the changes settle: new files loaded (cache first) and
+    // placed, removed ones dropped, renamed ones kept with their record, changed ones
+    // loaded anew. Off by default (tavelin-cli loads once); the application and the
+    // tests switch it on.
+    void setWatchFolders(bool on);
+    folderWatcher& watcher() { return m_watcher; }
+    // What the last update of the loaded folders loaded.
+    folderLoadResult lastUpdateTotals() const { return m_worker.updateTotals(); }
+
 public slots:
     void changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd);
     // Loads the chosen folders when they changed since the last load; false if not.
@@ -266,6 +279,10 @@ public slots:
     void invertSelection();
     void selectAll();
     void resort();
+    // Rescans the loaded folders and takes their changes in.
+    void reload();
+    // Rescans the folders that could not be watched (the window was activated).
+    void rescanUnwatched();
 
 signals:
     // The folder and file counts the status shows (m_Unknown: a dash).
@@ -293,6 +310,11 @@ signals:
     void jobEnded(tavelinWorker::job job, tavelinWorker::outcome outcome, const QString& errorText);
     // The searcher ranked more records (any thread; queued to the model itself).
     void rankingAdvanced();
+    // A message about the loaded folders for the status (a folder gone or
+    // unreadable, the watch limit reached); each is sent once.
+    void folderMessage(const QString& text);
+    // The changes of the loaded folders were taken into the lists.
+    void foldersUpdated();
 
 private slots:
     // From the worker, each through a queued connection.
@@ -360,6 +382,17 @@ private:
     void leaveDuplicates();
     void showDuplicates();
     canvasImages::imageList& copiesList() { return m_images.list(canvasImages::order::Copies); }
+    // The watched-folder part: the folders changed, an update started when the model is
+    // idle, and its end.
+    void foldersChanged(const QStringList& dirs);
+    void startFolderUpdate();
+    void folderUpdateCompleted();
+    void mergeFolderUpdate(imageList&& added);
+    void watchLoadedFolders();
+    void forgetFolderUpdate();
+    void sayOnce(const QString& key, const QString& text);
+    // A blocked update of the folders is tried again this much later.
+    static constexpr int m_UpdateRetryMs = 150;
 
     // The engine objects and the lists: the model's thread drives them; the worker
     // sorts and ranks through them under the lists' lock.
@@ -400,6 +433,21 @@ private:
     QSet<QString> m_pendingRemove;
     QSet<QString> m_pendingAdd;
     bool m_bChangePending = false;
+
+    // The watched-folder part: the watcher, the folders whose changes wait, whether an
+    // update runs, and what it drops and renames when its records arrive (by path: the
+    // records themselves may go with a new load before it ends).
+    folderWatcher m_watcher;
+    bool m_bWatchFolders = false;
+    QSet<QString> m_foldersToUpdate;
+    bool m_bUpdateRunning = false;
+    bool m_bUpdateRetryArmed = false;
+    QSet<QString> m_updateGone;
+    QList<QPair<QString, QFileInfo>> m_updateRenamed;
+    QSet<QString> m_saidOnce;
+    // The size and modification time (ms) of each record's file when it was loaded, by
+    // path, as far as an update needed them.
+    QHash<QString, QPair<qint64, qint64>> m_recordStamps;
 
     // The search part: the request of the running or waiting disk search, its filter
     // switch, the internet service and the counts.

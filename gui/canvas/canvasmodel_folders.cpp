@@ -78,6 +78,9 @@ void canvasModel::dirsChanged()
             sendSelection(0);
         }
         emit promptRequested(NoPrompt);
+        // The same folders chosen again: they are scanned for what changed meanwhile.
+        if (m_bWatchFolders)
+            reload();
     }
     emit updateRequested();
 }
@@ -112,6 +115,7 @@ bool canvasModel::load()
         // The load starts from no folder loaded; the worker reports each one it loads.
         m_folders.m_setLoaded.clear();
         m_worker.load(folderLoadRequest(false));
+        watchLoadedFolders();
     } else {
         reset();
         emit updateRequested();

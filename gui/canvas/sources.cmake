@@ -9,6 +9,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel_records.cpp
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
+    canvasmodel_watch.cpp
     canvasmosaic.cpp
     canvasselection.cpp
     canvaspainter.cpp

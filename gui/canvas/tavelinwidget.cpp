@@ -134,6 +134,7 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
     connect(&m_model, &canvasModel::startWorking, this, &tavelinWidget::startWorking);
     connect(&m_model, &canvasModel::stoppedWorking, this, &tavelinWidget::stoppedWorking);
     connect(&m_model, &canvasModel::refreshFileSystemPath, this, &tavelinWidget::refreshFileSystemPath);
+    connect(&m_model, &canvasModel::foldersUpdated, this, &tavelinWidget::followFoldersInFullView);
 
     m_pFullView = new fullImageView(this);
     connect(m_pFullView, &fullImageView::closed, this, &tavelinWidget::fullViewClosed);

@@ -215,6 +215,10 @@ private:
     thumbnail* keyTarget();
     void openContextMenuAt(const QPoint& pos);
     void fullViewClosed(int index);
+    // After the loaded folders changed: the open full view shows the images as they
+    // are now, once the canvas is idle again, at the same picture while it is there.
+    void followFoldersInFullView();
+    static constexpr int m_FullViewFollowMs = 100;
     void describeCurrent();
     void resortIfReshaped();
     static bool usable(const lumetra::controllerImage& image);
@@ -259,6 +263,7 @@ private:
     bool m_bPreviewOnMouseOver = false;
     bool m_bOpenFailureShown = false;
     bool m_bDisableWarnings = false;
+    bool m_bFullViewFollowing = false;
 
     QPoint m_pressPos;
     Qt::KeyboardModifiers m_pressModifiers;

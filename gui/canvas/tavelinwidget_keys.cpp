@@ -308,6 +308,33 @@ void tavelinWidget::showFullView()
     m_pFullView->open(std::move(entries), index);
 }
 
+void tavelinWidget::followFoldersInFullView()
+{
+    if (!m_pFullView->isOpen()) {
+        m_bFullViewFollowing = false;
+        return;
+    }
+    if (m_model.currentState() != Idle || !m_model.workerQuiet()) {
+        // The update is sorted into the map first; one wait at a time.
+        if (!m_bFullViewFollowing) {
+            m_bFullViewFollowing = true;
+            QTimer::singleShot(m_FullViewFollowMs, this, [this] {
+                m_bFullViewFollowing = false;
+                followFoldersInFullView();
+            });
+        }
+        return;
+    }
+    const QString path = m_pFullView->currentEntry().path;
+    m_pCurrent = nullptr;
+    for (const refPtr<controllerImage>& p : m_model.shownImages())
+        if (usable(*p) && asRecord(p)->m_FileInfo.absoluteFilePath() == path)
+            m_pCurrent = asRecord(p);
+    // Opened again over the new lists (without its closing, which would move the canvas).
+    m_pFullView->hide();
+    showFullView();
+}
+
 void tavelinWidget::fullViewClosed(int index)
 {
     thumbnail* t = index >= 0 && std::size_t(index) < m_fullViewRecords.size() ? m_fullViewRecords[std::size_t(index)]

@@ -59,6 +59,13 @@ void tavelinWorker::load(const folderLoad& request)
     queueJob(request.similar ? job::JobLoadDirSimilars : job::JobLoadDirs);
 }
 
+void tavelinWorker::update(const folderUpdate& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_updateRequest = request;
+    queueJob(job::JobUpdateDirs);
+}
+
 void tavelinWorker::sort()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -137,6 +144,12 @@ tavelinDirs tavelinWorker::takeChangedFolders()
     return std::exchange(m_changedFolders, tavelinDirs());
 }
 
+lumetra::refPtrArray<lumetra::controllerImage> tavelinWorker::takeUpdatedRecords()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_updatedRecords, {});
+}
+
 unsigned int tavelinWorker::inetDelivered() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -153,6 +166,12 @@ folderLoadResult tavelinWorker::loadTotals() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_loadTotals;
+}
+
+folderLoadResult tavelinWorker::updateTotals() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_updateTotals;
 }
 
 lumetra::sortResult tavelinWorker::lastSortResult() const
@@ -191,6 +210,7 @@ void tavelinWorker::run()
         folderChange change;
         folderLoad loadRequest;
         netLoad netRequest;
+        folderUpdate updateRequest;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bQuit)
@@ -217,6 +237,9 @@ void tavelinWorker::run()
             case job::JobLoadInetSimilars:
                 netRequest = m_netRequest;
                 break;
+            case job::JobUpdateDirs:
+                updateRequest = std::exchange(m_updateRequest, folderUpdate());
+                break;
             default:
                 break;
             }
@@ -236,6 +259,9 @@ void tavelinWorker::run()
             break;
         case job::JobChangeDirs:
             _change_dirs(change);
+            break;
+        case job::JobUpdateDirs:
+            _update_dirs(updateRequest);
             break;
         case job::JobNone:
             stopped = true;
@@ -422,6 +448,32 @@ bool tavelinWorker::_load_dir(const folderLoad& request, const QString& path, co
         return false;
     emit repaintWidget();
     return true;
+}
+
+void tavelinWorker::_update_dirs(const folderUpdate& request)
+{
+    // The records gather here, not in the shown lists: the canvas goes on painting
+    // them, and the model takes the new ones in at the end in one step.
+    lumetra::refPtrArray<lumetra::controllerImage> records;
+    m_pLoader->setSimilar(false);
+    m_pLoader->setFilter(nullptr);
+    m_pLoader->setAbortFlag(&m_abort);
+    folderLoadResult totals;
+    for (const auto& [path, part] : request.folders) {
+        const folderLoadResult result = m_pLoader->updateFolder(
+            path, part, [&records](lumetra::refPtr<thumbnail> record) { records.push_back(std::move(record)); });
+        totals.counted += result.counted;
+        totals.cached += result.cached;
+        totals.decoded += result.decoded;
+        totals.failed += result.failed;
+        if (result.aborted || abortRequested()) {
+            totals.aborted = true;
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_updateTotals = totals;
+    m_updatedRecords = std::move(records);
 }
 
 void tavelinWorker::_load_from_net(const netLoad& netRequest)

@@ -58,6 +58,8 @@ public:
         JobLoadInetSimilars = 4,
         JobLoadDirSimilars = 5,
         JobChangeDirs = 6,
+        // Some files of the loaded folders, loaded beside the shown lists.
+        JobUpdateDirs = 7,
     };
     Q_ENUM(job)
 
@@ -88,6 +90,11 @@ public:
         // The size of the ranking of a similar load.
         unsigned int ranked = 0;
     };
+    // What an update of the loaded folders reads: per folder the files to load and the
+    // records renamed there (folderLoader::updateFolder).
+    struct folderUpdate {
+        QList<QPair<QString, folderLoader::partialLoad>> folders;
+    };
     // What an internet load reads: the request, and the size of its ranking.
     struct netLoad {
         internetLoadRequest request;
@@ -105,6 +112,7 @@ public:
                     bool recursive);
     void load(const folderLoad& request);
     void loadFromNet(const netLoad& request);
+    void update(const folderUpdate& request);
     void sort();
     void abort();
     void abortSilently(bool wakeCaller);
@@ -113,10 +121,15 @@ public:
     // The folder set that the last completed folder change made; read after its end
     // was reported (the set stays here empty afterwards).
     tavelinDirs takeChangedFolders();
+    // The records the last update of the folders loaded, in the order of its request;
+    // read after its end was reported.
+    lumetra::refPtrArray<lumetra::controllerImage> takeUpdatedRecords();
     // What the last folder load did, summed over its folders; the result of the last
     // similarity sort; of the last internet load, pictures delivered and downloads
     // that failed. Read after the job's end was reported.
     folderLoadResult loadTotals() const;
+    // ... of the last update of the loaded folders.
+    folderLoadResult updateTotals() const;
     lumetra::sortResult lastSortResult() const;
     unsigned int inetDelivered() const;
     unsigned int inetFailed() const;
@@ -172,6 +185,7 @@ private:
 
     void _change_dirs(folderChange& change);
     void _load_dirs(const folderLoad& request);
+    void _update_dirs(const folderUpdate& request);
     bool _load_dir(const folderLoad& request, const QString& path, const QList<QFileInfo>& files, bool first);
     // The internet loads (jobs 3 and 4).
     void _load_from_net(const netLoad& request);
@@ -196,8 +210,11 @@ private:
     folderChange m_change;
     folderLoad m_loadRequest;
     netLoad m_netRequest;
+    folderUpdate m_updateRequest;
     tavelinDirs m_changedFolders;
+    lumetra::refPtrArray<lumetra::controllerImage> m_updatedRecords;
     folderLoadResult m_loadTotals;
+    folderLoadResult m_updateTotals;
     unsigned int m_uInetDelivered = 0;
     unsigned int m_uInetFailed = 0;
     lumetra::sortResult m_lastSortResult = lumetra::sortResult::sorted;

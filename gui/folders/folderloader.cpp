@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -209,6 +210,8 @@ void folderLoader::process(fileJob& job) const
 // The state of one folder load on the calling thread.
 struct folderLoader::folderRun {
     folderLoadResult result;
+    // A partial load: the other files of the folder keep their entries.
+    bool partial = false;
     tavelinItems table;
     bool tableChanged = false;
     std::deque<std::unique_ptr<fileJob>> pending; // planned, in list order
@@ -297,6 +300,15 @@ void folderLoader::writeBack(folderRun& run, const QString& path)
     }
     if (!m_pCache)
         return;
+    if (run.partial) {
+        if (run.table.m_table.isEmpty())
+            run.result.removedFromCache = m_pCache->remove(path);
+        else if (!run.result.wasCached || run.tableChanged) {
+            m_pCache->insert(path, run.table);
+            run.result.written = true;
+        }
+        return;
+    }
     if (run.result.counted == 0) {
         run.result.removedFromCache = m_pCache->remove(path);
     } else if (!run.result.wasCached || run.tableChanged) {
@@ -307,7 +319,19 @@ void folderLoader::writeBack(folderRun& run, const QString& path)
 
 folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
 {
+    return run(path, files, nullptr, deliver);
+}
+
+folderLoadResult folderLoader::updateFolder(const QString& path, const partialLoad& update, const delivery& deliver)
+{
+    return run(path, update.load, &update, deliver);
+}
+
+folderLoadResult folderLoader::run(const QString& path, const QList<QFileInfo>& files, const partialLoad* update,
+                                   const delivery& deliver)
+{
     folderRun run;
+    run.partial = update != nullptr;
     run.table.m_bDecodeSmall = m_bKeepPictures;
     run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
     if (!run.result.wasCached)
@@ -320,6 +344,25 @@ folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFile
         if (!run.keyword.isValid())
             run.keyword = QRegularExpression(QRegularExpression::escape(m_strNamePattern),
                                              QRegularExpression::CaseInsensitiveOption);
+    }
+    if (update) {
+        // The files the caller holds keep their entries; a renamed record is entered
+        // under its new key as if it had been decoded there.
+        QSet<QString> kept;
+        for (const QString& file : update->kept)
+            kept.insert(fileKey(file));
+        for (auto it = run.table.m_table.begin(); it != run.table.m_table.end(); ++it)
+            if (kept.contains(it.key()))
+                it->m_uFlags |= thumbnail::m_ValidFlag;
+        for (const thumbnail& record : update->renamed) {
+            if (record.m_uFlags & thumbnail::m_NotLoadedFlag)
+                continue; // a placeholder is never stored
+            thumbnail entry = record;
+            entry.m_uFlags = (entry.m_uFlags & thumbnail::m_SelectMask & thumbnail::m_PreSelectMask &
+                              thumbnail::m_PreDeSelectMask) | thumbnail::m_ValidFlag;
+            run.table.m_table.insert(fileKey(entry.m_FileInfo.absoluteFilePath()), entry);
+            run.tableChanged = true;
+        }
     }
 
     // Files are planned and started up to `window` ahead of delivery; the abort is

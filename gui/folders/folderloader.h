@@ -88,6 +88,20 @@ public:
 
     folderLoadResult loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver);
 
+    // Some files of a folder whose other records the caller holds already (a folder
+    // that changed while it was shown). The files in load are loaded as loadFolder
+    // loads them (cache first) and delivered; the renamed records, each already under
+    // its new file (m_FileInfo), go into the folder's table under their new keys
+    // without being decoded or delivered; the table keeps the entries of every file in
+    // kept (the paths the folder's files load from now, for a link its target) and
+    // loses those of files that are gone.
+    struct partialLoad {
+        QStringList kept;
+        QList<QFileInfo> load;
+        QList<thumbnail> renamed;
+    };
+    folderLoadResult updateFolder(const QString& path, const partialLoad& update, const delivery& deliver);
+
     // The table key of a file: its path, last-modified time (text date) and size, so
     // that a changed file gets a new key.
     static QString fileKey(const QString& imagePath);
@@ -105,6 +119,8 @@ private:
     void process(fileJob& job) const;
     void deliverOldest(folderRun& run, const delivery& deliver);
     void writeBack(folderRun& run, const QString& path);
+    folderLoadResult run(const QString& path, const QList<QFileInfo>& files, const partialLoad* update,
+                         const delivery& deliver);
     bool aborted() const { return lumetra::abortRequested(m_pAbort); }
 
     tavelinCache<tavelinItems>* m_pCache;

@@ -3,6 +3,7 @@
 #include "panels/tlvaluelabel.h"
 
 #include <QFormLayout>
+#include <QLabel>
 #include <QLocale>
 
 TLStatusWidget::TLStatusWidget(QWidget* parent)
@@ -15,6 +16,7 @@ TLStatusWidget::TLStatusWidget(const QString& title, QWidget* parent)
     , m_pDirs(new TLValueLabel("-", this))
     , m_pFiles(new TLValueLabel("-", this))
     , m_pSelected(new TLValueLabel("-", this))
+    , m_pMessage(new QLabel(this))
 {
     setWindowTitle(title);
     // Each caption becomes the buddy of its value, which a screen reader reads as it is.
@@ -22,6 +24,11 @@ TLStatusWidget::TLStatusWidget(const QString& title, QWidget* parent)
     layout->addRow(tr("Folders:"), m_pDirs);
     layout->addRow(tr("Images:"), m_pFiles);
     layout->addRow(tr("Selected images: "), m_pSelected);
+    m_pMessage->setWordWrap(true);
+    m_pMessage->setTextFormat(Qt::PlainText);
+    m_pMessage->setAccessibleName(tr("Folder message"));
+    m_pMessage->hide();
+    layout->addRow(m_pMessage);
     setAccessibleName(tr("Status"));
     setAccessibleDescription(tr("Numbers of folders, images and selected images on the canvas"));
 }
@@ -29,6 +36,13 @@ TLStatusWidget::TLStatusWidget(const QString& title, QWidget* parent)
 QString TLStatusWidget::numDirs() const { return m_pDirs->text(); }
 QString TLStatusWidget::numFiles() const { return m_pFiles->text(); }
 QString TLStatusWidget::numSelected() const { return m_pSelected->text(); }
+QString TLStatusWidget::message() const { return m_pMessage->text(); }
+
+void TLStatusWidget::setMessage(const QString& text)
+{
+    m_pMessage->setText(text);
+    m_pMessage->setVisible(!text.isEmpty());
+}
 
 namespace {
 

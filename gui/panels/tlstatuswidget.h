@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QString>
 
+class QLabel;
 class TLValueLabel;
 
 // The Status dock: the numbers of folders, images and selected images the canvas reports.
@@ -18,15 +19,19 @@ public:
     QString numDirs() const;
     QString numFiles() const;
     QString numSelected() const;
+    QString message() const;
 
 public slots:
     void setStatusWidget(const QString& strNumDirs, const QString& strNumFiles);
     void setNumSelected(const QString& strSelected);
+    // A line under the counts (a loaded folder gone, folders not watched); empty hides it.
+    void setMessage(const QString& text);
 
 private:
     TLValueLabel* m_pDirs = nullptr;
     TLValueLabel* m_pFiles = nullptr;
     TLValueLabel* m_pSelected = nullptr;
+    QLabel* m_pMessage = nullptr;
 };
 
 #endif

@@ -247,6 +247,14 @@ void tavelinMainWindow::createMainArea()
     });
     connect(m_pSortWidget, &tavelinWidget::setNumSelected, m_pStatusView, &TLStatusWidget::setNumSelected);
     connect(model, &canvasModel::stateChanged, this, &tavelinMainWindow::sortWidgetStateChanged);
+    // The loaded folders follow what other programs change in them; folders that cannot
+    // be watched are scanned again whenever the window is activated.
+    connect(model, &canvasModel::folderMessage, m_pStatusView, &TLStatusWidget::setMessage);
+    connect(qApp, &QGuiApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            model->rescanUnwatched();
+    });
+    model->setWatchFolders(true);
     connect(model, &canvasModel::sortModeChanged, this, &tavelinMainWindow::sortWidgetSortModeChanged);
     connect(m_pSortWidget, &tavelinWidget::startWorking, this, &tavelinMainWindow::showWaitCursor);
     connect(m_pSortWidget, &tavelinWidget::stoppedWorking, this, &tavelinMainWindow::hideWaitCursor);
@@ -300,6 +308,9 @@ void tavelinMainWindow::createActions()
     }
     m_pFindDuplicatesAct = makeAction(tr("Find Duplicates"), tr("Find Duplicates"), QString(), nullptr, false);
     connect(m_pFindDuplicatesAct, &QAction::triggered, m_pModel.get(), &canvasModel::findDuplicates);
+    m_pReloadAct = makeAction(tr("Reload"), tr("Scan the loaded folders again and show what changed"), tr("F5"),
+                              nullptr, false);
+    connect(m_pReloadAct, &QAction::triggered, m_pModel.get(), &canvasModel::reload);
     m_pSecondGroup = new QActionGroup(this);
     m_pSecondGroup->setExclusive(true);
 
@@ -375,6 +386,7 @@ void tavelinMainWindow::createMenuBar()
     m_pViewMenu = menuBar()->addMenu(tr("View"));
     m_pViewMenu->addActions(m_pSortGroup->actions());
     m_pViewMenu->addAction(m_pFindDuplicatesAct);
+    m_pViewMenu->addAction(m_pReloadAct);
     m_pViewMenu->addSeparator();
     m_pViewMenu->addActions(m_pSecondGroup->actions());
     m_pViewMenu->addSeparator();

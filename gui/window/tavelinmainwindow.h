@@ -185,6 +185,7 @@ private:
     QAction* m_pReverseOrderAct = nullptr;
     QAction* m_pSlideShowAct = nullptr;
     QAction* m_pSlideIntervalAct = nullptr;
+    QAction* m_pReloadAct = nullptr;
     QAction* m_pOpenFolderAct = nullptr;
     QAction* m_pBackgroundColorAct = nullptr;
     QAction* m_pSortByNameAct = nullptr;

@@ -14,6 +14,7 @@ tavelin_sources(TEST_APP_SOURCES
     test_tavelinwidget_pointer.cpp
     test_tavelinwidget_search.cpp
     test_tavelinwidget_selection.cpp
+    test_tavelinwidget_watch.cpp
     urlcatcher.cpp
 )
 # The canvas model and its painter without a widget.
@@ -25,4 +26,5 @@ tavelin_sources(TEST_GUI_SOURCES
     test_canvasparts.cpp
     test_canvasmosaic.cpp
     test_canvaspainter.cpp
+    test_canvaswatch.cpp
 )
