@@ -8,6 +8,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel_folders.cpp
     canvasmodel_search.cpp
     canvasmodel_selection.cpp
+    mapkeeper.cpp
     canvasselection.cpp
     canvaspainter.cpp
     tavelinworker.cpp
