@@ -228,8 +228,9 @@ bool refineWith(unsigned int X, unsigned int Y, const std::vector<const float*>&
     if (threads == 0)
         threads = places < 20000 ? 1u : std::min(somThreads::hardwareThreads(), 16u);
     somThreads team(threads);
-    if (!runSchedule(X, Y, features, dims, grid, plan, movable, abort, team))
-        return false;
+    for (const mapRefiner::schedule* stage = &plan; stage; stage = stage->next)
+        if (!runSchedule(X, Y, features, dims, grid, *stage, movable, abort, team))
+            return false;
 
     std::vector<std::uint32_t> refined(cells.size());
     for (std::size_t c = 0; c < places; ++c)

@@ -99,8 +99,9 @@ TEST(mapPlacer, placesNewItemsNearTheirLikeAndKeepsTheRest)
         for (std::size_t j = 0; j < cells.size(); ++j)
             if (before[j] == g_None)
                 nearestNew = std::min(nearestNew, torusStep(before[i], cells[j], g_X, g_Y));
-        if (nearestNew >= 2 * int(lumetra::mapRefiner::m_uBlockSide))
+        if (nearestNew >= 2 * int(lumetra::mapRefiner::m_uBlockSide)) {
             EXPECT_EQ(cells[i], before[i]) << "item " << i << " moved though no new item is near";
+        }
     }
 }
 
@@ -156,10 +157,12 @@ TEST(mapPlacer, regridSpreadsCellsOutAndResolvesMeetings)
         for (std::size_t j = 0; j < cells.size(); ++j) {
             if (before[i] == g_None || before[j] == g_None)
                 continue;
-            if (before[i] % g_X < before[j] % g_X)
+            if (before[i] % g_X < before[j] % g_X) {
                 EXPECT_LT(cells[i] % 40, cells[j] % 40);
-            if (before[i] / g_X < before[j] / g_X)
+            }
+            if (before[i] / g_X < before[j] / g_X) {
                 EXPECT_LT(cells[i] / 40, cells[j] / 40);
+            }
         }
 
     std::vector<std::uint32_t> shrunk = set.home;
