@@ -38,6 +38,7 @@
 #include <ctime>
 #include <numeric>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -166,6 +167,98 @@ preservation dpq(const arrangement& a, const std::vector<const float*>& f, doubl
     return result;
 }
 
+// DPQ16 as the reference script (dpq.py --wrap) computes it: for every image the others
+// ordered by squared torus distance of their cells, ties broken by feature distance;
+// d(k) the mean feature distance to the first k, averaged over the images; h(k) the
+// same in feature order; D the mean distance of all pairs; gain = max(0, (D - d) / D);
+// DPQ = ||gain_map||_16 / ||gain_best||_16 over k = 1 .. n-1. Euclidean distances.
+double dpqReference(const arrangement& a, const std::vector<const float*>& f)
+{
+    const std::size_t n = f.size();
+    if (n < 2)
+        return NAN;
+    std::vector<double> dMap(n - 1, 0.0), dBest(n - 1, 0.0);
+    std::vector<std::pair<long, double>> byCell(n - 1);
+    std::vector<double> row(n - 1);
+    double all = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int xi = int(a.cells[i] % a.X), yi = int(a.cells[i] / a.X);
+        std::size_t m = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == i)
+                continue;
+            const double d = distance(f[i], f[j], false);
+            const int xj = int(a.cells[j] % a.X), yj = int(a.cells[j] / a.X);
+            const int dx = std::min(std::abs(xi - xj), int(a.X) - std::abs(xi - xj));
+            const int dy = std::min(std::abs(yi - yj), int(a.Y) - std::abs(yi - yj));
+            byCell[m] = {long(dx * dx + dy * dy), d};
+            row[m] = d;
+            all += d;
+            ++m;
+        }
+        std::sort(byCell.begin(), byCell.end());
+        std::sort(row.begin(), row.end());
+        double sumMap = 0.0, sumBest = 0.0;
+        for (std::size_t k = 0; k < m; ++k) {
+            sumMap += byCell[k].second;
+            sumBest += row[k];
+            dMap[k] += sumMap / double(k + 1);
+            dBest[k] += sumBest / double(k + 1);
+        }
+    }
+    const double D = all / double(n * (n - 1));
+    double g = 0.0, b = 0.0;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        g += std::pow(std::max(0.0, (D - dMap[k] / double(n)) / D), 16.0);
+        b += std::pow(std::max(0.0, (D - dBest[k] / double(n)) / D), 16.0);
+    }
+    return std::pow(g, 1.0 / 16.0) / std::pow(b, 1.0 / 16.0);
+}
+
+// Per image of the first `old` ones, the 8 images nearest its cell (torus distance,
+// ties broken by feature distance) among the images of `among`.
+std::vector<std::vector<std::size_t>> mapNeighbours(const arrangement& a, const std::vector<const float*>& f,
+                                                    std::size_t old, std::size_t among)
+{
+    std::vector<std::vector<std::size_t>> out(old);
+    std::vector<std::tuple<long, double, std::size_t>> others;
+    for (std::size_t i = 0; i < old; ++i) {
+        others.clear();
+        const int xi = int(a.cells[i] % a.X), yi = int(a.cells[i] / a.X);
+        for (std::size_t j = 0; j < among; ++j) {
+            if (j == i)
+                continue;
+            const int xj = int(a.cells[j] % a.X), yj = int(a.cells[j] / a.X);
+            const int dx = std::min(std::abs(xi - xj), int(a.X) - std::abs(xi - xj));
+            const int dy = std::min(std::abs(yi - yj), int(a.Y) - std::abs(yi - yj));
+            others.emplace_back(long(dx * dx + dy * dy), distance(f[i], f[j], false), j);
+        }
+        const std::size_t k = std::min<std::size_t>(8, others.size());
+        std::partial_sort(others.begin(), others.begin() + std::ptrdiff_t(k), others.end());
+        for (std::size_t t = 0; t < k; ++t)
+            out[i].push_back(std::get<2>(others[t]));
+    }
+    return out;
+}
+
+// The mean share of each old image's 8 nearest map neighbours before that are among its
+// 8 nearest after, and the share of old images that keep at least 80 % of them.
+std::pair<double, double> neighboursKept(const std::vector<std::vector<std::size_t>>& before,
+                                         const std::vector<std::vector<std::size_t>>& after)
+{
+    double sum = 0.0;
+    std::size_t most = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        std::size_t same = 0;
+        for (std::size_t j : before[i])
+            same += std::count(after[i].begin(), after[i].end(), j) ? 1 : 0;
+        const double share = before[i].empty() ? 1.0 : double(same) / double(before[i].size());
+        sum += share;
+        most += share >= 0.8 ? 1 : 0;
+    }
+    return {sum / double(before.size()), double(most) / double(before.size())};
+}
+
 // CPU time of the calling thread: on a shared machine the clock also counts the time
 // other programs had the core.
 double threadSeconds()
@@ -203,6 +296,60 @@ sortRun sortOnce(lumetra::refPtrArray<controllerImage>& images, bool refine, int
     sorter.sort(false);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     return {seconds, cellsOf(images, sorter.mapPlacesX(), sorter.mapPlacesY())};
+}
+
+// A folder that grew by a tenth: the map of the other images sorted, then the tenth
+// placed into it (sorter::arrange), against a new sort of all of them.
+void growByATenth(const lumetra::refPtrArray<controllerImage>& images, bool lastByName)
+{
+    const std::size_t n = images.size(), added = n / 10;
+    std::vector<refPtr<controllerImage>> before, after;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool isNew = lastByName ? i >= n - added : i % 10 == 9;
+        (isNew ? after : before).push_back(images[i]);
+    }
+    const std::size_t old = before.size();
+    lumetra::refPtrArray<controllerImage> oldImages(before.begin(), before.end());
+    const arrangement first = sortOnce(oldImages, true).result;
+    std::vector<refPtr<controllerImage>> grownList = before;
+    grownList.insert(grownList.end(), after.begin(), after.end());
+    lumetra::refPtrArray<controllerImage> all(grownList.begin(), grownList.end());
+    const std::vector<const float*> f = featuresOf(all);
+    std::vector<char> kept(all.size(), 0);
+    std::fill(kept.begin(), kept.begin() + std::ptrdiff_t(old), 1);
+
+    lumetra::guiController<controllerImage> view;
+    view.registerPaintRequestCallback(noPaint, nullptr);
+    view.reset(false);
+    lumetra::sorter<controllerImage> sorter;
+    sorter.attach(&view);
+    view.setCanvasSize(1600, 1000, false);
+    sorter.setImages(&all);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = threadSeconds();
+    const lumetra::sortResult placed = sorter.arrange(first.X, first.Y, kept);
+    const double placeCpu = threadSeconds() - cpu, placeMs = double(timer.nsecsElapsed()) / 1e6;
+    if (placed != lumetra::sortResult::sorted) {
+        std::printf("grown map: the placement failed\n");
+        return;
+    }
+    const arrangement grown = cellsOf(all, sorter.mapPlacesX(), sorter.mapPlacesY());
+    const sortRun full = sortOnce(all, true);
+
+    std::vector<const float*> oldF(f.begin(), f.begin() + std::ptrdiff_t(old));
+    const auto beforeN = mapNeighbours(first, oldF, old, old);
+    const auto keptAll = neighboursKept(beforeN, mapNeighbours(grown, f, old, all.size()));
+    const auto keptOld = neighboursKept(beforeN, mapNeighbours(grown, f, old, old));
+    const auto fullAll = neighboursKept(beforeN, mapNeighbours(full.result, f, old, all.size()));
+    std::printf("grown by %zu (%s): map %ux%u -> %ux%u, placed in %.1f ms (%.1f ms CPU); 8 nearest map neighbours "
+                "kept %.1f %% (%.1f %% of the old images keep >= 80 %%), among the old images %.1f %%; a new sort "
+                "keeps %.1f %%\n",
+                added, lastByName ? "the last by name" : "every tenth", first.X, first.Y, grown.X, grown.Y, placeMs,
+                1e3 * placeCpu, 100 * keptAll.first, 100 * keptAll.second, 100 * keptOld.first, 100 * fullAll.first);
+    std::printf("  DPQ16 ref: before %.4f, grown %.4f, new sort of all %.4f (difference %.4f)\n",
+                dpqReference(first, oldF), dpqReference(grown, f), dpqReference(full.result, f),
+                dpqReference(full.result, f) - dpqReference(grown, f));
 }
 
 QList<refPtr<thumbnail>> loadFolder(const QString& dir, tavelinCache<tavelinItems>* cache)
@@ -274,17 +421,20 @@ int main(int argc, char** argv)
         own.push_back(double(timer.nsecsElapsed()) / 1e9);
     }
     std::printf("%zu images, map %ux%u, %d runs (medians)\n", images.size(), plainResult.X, plainResult.Y, runs);
-    std::printf("%-12s %9s %7s %7s %14s %9s %14s\n", "", "sort ms", "Q", "DPQ16", "best Q(k) at k", "DPQ16 sq",
-                "best Q(k) sq");
+    std::printf("%-12s %9s %7s %7s %14s %9s %14s %9s\n", "", "sort ms", "Q", "DPQ16", "best Q(k) at k", "DPQ16 sq",
+                "best Q(k) sq", "DPQ16 ref");
     const auto row = [&features](const char* name, double ms, const arrangement& a) {
         const preservation e = dpq(a, features, 16.0, false), s = dpq(a, features, 16.0, true);
-        std::printf("%-12s %9.1f %7.3f %7.3f %9.3f %4zu %9.3f %9.3f %4zu\n", name, ms, sortQuality(a, features), e.dpq,
-                    e.bestGain, e.bestK, s.dpq, s.bestGain, s.bestK);
+        std::printf("%-12s %9.1f %7.3f %7.3f %9.3f %4zu %9.3f %9.3f %4zu %9.4f\n", name, ms, sortQuality(a, features),
+                    e.dpq, e.bestGain, e.bestK, s.dpq, s.bestGain, s.bestK, dpqReference(a, features));
     };
     row("map", 1e3 * median(plain), plainResult);
     row("map+refine", 1e3 * median(refined), refinedResult);
     std::printf("refinement alone, one core: %.1f ms on the clock, %.1f ms CPU (%.1f ms CPU per 1,000 images)\n",
                 1e3 * median(own), 1e3 * median(ownCpu), 1e3 * median(ownCpu) * 1000.0 / double(images.size()));
+
+    growByATenth(images, false);
+    growByATenth(images, true);
 
     if (large > 0) {
         // Many vectors like the folder's: each a folder vector plus a little noise.

@@ -55,6 +55,13 @@ double sorter<T>::dimFactor() const
 }
 
 template <typename T>
+sortResult sorter<T>::arrange(unsigned int placesX, unsigned int placesY, const std::vector<char>& kept, bool fit)
+{
+    LM_ASSERT(m_pImpl);
+    return m_pImpl->arrange(placesX, placesY, kept, fit);
+}
+
+template <typename T>
 bool sorter<T>::place(unsigned int placesX, unsigned int placesY)
 {
     LM_ASSERT(m_pImpl);

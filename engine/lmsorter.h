@@ -6,6 +6,7 @@
 #include "lmsearchtypes.h"
 
 #include <memory>
+#include <vector>
 
 namespace lumetra {
 
@@ -47,6 +48,16 @@ public:
     // placesY, without sorting (an arrangement made elsewhere, such as rows of
     // copies). False when a side is 0 or an image's cell lies outside the map.
     bool place(unsigned int placesX, unsigned int placesY);
+    // Keeps the cells the images carry on a map of placesX x placesY where kept[i] is
+    // set (one entry per image), places the other images next to the kept ones they
+    // are most alike and refines the map around them only (mapPlacer); without
+    // sorting anew, so a known map stays as it was. When the map has too little room
+    // for them it grows to the size sort() would choose, its cells spread out evenly.
+    // The same map for any number of threads. failed when kept does not fit the
+    // images, a kept cell lies outside the map or two share one.
+    // fit: the map takes the size sort() would choose now whenever that differs (a
+    // canvas of another shape), its cells carried over to their share of the sides.
+    sortResult arrange(unsigned int placesX, unsigned int placesY, const std::vector<char>& kept, bool fit = false);
     // Safe from any thread while sort() runs.
     void abort();
 

@@ -2,6 +2,7 @@
 
 #include "lmguicontrollerimpl.h"
 #include "lmimage.h"
+#include "mapplacer.h"
 #include "maprefiner.h"
 #include "src/lmassert.h"
 
@@ -219,6 +220,67 @@ bool sorterImpl<T>::place(unsigned int placesX, unsigned int placesY)
     prepareController();
     updateController();
     return true;
+}
+
+template <typename T>
+sortResult sorterImpl<T>::arrange(unsigned int placesX, unsigned int placesY, const std::vector<char>& kept,
+                                  bool fit)
+{
+    m_Abort.clear();
+    const std::size_t n = numImages();
+    if (n == 0 || kept.size() != n || placesX == 0 || placesY == 0)
+        return sortResult::failed;
+    const std::uint64_t places = std::uint64_t(placesX) * placesY;
+    if (places > std::numeric_limits<std::uint32_t>::max())
+        return sortResult::failed;
+    std::vector<const float*> features(n);
+    std::vector<std::uint32_t> cells(n, mapPlacer::m_uUnplaced);
+    for (std::size_t i = 0; i < n; ++i) {
+        const T& record = *(*m_pSortImages)[i];
+        features[i] = record.featureData();
+        if (!kept[i])
+            continue;
+        if (record.m_uMapXPos >= placesX || record.m_uMapYPos >= placesY)
+            return sortResult::failed;
+        cells[i] = record.m_uMapYPos * placesX + record.m_uMapXPos;
+    }
+    // The size a new map would have now, for the case that the kept one is too small.
+    if (!calcMapPlaces())
+        return sortResult::failed;
+    const unsigned int wantX = m_uMapPlacesX, wantY = m_uMapPlacesY;
+    unsigned int X = placesX, Y = placesY;
+    const double room = double(n) * (1.0 + (m_dDimFactor - 1.0) * m_dKeptRoomShare);
+    if (double(places) < room || (fit && (X != wantX || Y != wantY))) {
+        if (!mapPlacer::regrid(X, Y, wantX, wantY, cells))
+            return sortResult::failed;
+        X = wantX;
+        Y = wantY;
+    }
+    if (!mapPlacer::place(X, Y, features, featureLayout::m_uSize, cells, &m_Abort)) {
+        m_Abort.take();
+        return sortResult::failed;
+    }
+    m_uMapPlacesX = X;
+    m_uMapPlacesY = Y;
+    prepareController();
+    {
+        std::lock_guard<mutex> guard(*m_pActiveMutex);
+        if constexpr (std::is_same_v<T, controllerImage>) {
+            if (m_pGuiControllerImpl) {
+                m_pGuiControllerImpl->m_uMapPlacesX = X;
+                m_pGuiControllerImpl->m_uMapPlacesY = Y;
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            T& record = *(*m_pSortImages)[i];
+            record.m_uMapXPos = cells[i] % X;
+            record.m_uMapYPos = cells[i] / X;
+        }
+    }
+    updateController();
+    if (m_pCallback)
+        m_pCallback(m_pCallbackUser);
+    return m_Abort.take() ? sortResult::sortedDespiteAbort : sortResult::sorted;
 }
 
 template <typename T>

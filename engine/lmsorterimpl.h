@@ -41,7 +41,12 @@ public:
     void registerSortAdvancedCallback(void (*fn)(void*), void* user, unsigned int interval, bool publish);
     sortResult sort(bool background);
     bool place(unsigned int placesX, unsigned int placesY);
+    sortResult arrange(unsigned int placesX, unsigned int placesY, const std::vector<char>& kept, bool fit);
     void abort();
+
+    // A kept map is grown when it has less than this share of the free cells that a
+    // new map would have (dim factor 1.2: 20 % more cells than images).
+    static constexpr double m_dKeptRoomShare = 0.5;
 
     bool calcMapPlaces();
     void updateDataSet();

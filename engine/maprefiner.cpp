@@ -1,5 +1,6 @@
 #include "maprefiner.h"
 
+#include "smoothedmap.h"
 #include "somthreads.h"
 
 #include <algorithm>
@@ -20,128 +21,6 @@ float squaredDistance(const float* a, const float* b, unsigned int dims)
         s += t * t;
     }
     return s;
-}
-
-// The smoothed map: per cell the Gaussian-weighted mean of the vectors of the occupied
-// cells around it on the torus (separable, along rows and then along columns). A cell
-// with no occupied cell in reach gets the mean of all vectors. Rows are shared out
-// among the team; each row is written by one worker, so the result does not depend on
-// the number of workers.
-class smoothedMap {
-public:
-    smoothedMap(unsigned int X, unsigned int Y, unsigned int dims, std::vector<float> mean)
-        : m_X(X), m_Y(Y), m_Dims(dims), m_Mean(std::move(mean))
-    {
-        const std::size_t cells = std::size_t(X) * Y;
-        m_Sum.resize(cells * dims);
-        m_Tmp.resize(cells * dims);
-        m_Weight.resize(cells);
-        m_TmpWeight.resize(cells);
-    }
-
-    void build(const std::vector<int>& grid, const std::vector<const float*>& features, float radius, somThreads& team)
-    {
-        const int reach = std::max(1, int(std::ceil(2.0f * radius)));
-        std::vector<float> taps(std::size_t(2 * reach + 1));
-        for (int t = -reach; t <= reach; ++t)
-            taps[std::size_t(t + reach)] = std::exp(-float(t * t) / (2.0f * radius * radius));
-        team.forRanges(m_Y, 1, [&](std::size_t y0, std::size_t y1) { alongRows(grid, features, taps, y0, y1); });
-        team.forRanges(m_Y, 1, [&](std::size_t y0, std::size_t y1) { alongColumns(taps, y0, y1); });
-    }
-
-    const float* at(std::size_t cell) const { return &m_Sum[cell * m_Dims]; }
-
-private:
-    static unsigned int wrap(int i, int n) { return unsigned(((i % n) + n) % n); }
-
-    // The items' vectors -> m_Tmp, m_TmpWeight for rows [y0, y1).
-    void alongRows(const std::vector<int>& grid, const std::vector<const float*>& features,
-                   const std::vector<float>& taps, std::size_t y0, std::size_t y1)
-    {
-        const int reach = int(taps.size() / 2);
-        for (std::size_t y = y0; y < y1; ++y) {
-            const std::size_t row = y * m_X;
-            for (unsigned int x = 0; x < m_X; ++x) {
-                float* o = &m_Tmp[(row + x) * m_Dims];
-                std::fill(o, o + m_Dims, 0.0f);
-                float w = 0.0f;
-                for (int t = -reach; t <= reach; ++t) {
-                    const int item = grid[row + wrap(int(x) + t, int(m_X))];
-                    if (item < 0)
-                        continue;
-                    const float tap = taps[std::size_t(t + reach)];
-                    const float* s = features[std::size_t(item)];
-                    for (unsigned int k = 0; k < m_Dims; ++k)
-                        o[k] += tap * s[k];
-                    w += tap;
-                }
-                m_TmpWeight[row + x] = w;
-            }
-        }
-    }
-
-    // m_Tmp, m_TmpWeight -> the normalised m_Sum for rows [y0, y1): whole rows at a
-    // time, so the inner loop runs over contiguous memory.
-    void alongColumns(const std::vector<float>& taps, std::size_t y0, std::size_t y1)
-    {
-        const int reach = int(taps.size() / 2);
-        const std::size_t rowFloats = std::size_t(m_X) * m_Dims;
-        for (std::size_t y = y0; y < y1; ++y) {
-            float* o = &m_Sum[y * rowFloats];
-            float* ow = &m_Weight[y * m_X];
-            std::fill(o, o + rowFloats, 0.0f);
-            std::fill(ow, ow + m_X, 0.0f);
-            for (int t = -reach; t <= reach; ++t) {
-                const unsigned int source = wrap(int(y) + t, int(m_Y));
-                const float tap = taps[std::size_t(t + reach)];
-                const float* s = &m_Tmp[std::size_t(source) * rowFloats];
-                const float* sw = &m_TmpWeight[std::size_t(source) * m_X];
-                for (std::size_t k = 0; k < rowFloats; ++k)
-                    o[k] += tap * s[k];
-                for (unsigned int x = 0; x < m_X; ++x)
-                    ow[x] += tap * sw[x];
-            }
-            for (unsigned int x = 0; x < m_X; ++x) {
-                float* f = o + std::size_t(x) * m_Dims;
-                if (ow[x] > 1e-6f) {
-                    const float inv = 1.0f / ow[x];
-                    for (unsigned int k = 0; k < m_Dims; ++k)
-                        f[k] *= inv;
-                } else {
-                    std::copy(m_Mean.begin(), m_Mean.end(), f);
-                }
-            }
-        }
-    }
-
-    unsigned int m_X, m_Y, m_Dims;
-    std::vector<float> m_Mean;
-    std::vector<float> m_Sum, m_Tmp, m_Weight, m_TmpWeight;
-};
-
-// The mean of all vectors, summed in chunks of a fixed size and then chunk by chunk in
-// order, so that it is the same for any number of workers.
-std::vector<float> meanVector(const std::vector<const float*>& features, unsigned int dims, somThreads& team)
-{
-    constexpr std::size_t chunk = 1024;
-    const std::size_t chunks = (features.size() + chunk - 1) / chunk;
-    std::vector<double> partial(chunks * dims, 0.0);
-    team.forRanges(chunks, 1, [&](std::size_t c0, std::size_t c1) {
-        for (std::size_t c = c0; c < c1; ++c) {
-            double* sum = &partial[c * dims];
-            for (std::size_t i = c * chunk; i < std::min(features.size(), (c + 1) * chunk); ++i)
-                for (unsigned int k = 0; k < dims; ++k)
-                    sum[k] += features[i][k];
-        }
-    });
-    std::vector<float> mean(dims, 0.0f);
-    for (unsigned int k = 0; k < dims; ++k) {
-        double total = 0.0;
-        for (std::size_t c = 0; c < chunks; ++c)
-            total += partial[c * dims + k];
-        mean[k] = features.empty() ? 0.0f : float(total / double(features.size()));
-    }
-    return mean;
 }
 
 // The least-cost assignment of n rows to m >= n columns (Kuhn and Munkres, with
@@ -204,7 +83,7 @@ std::vector<int> assign(const std::vector<float>& cost, int n, int m)
 // not depend on the number of workers.
 void assignBlocks(unsigned int X, unsigned int Y, unsigned int ox, unsigned int oy, const smoothedMap& map,
                   const std::vector<const float*>& features, unsigned int dims, std::vector<int>& grid,
-                  somThreads& team)
+                  const std::vector<char>* movable, somThreads& team)
 {
     const unsigned int b = mapRefiner::m_uBlockSide;
     const std::size_t blocksPerRow = (X + b - 1) / b, blockRows = (Y + b - 1) / b;
@@ -226,6 +105,10 @@ void assignBlocks(unsigned int X, unsigned int Y, unsigned int ox, unsigned int 
                         items.push_back(grid[cell]);
                 }
             if (items.size() < 2)
+                continue;
+            // A local refinement touches only the blocks that hold an item it may move.
+            if (movable && std::none_of(items.begin(), items.end(),
+                                        [movable](int item) { return (*movable)[std::size_t(item)] != 0; }))
                 continue;
             const int n = int(items.size()), m = int(blockCells.size());
             cost.resize(std::size_t(n) * std::size_t(m));
@@ -291,32 +174,63 @@ double mapRefiner::neighbourDistance(unsigned int X, unsigned int Y, const std::
     return neighbourDistanceOn(X, Y, features, dims, cells, alone);
 }
 
-bool mapRefiner::refine(unsigned int X, unsigned int Y, const std::vector<const float*>& features, unsigned int dims,
-                        std::vector<std::uint32_t>& cells, const abortFlag* abort, unsigned int threads)
+namespace {
+
+// The rounds of a schedule on the grid (items by index, -1 for an empty cell): per
+// round the smoothed map of that radius, then the given number of passes of block
+// assignments, each on a tiling of its own offset.
+bool runSchedule(unsigned int X, unsigned int Y, const std::vector<const float*>& features, unsigned int dims,
+                 std::vector<int>& grid, const mapRefiner::schedule& plan, const std::vector<char>* movable,
+                 const abortFlag* abort, somThreads& team)
+{
+    smoothedMap map(X, Y, dims, meanVector(features, dims, team));
+    std::mt19937 random(mapRefiner::m_uSeed);
+    for (float radius = plan.startRadius; radius >= plan.endRadius; radius *= plan.radiusFactor) {
+        for (unsigned int pass = 0; pass < plan.passes; ++pass) {
+            if (abortRequested(abort))
+                return false;
+            map.build(grid, features, radius, team);
+            const unsigned int ox = unsigned(random() % mapRefiner::m_uBlockSide);
+            const unsigned int oy = unsigned(random() % mapRefiner::m_uBlockSide);
+            assignBlocks(X, Y, ox, oy, map, features, dims, grid, movable, team);
+        }
+    }
+    return true;
+}
+
+// The items' grid of an arrangement, or an empty one when the cells are no
+// arrangement (out of the map, or shared).
+std::vector<int> gridOf(std::size_t places, const std::vector<std::uint32_t>& cells)
+{
+    std::vector<int> grid(places, -1);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i] >= places || grid[cells[i]] >= 0)
+            return {};
+        grid[cells[i]] = int(i);
+    }
+    return grid;
+}
+
+bool refineWith(unsigned int X, unsigned int Y, const std::vector<const float*>& features, unsigned int dims,
+                std::vector<std::uint32_t>& cells, const mapRefiner::schedule& plan, const std::vector<char>* movable,
+                const abortFlag* abort, unsigned int threads)
 {
     const std::size_t places = std::size_t(X) * Y;
     if (cells.size() < 2 || cells.size() != features.size() || places < cells.size())
         return false;
-    std::vector<int> grid(places, -1);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (cells[i] >= places || grid[cells[i]] >= 0)
-            return false; // not an arrangement: leave it alone
-        grid[cells[i]] = int(i);
-    }
+    if (movable && movable->size() != cells.size())
+        return false;
+    std::vector<int> grid = gridOf(places, cells);
+    if (grid.empty())
+        return false; // not an arrangement: leave it alone
 
     // Threads pay from about 20,000 cells on (a 1,000-image map has 1,200).
     if (threads == 0)
         threads = places < 20000 ? 1u : std::min(somThreads::hardwareThreads(), 16u);
     somThreads team(threads);
-    smoothedMap map(X, Y, dims, meanVector(features, dims, team));
-    std::mt19937 random(m_uSeed);
-    for (float radius = m_fStartRadius; radius >= m_fEndRadius; radius *= m_fRadiusFactor) {
-        if (abortRequested(abort))
+    for (const mapRefiner::schedule* stage = &plan; stage; stage = stage->next)
+        if (!runSchedule(X, Y, features, dims, grid, *stage, movable, abort, team))
             return false;
-        map.build(grid, features, radius, team);
-        const unsigned int ox = unsigned(random() % m_uBlockSide), oy = unsigned(random() % m_uBlockSide);
-        assignBlocks(X, Y, ox, oy, map, features, dims, grid, team);
-    }
 
     std::vector<std::uint32_t> refined(cells.size());
     for (std::size_t c = 0; c < places; ++c)
@@ -326,6 +240,21 @@ bool mapRefiner::refine(unsigned int X, unsigned int Y, const std::vector<const 
         return false;
     cells = std::move(refined);
     return true;
+}
+
+} // namespace
+
+bool mapRefiner::refine(unsigned int X, unsigned int Y, const std::vector<const float*>& features, unsigned int dims,
+                        std::vector<std::uint32_t>& cells, const abortFlag* abort, unsigned int threads)
+{
+    return refineWith(X, Y, features, dims, cells, m_Full, nullptr, abort, threads);
+}
+
+bool mapRefiner::refineAround(unsigned int X, unsigned int Y, const std::vector<const float*>& features,
+                              unsigned int dims, std::vector<std::uint32_t>& cells, const std::vector<char>& movable,
+                              const abortFlag* abort, unsigned int threads)
+{
+    return refineWith(X, Y, features, dims, cells, m_Local, &movable, abort, threads);
 }
 
 } // namespace lumetra

@@ -12,7 +12,9 @@ tavelin_sources(LUMETRA_SOURCES
     lmsearcherimpl.cpp
     lmsorter.cpp
     lmsorterimpl.cpp
+    mapplacer.cpp
     maprefiner.cpp
+    smoothedmap.cpp
     somsearch.cpp
     somthreads.cpp
 )

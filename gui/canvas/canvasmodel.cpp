@@ -5,6 +5,7 @@
 #include "core/defaults.h"
 #include "core/logcategories.h"
 #include "core/threadhandoff.h"
+#include "cache/rememberedmap.h"
 
 #include <QThread>
 
@@ -39,6 +40,7 @@ canvasModel::canvasModel(const canvasConfig& config, QObject* parent)
     connect(&m_worker, &tavelinWorker::newSort, this, &canvasModel::newColorSort, queued);
     connect(this, &canvasModel::rankingAdvanced, this, &canvasModel::repaintRequested, queued);
 
+    m_strCacheFolder = config.cacheFolder;
     reset();
     m_controller.reset(false);
 
@@ -142,7 +144,7 @@ lumetra::sortResult canvasModel::sortMap()
 {
     // The model handed its list to the sorter before it queued the sort, on its own
     // thread, where the view controller reads that pointer.
-    return m_sorter.sort(true);
+    return m_mapKeeper.arrange(m_sorter, m_images);
 }
 
 void canvasModel::abortSort()
@@ -250,7 +252,7 @@ void canvasModel::setDimFactor(double f)
     m_sorter.setDimFactor(f);
     // The spacing shapes the map: a new one shows at once, not at the next re-sort.
     if (m_sorter.dimFactor() != before && m_state.now == Idle && !m_images.all().empty())
-        resort();
+        resortAnew();
 }
 
 void canvasModel::reset()
@@ -294,6 +296,16 @@ void canvasModel::copyDownloadedSimilarItems()
 
 void canvasModel::startColorSort()
 {
+    // Only the map of loaded folders is remembered, never that of search results.
+    mapKeeper::request arrangement;
+    const QSet<QString>& folders = m_bRecursiveLoad ? m_folders.m_setRecursiveRoots : m_folders.m_setLoaded;
+    if (!m_strCacheFolder.isEmpty() && m_worker.cacheUsable() && !folders.isEmpty() &&
+        m_state.shown == canvasState::results::Files && !diskSearchMode())
+        arrangement.file = rememberedMap::fileFor(m_strCacheFolder, QStringList(folders.begin(), folders.end()),
+                                                  m_bRecursiveLoad);
+    arrangement.full = std::exchange(m_bSortAnewNext, false);
+    arrangement.fit = std::exchange(m_bFitNext, false);
+    m_mapKeeper.setRequest(arrangement);
     m_sorter.setImages(&m_images.all());
     m_worker.sort();
 }

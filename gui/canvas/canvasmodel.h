@@ -5,6 +5,7 @@
 #include "canvas/canvasimages.h"
 #include "canvas/canvasselection.h"
 #include "canvas/canvasstate.h"
+#include "canvas/mapkeeper.h"
 #include "canvas/tavelinworker.h"
 #include "canvas/workertarget.h"
 #include "core/tlmutex.h"
@@ -239,6 +240,11 @@ public:
     // The name, date and size lists in reverse (Z to A, newest first, smallest first).
     void setReversedOrder(bool reversed);
     bool reversedOrder() const { return m_images.reversed(); }
+    // The similarity map of a folder set stays put (mapKeeper): the next arrangement
+    // sorts anew instead, whatever is remembered (tavelin-cli sort --resort).
+    void sortAnewNext() { m_bSortAnewNext = true; }
+    // What the last arrangement of the map did (kept, placed new photos, sorted).
+    mapKeeper::report lastArrangement() const { return m_mapKeeper.lastReport(); }
 
     // Stops the running job; its end is reported as aborted.
     void abortJob() { m_worker.abort(); }
@@ -278,11 +284,17 @@ public slots:
     void undoSelection();
     void invertSelection();
     void selectAll();
+    // Arranges the map again from the remembered one (new photos placed, gone ones
+    // leaving their cells free), or the lists again.
     void resort();
     // Rescans the loaded folders and takes their changes in.
     void reload();
     // Rescans the folders that could not be watched (the window was activated).
     void rescanUnwatched();
+    // "Resort": the map sorted anew from scratch.
+    void resortAnew();
+    // The canvas changed its shape: the kept map takes the new shape.
+    void fitMapToCanvas();
 
 signals:
     // The folder and file counts the status shows (m_Unknown: a dash).
@@ -419,6 +431,11 @@ private:
     unsigned int m_uSavedMapX = 0;
     unsigned int m_uSavedMapY = 0;
     bool m_bResortPending = false;
+    // The remembered map and what the next arrangement asks of it.
+    mapKeeper m_mapKeeper;
+    QString m_strCacheFolder;
+    bool m_bSortAnewNext = false;
+    bool m_bFitNext = false;
     bool m_bResortOnMoveDelete = false;
     unsigned int m_uNumMovedOrDeleted = 0;
     // The status counts last sent.

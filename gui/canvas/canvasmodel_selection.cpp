@@ -106,6 +106,18 @@ void canvasModel::resort()
     emit updateRequested();
 }
 
+void canvasModel::resortAnew()
+{
+    m_bSortAnewNext = true;
+    resort();
+}
+
+void canvasModel::fitMapToCanvas()
+{
+    m_bFitNext = true;
+    resort();
+}
+
 void canvasModel::sendCounts()
 {
     // The records that went away are no longer counted; the folder count is the one

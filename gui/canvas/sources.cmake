@@ -11,6 +11,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     canvasmodel_selection.cpp
     canvasmodel_watch.cpp
     canvasmosaic.cpp
+    mapkeeper.cpp
     canvasselection.cpp
     canvaspainter.cpp
     ratingbadge.cpp

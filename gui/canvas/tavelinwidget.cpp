@@ -776,7 +776,7 @@ void tavelinWidget::resortIfReshaped()
     const double w = double(width()) / m_sortedSize.width();
     const double h = double(height()) / m_sortedSize.height();
     if (std::abs(w - 1.0) > m_ReshapeShare || std::abs(h - 1.0) > m_ReshapeShare)
-        m_model.resort();
+        m_model.fitMapToCanvas();
 }
 
 void tavelinWidget::showFileNames(bool b)

@@ -62,7 +62,7 @@ void tavelinWidget::createContextMenu()
     m_pMoveAction = m_contextMenu.addAction(tr("Move selected images"), this, &tavelinWidget::moveSelected);
     m_pDeleteAction = m_contextMenu.addAction(tr("Delete selected images"), this, &tavelinWidget::deleteSelected);
     m_contextMenu.addSeparator();
-    m_contextMenu.addAction(tr("Resort"), &m_model, &canvasModel::resort);
+    m_contextMenu.addAction(tr("Resort"), &m_model, &canvasModel::resortAnew);
     m_contextMenu.addSeparator();
     m_pFindDuplicatesAction = m_contextMenu.addAction(tr("Find Duplicates"), &m_model, &canvasModel::findDuplicates);
     m_pAllButLargestAction = m_contextMenu.addAction(tr("Select all but the largest of each group"), &m_model,

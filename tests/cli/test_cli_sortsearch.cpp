@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -119,6 +120,68 @@ TEST(CliSort, sameFilesCreatedInAnotherOrderGiveTheSameMap)
     }
     EXPECT_EQ(positions[0].count('\n'), 32);
     EXPECT_EQ(positions[0].toStdString(), positions[1].toStdString());
+}
+
+// The positions file as PATH -> "X,Y".
+QHash<QString, QString> cellsIn(const QString& tsv)
+{
+    QHash<QString, QString> cells;
+    for (const QString& row : QString::fromUtf8(readAll(tsv)).trimmed().split('\n')) {
+        const QStringList parts = row.split('\t');
+        if (parts.size() == 3)
+            cells.insert(parts[0], parts[1] + "," + parts[2]);
+    }
+    return cells;
+}
+
+// The map of a folder stays as it was: sorted once, kept when nothing changed, the
+// photos that went leave their cells free, new ones are placed without a new sort; a
+// new sort on --resort, or over a remembered map that is damaged.
+TEST(CliSort, keepsTheRememberedMapOfTheFolders)
+{
+    photoFolder f;
+    const QString tsv = f.root.filePath("pos.tsv");
+    const auto sort = [&](const QStringList& more = {}) {
+        const cliRun r = cli(QStringList{"sort", "--cache", f.cache, "--canvas", "400x300", "--positions", tsv} + more +
+                             QStringList{f.images});
+        EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+        const QStringList lines = r.out.trimmed().split('\n');
+        return lines.size() >= 2 ? lines[lines.size() - 2] : QString();
+    };
+    EXPECT_TRUE(sort().startsWith("arrangement sorted anew"));
+    const QHash<QString, QString> first = cellsIn(tsv);
+    ASSERT_EQ(first.size(), 32);
+    EXPECT_EQ(sort(), "arrangement remembered: kept, 0 gone");
+    EXPECT_EQ(cellsIn(tsv), first);
+
+    ASSERT_TRUE(QFile::remove(f.images + "/red_03.png"));
+    ASSERT_TRUE(QFile::remove(f.images + "/blue_11.png"));
+    EXPECT_EQ(sort(), "arrangement remembered: kept, 2 gone");
+    QHash<QString, QString> kept = first;
+    kept.remove(f.images + "/red_03.png");
+    kept.remove(f.images + "/blue_11.png");
+    EXPECT_EQ(cellsIn(tsv), kept) << "the others stay where they were";
+
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(qRgb(200, 30, 30));
+    ASSERT_TRUE(red.save(f.images + "/red_new.png"));
+    EXPECT_EQ(sort(), "arrangement remembered: kept, 1 placed, 0 gone");
+    const QHash<QString, QString> grown = cellsIn(tsv);
+    EXPECT_EQ(grown.size(), 31);
+    EXPECT_EQ(QSet<QString>(grown.begin(), grown.end()).size(), 31) << "one photo per cell";
+    EXPECT_EQ(sort(), "arrangement remembered: kept, 0 gone");
+    EXPECT_EQ(cellsIn(tsv), grown);
+
+    EXPECT_TRUE(sort({"--resort"}).startsWith("arrangement sorted anew"));
+    const QStringList maps = QDir(f.cache).entryList({"map-*.tlm"}, QDir::Files);
+    ASSERT_EQ(maps.size(), 1);
+    QFile file(f.cache + "/" + maps[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(40);
+    file.write("garbage");
+    file.close();
+    EXPECT_TRUE(sort().startsWith("arrangement sorted anew (damaged"));
+    EXPECT_EQ(sort(), "arrangement remembered: kept, 0 gone") << "the new sort was remembered";
 }
 
 TEST(CliSort, RefusesBadInput)

@@ -7,5 +7,6 @@ tavelin_sources(TEST_ENGINE_SOURCES
     test_lmmutex.cpp
     test_lmsearcher.cpp
     test_lmsorter.cpp
+    test_mapplacer.cpp
     test_maprefiner.cpp
 )

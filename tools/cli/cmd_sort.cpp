@@ -31,6 +31,7 @@ struct sortOptions {
     int height = 1000;
     QString out;
     QString positions;
+    bool resort = false;
 };
 
 int parse(const QStringList& args, sortOptions& options)
@@ -38,7 +39,8 @@ int parse(const QStringList& args, sortOptions& options)
     cliArguments parsed(folderOptionList() + QList<cliOption>{{"--dim", cliOption::Value, "a number from 1.0 to 2.0"},
                                                               {"--canvas", cliOption::Value, "WIDTHxHEIGHT"},
                                                               {"--out", cliOption::Value, "a file name"},
-                                                              {"--positions", cliOption::Value, "a file name"}});
+                                                              {"--positions", cliOption::Value, "a file name"},
+                                                              {"--resort", cliOption::Flag, ""}});
     if (!parsed.parse(args))
         return cliUsageError("sort: " + parsed.error());
     options.folders = folderOptions(parsed);
@@ -59,6 +61,7 @@ int parse(const QStringList& args, sortOptions& options)
     }
     options.out = parsed.value("--out");
     options.positions = parsed.value("--positions");
+    options.resort = parsed.isSet("--resort");
     const QString problem = checkFolders(options.folders);
     if (!problem.isEmpty())
         return cliUsageError("sort: " + problem);
@@ -181,6 +184,8 @@ int runSort(const QStringList& args)
     model.controller().setCanvasSize(options.width, options.height, false);
     model.setDimFactor(options.dim);
     canvas.choose(options.folders);
+    if (options.resort)
+        model.sortAnewNext();
     // The sort alone: from the worker's start of it to its end.
     QElapsedTimer timer;
     double seconds = 0.0;
@@ -210,6 +215,19 @@ int runSort(const QStringList& args)
         return cliUsageError(QString("sort: cannot write \"%1\"").arg(options.out));
     if (!options.positions.isEmpty() && !writePositions(options.positions, images))
         return cliUsageError(QString("sort: cannot write \"%1\"").arg(options.positions));
+    const mapKeeper::report arranged = model.lastArrangement();
+    switch (arranged.done) {
+    case mapKeeper::how::Kept:
+        std::printf("arrangement remembered: kept, %u gone\n", arranged.removed);
+        break;
+    case mapKeeper::how::Placed:
+        std::printf("arrangement remembered: kept, %u placed, %u gone\n", arranged.added, arranged.removed);
+        break;
+    default:
+        std::printf("arrangement sorted anew%s\n",
+                    arranged.why.isEmpty() ? "" : qPrintable(" (" + arranged.why + ")"));
+        break;
+    }
     std::printf("map %ux%u images %zu seconds %.3f quality %.3f\n", px, py, images.size(), seconds,
                 sortQuality(images, px, py));
     return 0;
@@ -218,9 +236,12 @@ int runSort(const QStringList& args)
 const cliCommandRegistration registration({
     "sort",
     "  sort [--recursive] [--cache DIR] [--dim F] [--canvas WxH] [--out MAP.png]\n"
-    "       [--positions FILE.tsv] DIR...\n"
+    "       [--positions FILE.tsv] [--resort] DIR...\n"
     "            loads and sorts the images on the similarity map of a WxH canvas (default\n"
     "            1600x1000); --out writes the canvas, --positions \"PATH<TAB>X<TAB>Y\" lines;\n"
+    "            the map of the same folders is remembered in the cache and kept: new images\n"
+    "            are placed next to their most alike, gone ones leave their cells free;\n"
+    "            --resort (or more than a third of the images changed) sorts anew;\n"
     "            last line \"map XxY images N seconds S quality Q\" (S: the sort alone)",
     runSort,
 });
