@@ -7,6 +7,7 @@
 #include "canvas/canvasstate.h"
 #include "canvas/tavelinworker.h"
 #include "canvas/workertarget.h"
+#include "copygroups.h"
 #include "core/tlmutex.h"
 #include "folders/tavelindirs.h"
 #include "lmguicontroller.h"
@@ -216,11 +217,19 @@ public:
     // groups on top (sort mode Duplicates), or asks for the NoDuplicatesFound prompt;
     // selectAllButLargest then selects every copy but the first of each group, ready
     // to be moved or deleted. showCopiesOf ranks the loaded images by copy distance to
-    // the descriptor (sort mode CopiesOf), the copies first.
+    // the descriptor (sort mode CopiesOf), the copies first; given several, by the
+    // distance to the nearest of them.
     void findDuplicates();
     void selectAllButLargest();
     void showCopiesOf(const lumetra::copyDescriptor& descriptor);
+    void showCopiesOf(const std::vector<lumetra::copyDescriptor>& descriptors);
     unsigned int numDuplicateGroups() const { return unsigned(m_duplicateGroups.size()); }
+    // The largest copy distance of two copies in a group (copyGroups' default unless set).
+    void setDuplicateThreshold(float threshold) { m_fDuplicateThreshold = threshold; }
+    // What those views hold, for a caller without a view (the command line): the
+    // records of each group in row order; the ranked records with their distances.
+    std::vector<imageList> duplicateGroups();
+    std::vector<std::pair<float, lumetra::refPtr<lumetra::controllerImage>>> copiesRanking();
 
     // Stops the running job; its end is reported as aborted.
     void abortJob() { m_worker.abort(); }
@@ -362,6 +371,9 @@ private:
     // The groups of the rows of copies (first index in the copies list, length), and
     // the map cells and size the rows replaced.
     std::vector<std::pair<std::size_t, std::size_t>> m_duplicateGroups;
+    // The copy distances of the ranked list, in its order.
+    std::vector<float> m_copyDistances;
+    float m_fDuplicateThreshold = lumetra::copyGroups::m_fDefaultThreshold;
     std::vector<std::pair<lumetra::refPtr<lumetra::controllerImage>, std::pair<unsigned int, unsigned int>>> m_savedCells;
     unsigned int m_uSavedMapX = 0;
     unsigned int m_uSavedMapY = 0;

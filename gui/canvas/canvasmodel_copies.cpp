@@ -46,7 +46,7 @@ void canvasModel::showDuplicates()
         sizes.push_back(std::uint64_t(std::max<qint64>(0, t->m_FileInfo.size())));
     }
     const auto groups =
-        lumetra::copyGroups::find(descriptors, sizes, lumetra::copyGroups::m_fDefaultThreshold, nullptr);
+        lumetra::copyGroups::find(descriptors, sizes, m_fDuplicateThreshold, nullptr);
     if (groups.empty()) {
         if (m_sortMode == Duplicates)
             setSortMode(SortByName, true);
@@ -121,24 +121,34 @@ void canvasModel::selectAllButLargest()
 
 void canvasModel::showCopiesOf(const copyDescriptor& descriptor)
 {
-    if (m_state.now != Idle || m_images.empty() || !descriptor.valid())
+    showCopiesOf(std::vector<copyDescriptor>{descriptor});
+}
+
+void canvasModel::showCopiesOf(const std::vector<copyDescriptor>& descriptors)
+{
+    if (m_state.now != Idle || m_images.empty() || descriptors.empty() ||
+        !std::all_of(descriptors.begin(), descriptors.end(), [](const copyDescriptor& d) { return d.valid(); }))
         return;
     if (m_sortMode == Duplicates)
         leaveDuplicates();
-    const copyDescriptor::query query(descriptor);
-    std::vector<std::pair<float, refPtr<controllerImage>>> ranked;
+    imageList candidates;
+    std::vector<copyDescriptor> candidateDescriptors;
     for (const refPtr<controllerImage>& p : m_images.all())
-        if (comparable(asRecord(p)))
-            ranked.emplace_back(query.distance(asRecord(p)->m_CopyDescriptor), p);
-    // Equal distances keep the load order.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (comparable(asRecord(p))) {
+            candidates.push_back(p);
+            candidateDescriptors.push_back(asRecord(p)->m_CopyDescriptor);
+        }
+    const auto ranked = lumetra::copyGroups::rank(descriptors, candidateDescriptors);
     {
         std::lock_guard<TLMutex> guard(m_images.mutex());
         copiesList().clear();
+        m_copyDistances.clear();
         for (const refPtr<controllerImage>& p : m_images.all())
             p->m_uFlags &= controllerImage::m_VisibleMask;
-        for (auto& entry : ranked)
-            copiesList().push_back(entry.second);
+        for (const auto& [distance, index] : ranked) {
+            copiesList().push_back(candidates[index]);
+            m_copyDistances.push_back(distance);
+        }
     }
     m_sortMode = CopiesOf;
     m_controller.setMode(lumetra::sorterListMode, false);
@@ -146,4 +156,27 @@ void canvasModel::showCopiesOf(const copyDescriptor& descriptor)
     m_controller.calculate(true);
     emit sortModeChanged();
     emit updateRequested();
+}
+
+std::vector<canvasModel::imageList> canvasModel::duplicateGroups()
+{
+    std::vector<imageList> groups;
+    if (m_sortMode != Duplicates)
+        return groups;
+    std::lock_guard<TLMutex> guard(m_images.mutex());
+    for (const auto& [first, length] : m_duplicateGroups)
+        groups.emplace_back(copiesList().begin() + std::ptrdiff_t(first),
+                            copiesList().begin() + std::ptrdiff_t(first + length));
+    return groups;
+}
+
+std::vector<std::pair<float, refPtr<controllerImage>>> canvasModel::copiesRanking()
+{
+    std::vector<std::pair<float, refPtr<controllerImage>>> ranked;
+    if (m_sortMode != CopiesOf)
+        return ranked;
+    std::lock_guard<TLMutex> guard(m_images.mutex());
+    for (std::size_t i = 0; i < m_copyDistances.size() && i < copiesList().size(); ++i)
+        ranked.emplace_back(m_copyDistances[i], copiesList()[i]);
+    return ranked;
 }

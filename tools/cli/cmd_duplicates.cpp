@@ -1,16 +1,12 @@
 #include "clicommand.h"
-#include "cliimages.h"
+#include "climodel.h"
 
 #include "copygroups.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-using lumetra::refPtr;
 
 struct duplicatesOptions {
     cliFolderOptions folders;
@@ -44,22 +40,22 @@ int runDuplicates(const QStringList& args)
     if (status >= 0)
         return status;
 
-    // Files no decoder can read are left out: they all share the placeholder.
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "duplicates", false);
-    std::vector<lumetra::copyDescriptor> descriptors;
-    std::vector<std::uint64_t> sizes;
-    descriptors.reserve(std::size_t(records.size()));
-    sizes.reserve(std::size_t(records.size()));
-    for (const refPtr<thumbnail>& r : records) {
-        descriptors.push_back(r->m_CopyDescriptor);
-        sizes.push_back(std::uint64_t(std::max<qint64>(0, r->m_FileInfo.size())));
-    }
-    const auto groups = lumetra::copyGroups::find(descriptors, sizes, options.threshold, nullptr);
+    // The application's Find Duplicates: the folders loaded by the canvas model, the
+    // groups made by the model's copies part. Files no decoder can read are left out.
+    cliModel canvas(copiesConfig(options.folders.cacheDir));
+    if (!canvas.cacheUsable())
+        std::fprintf(stderr, "tavelin-cli: duplicates: the cache folder cannot be used; loading without cache\n");
+    canvasModel& model = canvas.model();
+    if (!loadForCopies(canvas, options.folders))
+        return 0;
+    model.setDuplicateThreshold(options.threshold);
+    model.findDuplicates();
+    const std::vector<canvasModel::imageList> groups = model.duplicateGroups();
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (g > 0)
             std::printf("\n");
-        for (std::size_t index : groups[g])
-            std::printf("%s\n", qPrintable(records[qsizetype(index)]->m_FileInfo.absoluteFilePath()));
+        for (const lumetra::refPtr<lumetra::controllerImage>& p : groups[g])
+            std::printf("%s\n", qPrintable(static_cast<const thumbnail*>(p.get())->m_FileInfo.absoluteFilePath()));
     }
     return 0;
 }
