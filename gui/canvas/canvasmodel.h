@@ -220,12 +220,22 @@ public:
     // the descriptor (sort mode CopiesOf), the copies first; given several, by the
     // distance to the nearest of them.
     void findDuplicates();
+    // On the copy groups only: every copy but the largest file.
     void selectAllButLargest();
+    // On the similar-shot groups only: every shot but the sharpest (variance of the
+    // Laplacian, copyVerifier::sharpness, on a picture of about 1,000 pixels).
+    void selectAllButSharpest();
+    // When the selection is still the one selectAllButLargest or selectAllButSharpest
+    // made: the number of groups it was taken from; else 0.
+    std::size_t selectionGroups();
     void showCopiesOf(const lumetra::copyDescriptor& descriptor);
     void showCopiesOf(const std::vector<lumetra::copyDescriptor>& descriptors);
     unsigned int numDuplicateGroups() const { return unsigned(m_duplicateGroups.size()); }
-    // The largest copy distance of two copies in a group (copyGroups' default unless set).
+    // The largest copy distance of a pair checked as copies (copyGroups' default
+    // unless set); pairs within the similar threshold, or this if larger, are similar.
     void setDuplicateThreshold(float threshold) { m_fDuplicateThreshold = threshold; }
+    // Whether row i of the rows of copies holds similar shots rather than copies.
+    bool duplicateGroupIsSimilar(std::size_t i) const { return i < m_duplicateSimilar.size() && m_duplicateSimilar[i]; }
     // What those views hold, for a caller without a view (the command line): the
     // records of each group in row order; the ranked records with their distances.
     std::vector<imageList> duplicateGroups();
@@ -373,7 +383,14 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> m_duplicateGroups;
     // The copy distances of the ranked list, in its order.
     std::vector<float> m_copyDistances;
+    // Per row of copies: a group of similar shots rather than of copies.
+    std::vector<bool> m_duplicateSimilar;
+    // The records a group selection selected, and from how many groups.
+    std::vector<const thumbnail*> m_groupSelection;
+    std::size_t m_uGroupSelectionGroups = 0;
+    void rememberGroupSelection(std::size_t groups);
     float m_fDuplicateThreshold = lumetra::copyGroups::m_fDefaultThreshold;
+    float m_fSimilarThreshold = lumetra::copyGroups::m_fDefaultSimilarThreshold;
     std::vector<std::pair<lumetra::refPtr<lumetra::controllerImage>, std::pair<unsigned int, unsigned int>>> m_savedCells;
     unsigned int m_uSavedMapX = 0;
     unsigned int m_uSavedMapY = 0;

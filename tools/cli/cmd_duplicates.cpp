@@ -11,12 +11,14 @@ namespace {
 struct duplicatesOptions {
     cliFolderOptions folders;
     float threshold = lumetra::copyGroups::m_fDefaultThreshold;
+    bool similar = false;
 };
 
 int parse(const QStringList& args, duplicatesOptions& options)
 {
     cliArguments parsed(folderOptionList() +
-                        QList<cliOption>{{"--threshold", cliOption::Value, "a number from 0 to 1"}});
+                        QList<cliOption>{{"--threshold", cliOption::Value, "a number from 0 to 1"},
+                                         {"--similar", cliOption::Flag, ""}});
     if (!parsed.parse(args))
         return cliUsageError("duplicates: " + parsed.error());
     if (parsed.isSet("--threshold")) {
@@ -26,6 +28,7 @@ int parse(const QStringList& args, duplicatesOptions& options)
             return cliUsageError("duplicates: --threshold needs a number from 0 to 1");
         options.threshold = t;
     }
+    options.similar = parsed.isSet("--similar");
     options.folders = folderOptions(parsed);
     const QString problem = checkFolders(options.folders);
     if (!problem.isEmpty())
@@ -51,9 +54,16 @@ int runDuplicates(const QStringList& args)
     model.setDuplicateThreshold(options.threshold);
     model.findDuplicates();
     const std::vector<canvasModel::imageList> groups = model.duplicateGroups();
+    bool first = true;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (g > 0)
+        const bool similar = model.duplicateGroupIsSimilar(g);
+        if (similar && !options.similar)
+            continue;
+        if (!first)
             std::printf("\n");
+        first = false;
+        if (options.similar)
+            std::printf("%s\n", similar ? "# similar shots" : "# copies");
         for (const lumetra::refPtr<lumetra::controllerImage>& p : groups[g])
             std::printf("%s\n", qPrintable(static_cast<const thumbnail*>(p.get())->m_FileInfo.absoluteFilePath()));
     }
@@ -62,11 +72,13 @@ int runDuplicates(const QStringList& args)
 
 const cliCommandRegistration registration({
     "duplicates",
-    "  duplicates [--cache DIR] [--recursive] [--threshold T] DIR...\n"
-    "            groups of copies of one picture (scaled, recompressed, cropped, framed,\n"
-    "            flipped or turned, grey, brighter): one path per line, the largest file\n"
-    "            first, groups separated by an empty line; T is the largest copy distance\n"
-    "            (0 to 1, default 0.08)",
+    "  duplicates [--cache DIR] [--recursive] [--threshold T] [--similar] DIR...\n"
+    "            groups of copies of one capture (scaled, recompressed, cropped, flipped or\n"
+    "            turned, grey, brighter), each pair checked on the files' pixels: one path\n"
+    "            per line, the largest file first, groups separated by an empty line;\n"
+    "            --similar adds the groups of similar shots (other captures of one scene),\n"
+    "            each group headed \"# copies\" or \"# similar shots\"; T is the largest\n"
+    "            copy distance of a pair that is checked (0 to 1, default 0.08)",
     runDuplicates,
 });
 
