@@ -135,17 +135,24 @@ copyGroups::kinds copyGroups::findKinds(const std::vector<copyDescriptor>& descr
     if (checkThreads == 0)
         checkThreads = std::max(1u, std::thread::hardware_concurrency());
     checkThreads = unsigned(std::min<std::size_t>(checkThreads, std::max<std::size_t>(1, candidates.size())));
+    // The candidates come ordered by their first picture; a thread takes all pairs of
+    // one first picture, so that the check may keep that picture decoded.
+    std::vector<std::size_t> runs;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (i == 0 || candidates[i].a != candidates[i - 1].a)
+            runs.push_back(i);
+    runs.push_back(candidates.size());
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < candidates.size(); i = next++) {
-            if (abortRequested(abort))
-                return;
-            candidates[i].result = check(candidates[i].a, candidates[i].b, candidates[i].transform);
-        }
+        for (std::size_t r = next++; r + 1 < runs.size(); r = next++)
+            for (std::size_t i = runs[r]; i < runs[r + 1]; ++i) {
+                if (abortRequested(abort))
+                    return;
+                candidates[i].result = check(candidates[i].a, candidates[i].b, candidates[i].transform);
+            }
     };
-    if (checkThreads == 1) {
-        work();
-    } else {
+    // Always threads of their own, so that what a check keeps per thread goes with them.
+    {
         std::vector<std::thread> pool;
         for (unsigned int t = 0; t < checkThreads; ++t)
             pool.emplace_back(work);

@@ -40,7 +40,8 @@ public:
     // linked by checked copies; similar-shot groups by similar pairs, made of two or
     // more captures (a capture with its copies counts once), and list every member.
     // A picture the check finds unusable (gone, unreadable, changed) is in no group.
-    // Ordered as find() orders them. check runs on up to checkThreads threads at once.
+    // Ordered as find() orders them. check runs on up to checkThreads threads at once,
+    // each taking every pair of one first picture a in turn.
     struct checkResult {
         bool copy = false;
         bool aUsable = true, bUsable = true;

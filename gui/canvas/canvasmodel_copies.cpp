@@ -45,7 +45,14 @@ lumetra::copyGroups::checkResult checkPair(const QFileInfo& a, const QFileInfo& 
 {
     lumetra::copyGroups::checkResult r;
     QString problem;
-    const lumetra::greyPlane pa = copyPixels::load(a, &problem);
+    // A thread checks the pairs of one first picture in a row: it stays decoded.
+    thread_local QString lastPath;
+    thread_local lumetra::greyPlane last;
+    if (lastPath != a.absoluteFilePath() || last.empty()) {
+        last = copyPixels::load(a, &problem);
+        lastPath = a.absoluteFilePath();
+    }
+    const lumetra::greyPlane& pa = last;
     if (pa.empty()) {
         qWarning().noquote() << "Find Duplicates leaves out" << a.absoluteFilePath() + ":" << problem;
         r.aUsable = false;
