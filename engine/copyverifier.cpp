@@ -14,7 +14,7 @@ constexpr unsigned int g_CoarseSide = 40;
 // a crop keeping half of the area, up to a frame taking a sixth of each side.
 constexpr double g_MinScale = 0.70, g_MaxScale = 1.45, g_ScaleStep = 1.02;
 // Samples of one correlation while aligning, and of the final detail comparison.
-constexpr std::size_t g_AlignSamples = 30000, g_DetailSamples = 400000;
+constexpr std::size_t g_AlignSamples = 30000, g_FineSamples = 16000, g_DetailSamples = 160000;
 // The overlap must cover this share of the smaller picture.
 constexpr double g_MinOverlap = 0.45;
 
@@ -185,9 +185,11 @@ copyVerifier::result copyVerifier::verify(const greyPlane& original, const greyP
             const bool detail = level == 0;
             const double px = double(1u << level);
             const double finest = level == 0 ? 0.25 : (level == 1 ? 0.5 : 1.0);
-            float current = score(al, unsigned(level), detail, g_AlignSamples);
+            // The working size only refines what the level above found.
+            const std::size_t samples = level == 0 ? g_FineSamples : g_AlignSamples;
+            float current = score(al, unsigned(level), detail, samples);
             for (double step = level == 0 ? 0.5 : 1.0; step >= finest; step /= 2) {
-                for (int iteration = 0; iteration < 12; ++iteration) {
+                for (int iteration = 0; iteration < (level == 0 ? 8 : 12); ++iteration) {
                     const double d = step * px;
                     const double dk = d / std::max(b.w, b.h);
                     const alignment moves[6] = {{al.k, al.ox + d, al.oy}, {al.k, al.ox - d, al.oy},
@@ -196,7 +198,7 @@ copyVerifier::result copyVerifier::verify(const greyPlane& original, const greyP
                     float bestMove = current;
                     int which = -1;
                     for (int m = 0; m < 6; ++m) {
-                        const float c = score(moves[m], unsigned(level), detail, g_AlignSamples);
+                        const float c = score(moves[m], unsigned(level), detail, samples);
                         if (c > bestMove) {
                             bestMove = c;
                             which = m;

@@ -54,7 +54,8 @@ public:
     // Structure correlation at least this; the detail correlation at least
     // m_fMinDetailOnGrid where the pixel grids coincide (scale one, a whole-pixel shift:
     // a crop, a flip, grey, brighter), else m_fMinDetail, and m_fMinDetailRatio times
-    // its value with the alignment moved by a pixel. Measured on camera photographs
+    // its value with the alignment moved by a pixel (a copy's fine detail is its own;
+    // a scene's texture changes little with the move). Measured on camera photographs
     // (a grain of sigma 1.5 to 4 at the camera's pixels): copies on the grid 0.60 to
     // 0.99, other shots of one scene up to 0.21 on the grid and 0.48 off it (the scene's
     // own fine texture, resampled), a halved copy 0.26 and a quality-20 copy 0.10 (both
@@ -62,7 +63,7 @@ public:
     static constexpr float m_fMinStructure = 0.90f;
     static constexpr float m_fMinDetailOnGrid = 0.45f;
     static constexpr float m_fMinDetail = 0.70f;
-    static constexpr float m_fMinDetailRatio = 4.0f;
+    static constexpr float m_fMinDetailRatio = 2.5f;
 
     // transform: the flip or turn that makes b from a (copyDescriptor's numbering: bit
     // 0 mirrors left-right, bit 1 top-bottom, bit 2 transposes, applied last).

@@ -65,9 +65,9 @@ lumetra::copyGroups::checkResult checkPair(const QFileInfo& a, const QFileInfo& 
         return r;
     }
     lumetra::copyVerifier::result check = lumetra::copyVerifier::verify(pa, pb, transform);
-    // The descriptor's turn can be wrong for a picture of little structure: when it
-    // does not align, the other flips and turns are tried.
-    for (unsigned int t = 0; t < lumetra::copyDescriptor::m_uTransforms && !check.aligned; ++t)
+    // The descriptor's turn can be wrong for a picture of little structure: when the
+    // structure does not match at all, the other flips and turns are tried.
+    for (unsigned int t = 0; t < lumetra::copyDescriptor::m_uTransforms && check.structure < 0.5f; ++t)
         if (t != transform)
             check = lumetra::copyVerifier::verify(pa, pb, t);
     r.copy = check.copy;

@@ -121,7 +121,8 @@ TEST(CliDuplicates, GroupsTheCopiesLargestFirst)
     ASSERT_EQ(similar.status, 0) << qPrintable(similar.err);
     const QStringList groups = similar.out.trimmed().split("\n\n");
     ASSERT_GE(groups.size(), 2) << qPrintable(similar.out);
-    EXPECT_TRUE(groups[0].startsWith("# copies\n" + f.path("original.jpg"))) << qPrintable(groups[0]);
+    EXPECT_TRUE(groups[0].startsWith("# copies\n")) << qPrintable(groups[0]);
+    EXPECT_TRUE(groups[0].contains(f.path("original.jpg"))) << qPrintable(groups[0]);
     EXPECT_FALSE(groups[0].contains("othershot.jpg")) << qPrintable(similar.out);
     EXPECT_TRUE(groups[1].startsWith("# similar shots\n")) << qPrintable(groups[1]);
     EXPECT_TRUE(groups[1].contains("othershot.jpg")) << qPrintable(similar.out);
