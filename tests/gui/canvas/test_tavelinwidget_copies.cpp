@@ -4,6 +4,7 @@
 #include "panels/tlmsgwidget.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTransform>
@@ -148,6 +149,27 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
     for (const auto& p : m.images()) {
         EXPECT_TRUE(p->visible());
         EXPECT_EQ(std::make_pair(p->mapXPos(), p->mapYPos()), cells[nameOf(p)]) << qPrintable(nameOf(p));
+    }
+}
+
+// A copy whose file changed after the load is not judged on its stale record: it is
+// left out of every group, and only the copy groups that still hold two files remain.
+TEST_F(canvasCopiesTest, AFileChangedSinceTheLoadIsLeftOut)
+{
+    {
+        QFile file(m_dir + "/a_mirror.jpg");
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(64, '\0'));
+    }
+    canvasModel& m = model();
+    m.findDuplicates();
+    ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
+    const std::vector<canvasModel::imageList> groups = m.duplicateGroups();
+    ASSERT_FALSE(groups.empty());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_TRUE(m.duplicateGroupIsSimilar(g)) << "the copy group of a lost its copy";
+        for (const auto& p : groups[g])
+            EXPECT_NE(nameOf(p), "a_mirror.jpg");
     }
 }
 
