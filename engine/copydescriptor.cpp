@@ -314,6 +314,23 @@ float copyDescriptor::query::distance(const copyDescriptor& other) const
     return float(best) / float(m_uBits);
 }
 
+unsigned int copyDescriptor::query::transform(const copyDescriptor& other) const
+{
+    unsigned int best = m_uBits + 1, which = 0;
+    if (!m_bValid || !other.m_bValid)
+        return 0;
+    for (unsigned int t = 0; t < m_uTransforms; ++t)
+        for (unsigned int w = 0; w < m_uWindows; ++w) {
+            const unsigned int d = std::min(differing(m_Variants[t][0], other.m_Windows[w]),
+                                            differing(m_Variants[t][w], other.m_Windows[0]));
+            if (d < best) {
+                best = d;
+                which = t;
+            }
+        }
+    return which;
+}
+
 float copyDescriptor::distance(const copyDescriptor& a, const copyDescriptor& b)
 {
     return query(a).distance(b);

@@ -76,6 +76,8 @@ public:
     public:
         explicit query(const copyDescriptor& d);
         float distance(const copyDescriptor& other) const;
+        // The flip or turn (numbered as below) under which the other is nearest.
+        unsigned int transform(const copyDescriptor& other) const;
 
     private:
         bool m_bValid = false;

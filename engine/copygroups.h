@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace lumetra {
@@ -31,6 +33,36 @@ public:
     static std::vector<std::vector<std::size_t>> find(const std::vector<copyDescriptor>& descriptors,
                                                       const std::vector<std::uint64_t>& sizes, float threshold,
                                                       const abortFlag* abort, unsigned int threads = 0);
+
+    // Copies told from similar shots. Pairs within similarThreshold are similar;
+    // those within copyThreshold are candidates, and check(a, b, transform) looks at
+    // their pixels (transform: the flip or turn that makes b from a). Copy groups are
+    // linked by checked copies; similar-shot groups by similar pairs, made of two or
+    // more captures (a capture with its copies counts once), and list every member.
+    // A picture the check finds unusable (gone, unreadable, changed) is in no group.
+    // Ordered as find() orders them. check runs on up to checkThreads threads at once,
+    // each taking every pair of one first picture a in turn.
+    struct checkResult {
+        bool copy = false;
+        bool aUsable = true, bUsable = true;
+    };
+    using pairCheck = std::function<checkResult(std::size_t a, std::size_t b, unsigned int transform)>;
+    struct kinds {
+        std::vector<std::vector<std::size_t>> copies;
+        std::vector<std::vector<std::size_t>> similar;
+        std::vector<std::size_t> unusable;
+        std::size_t checkedPairs = 0;
+    };
+    static constexpr float m_fDefaultSimilarThreshold = 0.16f;
+    static kinds findKinds(const std::vector<copyDescriptor>& descriptors, const std::vector<std::uint64_t>& sizes,
+                           float copyThreshold, float similarThreshold, const pairCheck& check,
+                           const abortFlag* abort, unsigned int checkThreads = 0);
+
+    // The pictures ranked by their copy distance to the nearest of the queries, best
+    // first: (distance, index into candidates). Invalid candidates are left out;
+    // equal distances keep the candidates' order.
+    static std::vector<std::pair<float, std::size_t>> rank(const std::vector<copyDescriptor>& queries,
+                                                           const std::vector<copyDescriptor>& candidates);
 };
 
 } // namespace lumetra

@@ -2,6 +2,7 @@
 tavelin_sources(LUMETRA_SOURCES
     copydescriptor.cpp
     copygroups.cpp
+    copyverifier.cpp
     hierarchicsom.cpp
     lmguicontroller.cpp
     lmguicontrollerimpl.cpp

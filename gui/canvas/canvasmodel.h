@@ -8,6 +8,7 @@
 #include "canvas/mapkeeper.h"
 #include "canvas/tavelinworker.h"
 #include "canvas/workertarget.h"
+#include "copygroups.h"
 #include "core/tlmutex.h"
 #include "folders/folderwatcher.h"
 #include "folders/tavelindirs.h"
@@ -221,11 +222,29 @@ public:
     // groups on top (sort mode Duplicates), or asks for the NoDuplicatesFound prompt;
     // selectAllButLargest then selects every copy but the first of each group, ready
     // to be moved or deleted. showCopiesOf ranks the loaded images by copy distance to
-    // the descriptor (sort mode CopiesOf), the copies first.
+    // the descriptor (sort mode CopiesOf), the copies first; given several, by the
+    // distance to the nearest of them.
     void findDuplicates();
+    // On the copy groups only: every copy but the largest file.
     void selectAllButLargest();
+    // On the similar-shot groups only: every shot but the sharpest (variance of the
+    // Laplacian, copyVerifier::sharpness, on a picture of about 1,000 pixels).
+    void selectAllButSharpest();
+    // When the selection is still the one selectAllButLargest or selectAllButSharpest
+    // made: the number of groups it was taken from; else 0.
+    std::size_t selectionGroups();
     void showCopiesOf(const lumetra::copyDescriptor& descriptor);
+    void showCopiesOf(const std::vector<lumetra::copyDescriptor>& descriptors);
     unsigned int numDuplicateGroups() const { return unsigned(m_duplicateGroups.size()); }
+    // The largest copy distance of a pair checked as copies (copyGroups' default
+    // unless set); pairs within the similar threshold, or this if larger, are similar.
+    void setDuplicateThreshold(float threshold) { m_fDuplicateThreshold = threshold; }
+    // Whether row i of the rows of copies holds similar shots rather than copies.
+    bool duplicateGroupIsSimilar(std::size_t i) const { return i < m_duplicateSimilar.size() && m_duplicateSimilar[i]; }
+    // What those views hold, for a caller without a view (the command line): the
+    // records of each group in row order; the ranked records with their distances.
+    std::vector<imageList> duplicateGroups();
+    std::vector<std::pair<float, lumetra::refPtr<lumetra::controllerImage>>> copiesRanking();
 
     // Changes of one picture's file (canvasmodel_records.cpp), on a finished canvas of
     // files only. Each keeps the record where it is and answers the reason of a
@@ -427,6 +446,16 @@ private:
     // The groups of the rows of copies (first index in the copies list, length), and
     // the map cells and size the rows replaced.
     std::vector<std::pair<std::size_t, std::size_t>> m_duplicateGroups;
+    // The copy distances of the ranked list, in its order.
+    std::vector<float> m_copyDistances;
+    // Per row of copies: a group of similar shots rather than of copies.
+    std::vector<bool> m_duplicateSimilar;
+    // The records a group selection selected, and from how many groups.
+    std::vector<const thumbnail*> m_groupSelection;
+    std::size_t m_uGroupSelectionGroups = 0;
+    void rememberGroupSelection(std::size_t groups);
+    float m_fDuplicateThreshold = lumetra::copyGroups::m_fDefaultThreshold;
+    float m_fSimilarThreshold = lumetra::copyGroups::m_fDefaultSimilarThreshold;
     std::vector<std::pair<lumetra::refPtr<lumetra::controllerImage>, std::pair<unsigned int, unsigned int>>> m_savedCells;
     unsigned int m_uSavedMapX = 0;
     unsigned int m_uSavedMapY = 0;

@@ -5,9 +5,16 @@
 #include "canvas/canvasmodel.h"
 
 #include "copygroups.h"
+#include "copyverifier.h"
+#include "thumbs/copypixels.h"
+
+#include <QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <set>
+#include <thread>
 
 using lumetra::controllerImage;
 using lumetra::copyDescriptor;
@@ -30,6 +37,45 @@ void canvasModel::findDuplicates()
     showDuplicates();
 }
 
+namespace {
+
+// The pixel check of a candidate pair: both files decoded again, as they are now; a
+// file gone, unreadable or changed since it was read is left out with a warning.
+lumetra::copyGroups::checkResult checkPair(const QFileInfo& a, const QFileInfo& b, unsigned int transform)
+{
+    lumetra::copyGroups::checkResult r;
+    QString problem;
+    // A thread checks the pairs of one first picture in a row: it stays decoded.
+    thread_local QString lastPath;
+    thread_local lumetra::greyPlane last;
+    if (lastPath != a.absoluteFilePath() || last.empty()) {
+        last = copyPixels::load(a, &problem);
+        lastPath = a.absoluteFilePath();
+    }
+    const lumetra::greyPlane& pa = last;
+    if (pa.empty()) {
+        qWarning().noquote() << "Find Duplicates leaves out" << a.absoluteFilePath() + ":" << problem;
+        r.aUsable = false;
+        return r;
+    }
+    const lumetra::greyPlane pb = copyPixels::load(b, &problem);
+    if (pb.empty()) {
+        qWarning().noquote() << "Find Duplicates leaves out" << b.absoluteFilePath() + ":" << problem;
+        r.bUsable = false;
+        return r;
+    }
+    lumetra::copyVerifier::result check = lumetra::copyVerifier::verify(pa, pb, transform);
+    // The descriptor's turn can be wrong for a picture of little structure: when the
+    // structure does not match at all, the other flips and turns are tried.
+    for (unsigned int t = 0; t < lumetra::copyDescriptor::m_uTransforms && check.structure < 0.5f; ++t)
+        if (t != transform)
+            check = lumetra::copyVerifier::verify(pa, pb, t);
+    r.copy = check.copy;
+    return r;
+}
+
+} // namespace
+
 void canvasModel::showDuplicates()
 {
     if (m_sortMode == Duplicates)
@@ -37,6 +83,7 @@ void canvasModel::showDuplicates()
     imageList candidates;
     std::vector<copyDescriptor> descriptors;
     std::vector<std::uint64_t> sizes;
+    std::vector<QFileInfo> files;
     for (const refPtr<controllerImage>& p : m_images.all()) {
         const thumbnail* t = asRecord(p);
         if (!comparable(t))
@@ -44,9 +91,30 @@ void canvasModel::showDuplicates()
         candidates.push_back(p);
         descriptors.push_back(t->m_CopyDescriptor);
         sizes.push_back(std::uint64_t(std::max<qint64>(0, t->m_FileInfo.size())));
+        files.push_back(t->m_FileInfo);
     }
-    const auto groups =
-        lumetra::copyGroups::find(descriptors, sizes, lumetra::copyGroups::m_fDefaultThreshold, nullptr);
+    // Each decode holds two pictures of up to 12 MB: at most eight pairs at once.
+    const auto found = lumetra::copyGroups::findKinds(
+        descriptors, sizes, m_fDuplicateThreshold, std::max(m_fDuplicateThreshold, m_fSimilarThreshold),
+        [&files](std::size_t a, std::size_t b, unsigned int transform) { return checkPair(files[a], files[b], transform); },
+        nullptr, std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    // One row a group; a record has one cell, so a similar-shot row leaves out the
+    // records of copy rows (the largest copy joins its shots once the others went).
+    std::vector<std::vector<std::size_t>> groups = found.copies;
+    std::vector<bool> similarRow(groups.size(), false);
+    std::set<std::size_t> inCopies;
+    for (const auto& g : found.copies)
+        inCopies.insert(g.begin(), g.end());
+    for (const auto& g : found.similar) {
+        std::vector<std::size_t> rest;
+        for (std::size_t i : g)
+            if (!inCopies.count(i))
+                rest.push_back(i);
+        if (rest.size() >= 2) {
+            groups.push_back(std::move(rest));
+            similarRow.push_back(true);
+        }
+    }
     if (groups.empty()) {
         if (m_sortMode == Duplicates)
             setSortMode(SortByName, true);
@@ -61,6 +129,7 @@ void canvasModel::showDuplicates()
     m_savedCells.reserve(m_images.size());
     copiesList().clear();
     m_duplicateGroups.clear();
+    m_duplicateSimilar = similarRow;
     std::size_t longest = 0;
     {
         std::lock_guard<TLMutex> guard(m_images.mutex());
@@ -102,6 +171,7 @@ void canvasModel::leaveDuplicates()
     m_savedCells.clear();
     copiesList().clear();
     m_duplicateGroups.clear();
+    m_duplicateSimilar.clear();
     m_sorter.setImages(&m_images.all());
     // Files that went meanwhile leave gaps: the map is sorted again when it is chosen.
     if (whole && m_uSavedMapX > 0 && m_uSavedMapY > 0)
@@ -114,31 +184,111 @@ void canvasModel::selectAllButLargest()
 {
     if (m_sortMode != Duplicates)
         return;
-    m_selection.selectAllButFirst(m_duplicateGroups);
+    std::vector<std::pair<std::size_t, std::size_t>> copies;
+    for (std::size_t g = 0; g < m_duplicateGroups.size(); ++g)
+        if (!duplicateGroupIsSimilar(g))
+            copies.push_back(m_duplicateGroups[g]);
+    m_selection.selectAllButFirst(copies);
+    rememberGroupSelection(copies.size());
     announceSelection();
     emit updateRequested();
 }
 
+void canvasModel::selectAllButSharpest()
+{
+    if (m_sortMode != Duplicates)
+        return;
+    std::vector<std::pair<std::size_t, std::size_t>> similar;
+    for (std::size_t g = 0; g < m_duplicateGroups.size(); ++g)
+        if (duplicateGroupIsSimilar(g))
+            similar.push_back(m_duplicateGroups[g]);
+    std::vector<QString> paths;
+    {
+        std::lock_guard<TLMutex> guard(m_images.mutex());
+        for (const refPtr<controllerImage>& p : copiesList())
+            paths.push_back(asRecord(p)->m_FileInfo.absoluteFilePath());
+    }
+    // The sharpness of every shot of those rows, decoded on all cores.
+    std::vector<std::size_t> members;
+    for (const auto& [first, length] : similar)
+        for (std::size_t i = first; i < first + length && i < paths.size(); ++i)
+            members.push_back(i);
+    std::vector<double> sharpness(paths.size(), -1.0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < members.size(); k = next++) {
+            const lumetra::greyPlane p = copyPixels::loadSmall(paths[members[k]], 1024);
+            sharpness[members[k]] = p.empty() ? -1.0 : lumetra::copyVerifier::sharpness(p);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned int t = 0; t < std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), members.size()); ++t)
+        pool.emplace_back(work);
+    for (std::thread& t : pool)
+        t.join();
+    std::vector<std::size_t> chosen;
+    for (const auto& [first, length] : similar) {
+        std::size_t sharpest = first;
+        for (std::size_t i = first; i < first + length; ++i)
+            if (sharpness[i] > sharpness[sharpest])
+                sharpest = i;
+        for (std::size_t i = first; i < first + length; ++i)
+            if (i != sharpest)
+                chosen.push_back(i);
+    }
+    m_selection.selectCopiesRows(chosen);
+    rememberGroupSelection(similar.size());
+    announceSelection();
+    emit updateRequested();
+}
+
+void canvasModel::rememberGroupSelection(std::size_t groups)
+{
+    const QList<thumbnail*> selected = m_selection.records();
+    m_groupSelection.assign(selected.begin(), selected.end());
+    m_uGroupSelectionGroups = groups;
+}
+
+std::size_t canvasModel::selectionGroups()
+{
+    if (m_sortMode != Duplicates || m_groupSelection.empty())
+        return 0;
+    const QList<thumbnail*> selected = m_selection.records();
+    if (std::vector<const thumbnail*>(selected.begin(), selected.end()) != m_groupSelection)
+        return 0;
+    return m_uGroupSelectionGroups;
+}
+
 void canvasModel::showCopiesOf(const copyDescriptor& descriptor)
 {
-    if (m_state.now != Idle || m_images.empty() || !descriptor.valid())
+    showCopiesOf(std::vector<copyDescriptor>{descriptor});
+}
+
+void canvasModel::showCopiesOf(const std::vector<copyDescriptor>& descriptors)
+{
+    if (m_state.now != Idle || m_images.empty() || descriptors.empty() ||
+        !std::all_of(descriptors.begin(), descriptors.end(), [](const copyDescriptor& d) { return d.valid(); }))
         return;
     if (m_sortMode == Duplicates)
         leaveDuplicates();
-    const copyDescriptor::query query(descriptor);
-    std::vector<std::pair<float, refPtr<controllerImage>>> ranked;
+    imageList candidates;
+    std::vector<copyDescriptor> candidateDescriptors;
     for (const refPtr<controllerImage>& p : m_images.all())
-        if (comparable(asRecord(p)))
-            ranked.emplace_back(query.distance(asRecord(p)->m_CopyDescriptor), p);
-    // Equal distances keep the load order.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (comparable(asRecord(p))) {
+            candidates.push_back(p);
+            candidateDescriptors.push_back(asRecord(p)->m_CopyDescriptor);
+        }
+    const auto ranked = lumetra::copyGroups::rank(descriptors, candidateDescriptors);
     {
         std::lock_guard<TLMutex> guard(m_images.mutex());
         copiesList().clear();
+        m_copyDistances.clear();
         for (const refPtr<controllerImage>& p : m_images.all())
             p->m_uFlags &= controllerImage::m_VisibleMask;
-        for (auto& entry : ranked)
-            copiesList().push_back(entry.second);
+        for (const auto& [distance, index] : ranked) {
+            copiesList().push_back(candidates[index]);
+            m_copyDistances.push_back(distance);
+        }
     }
     m_sortMode = CopiesOf;
     m_controller.setMode(lumetra::sorterListMode, false);
@@ -146,4 +296,27 @@ void canvasModel::showCopiesOf(const copyDescriptor& descriptor)
     m_controller.calculate(true);
     emit sortModeChanged();
     emit updateRequested();
+}
+
+std::vector<canvasModel::imageList> canvasModel::duplicateGroups()
+{
+    std::vector<imageList> groups;
+    if (m_sortMode != Duplicates)
+        return groups;
+    std::lock_guard<TLMutex> guard(m_images.mutex());
+    for (const auto& [first, length] : m_duplicateGroups)
+        groups.emplace_back(copiesList().begin() + std::ptrdiff_t(first),
+                            copiesList().begin() + std::ptrdiff_t(first + length));
+    return groups;
+}
+
+std::vector<std::pair<float, refPtr<controllerImage>>> canvasModel::copiesRanking()
+{
+    std::vector<std::pair<float, refPtr<controllerImage>>> ranked;
+    if (m_sortMode != CopiesOf)
+        return ranked;
+    std::lock_guard<TLMutex> guard(m_images.mutex());
+    for (std::size_t i = 0; i < m_copyDistances.size() && i < copiesList().size(); ++i)
+        ranked.emplace_back(m_copyDistances[i], copiesList()[i]);
+    return ranked;
 }

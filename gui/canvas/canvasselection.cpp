@@ -111,6 +111,21 @@ void canvasSelection::selectAllButFirst(const std::vector<std::pair<std::size_t,
     m_uCount = count;
 }
 
+void canvasSelection::selectCopiesRows(const std::vector<std::size_t>& indices)
+{
+    unsigned int count = 0;
+    std::lock_guard<TLMutex> guard(m_images.mutex());
+    for (const refPtr<controllerImage>& p : m_images.all())
+        p->m_uFlags &= thumbnail::m_SelectMask & thumbnail::m_PreSelectMask & thumbnail::m_PreDeSelectMask;
+    const canvasImages::imageList& rows = m_images.list(canvasImages::order::Copies);
+    for (std::size_t i : indices)
+        if (i < rows.size() && !(rows[i]->m_uFlags & thumbnail::m_SelectFlag)) {
+            rows[i]->m_uFlags |= thumbnail::m_SelectFlag;
+            ++count;
+        }
+    m_uCount = count;
+}
+
 QList<thumbnail*> canvasSelection::records()
 {
     QList<thumbnail*> selected;

@@ -35,6 +35,8 @@ public:
     // Selects every copy but the first of each group of the rows of copies (first
     // index and length in that list), and nothing else.
     void selectAllButFirst(const std::vector<std::pair<std::size_t, std::size_t>>& groups);
+    // Selects exactly the given rows of the copies list (indices into it).
+    void selectCopiesRows(const std::vector<std::size_t>& rows);
     // The selected records of the list of all images, in list order.
     QList<thumbnail*> records();
     // Records whose files went away (or were never loaded) are no longer counted.

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -546,12 +547,32 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         if (!drawn)
             drawer.paint(painter, images, dirty, source);
     }
+    if (mode == Duplicates)
+        paintGroupLabels(painter);
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);
     m_pPixmaps->flush();
     noteFileReads();
     if (refine && !busy)
         requestFrame(m_RefineDelayMs);
+}
+
+void tavelinWidget::paintGroupLabels(QPainter& painter)
+{
+    // Each row of Find Duplicates says what it holds, over its first picture.
+    const std::vector<canvasModel::imageList> rows = m_model.duplicateGroups();
+    const QFontMetrics metrics(font());
+    for (std::size_t g = 0; g < rows.size(); ++g) {
+        if (rows[g].empty() || !rows[g].front()->visible())
+            continue;
+        const lumetra::controllerImage& first = *rows[g].front();
+        const QString text = m_model.duplicateGroupIsSimilar(g) ? tr("Similar shots") : tr("Copies");
+        QRect box = metrics.boundingRect(text).adjusted(-3, -1, 3, 1);
+        box.moveTopLeft(QPoint(first.m_iLeft + 2, first.m_iTop + 2));
+        painter.fillRect(box, palette().color(QPalette::Window));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
 }
 
 void tavelinWidget::noteFileReads()

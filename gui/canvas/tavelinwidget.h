@@ -188,6 +188,7 @@ private:
     static QString addFoldersHint();
     // The images through the canvas painter, their pictures from the pixmap cache.
     void paintImages(QPainter& painter, const QRect& dirty);
+    void paintGroupLabels(QPainter& painter);
     // Emits startWorking or stoppedWorking when the pixmap cache starts or ends
     // reading files.
     void noteFileReads();
@@ -242,6 +243,7 @@ private:
     QAction* m_pUndoSelectionAction = nullptr;
     QAction* m_pFindDuplicatesAction = nullptr;
     QAction* m_pAllButLargestAction = nullptr;
+    QAction* m_pAllButSharpestAction = nullptr;
     QAction* m_pCopiesOfAction = nullptr;
     // The copy descriptor of the picture the context menu was opened on (a copy, so
     // that no record is held while the menu is open); invalid off a picture.

@@ -67,6 +67,8 @@ void tavelinWidget::createContextMenu()
     m_pFindDuplicatesAction = m_contextMenu.addAction(tr("Find Duplicates"), &m_model, &canvasModel::findDuplicates);
     m_pAllButLargestAction = m_contextMenu.addAction(tr("Select all but the largest of each group"), &m_model,
                                                      &canvasModel::selectAllButLargest);
+    m_pAllButSharpestAction = m_contextMenu.addAction(tr("Select all but the sharpest of each group"), &m_model,
+                                                      &canvasModel::selectAllButSharpest);
     m_pCopiesOfAction = m_contextMenu.addAction(tr("Search for copies"), this,
                                                 [this] { m_model.showCopiesOf(m_ContextDescriptor); });
     m_contextMenu.addSeparator();
@@ -96,6 +98,7 @@ void tavelinWidget::updateContextMenu()
     m_pUndoSelectionAction->setEnabled(some);
     m_pFindDuplicatesAction->setEnabled(files);
     m_pAllButLargestAction->setEnabled(m_model.currentSortMode() == canvasModel::Duplicates);
+    m_pAllButSharpestAction->setEnabled(m_model.currentSortMode() == canvasModel::Duplicates);
     m_pCopiesOfAction->setEnabled(files && m_ContextDescriptor.valid());
 }
 
@@ -186,9 +189,12 @@ void tavelinWidget::deleteSelected()
 {
     if (m_model.numSelected() == 0)
         return;
-    if (!m_bDisableWarnings && showMessage(this, fileOperations::confirmDeletion()) != QMessageBox::Yes)
-        return;
     const QList<thumbnail*> selected = m_model.selectedRecords();
+    const std::size_t groups = m_model.selectionGroups();
+    const fileOpMessage question = groups > 0 ? fileOperations::confirmGroupDeletion(selected.size(), qsizetype(groups))
+                                              : fileOperations::confirmDeletion();
+    if (!m_bDisableWarnings && showMessage(this, question) != QMessageBox::Yes)
+        return;
     QStringList sources;
     for (const thumbnail* t : selected)
         sources.append(t->m_FileInfo.absoluteFilePath());

@@ -583,6 +583,14 @@ fileOpMessage fileOperations::confirmDeletion()
             tr("Do you really want to delete the selected files?\nNote: The files will be moved to the trash...")};
 }
 
+fileOpMessage fileOperations::confirmGroupDeletion(qsizetype files, qsizetype groups)
+{
+    const QString what = (files == 1 ? tr("1 file") : tr("%1 files").arg(files)) + QStringLiteral(" ") +
+                         (groups == 1 ? tr("from 1 group") : tr("from %1 groups").arg(groups));
+    return {fileOpMessage::Question, tr("Confirm Deletion"),
+            tr("Do you really want to delete %1?\nNote: The files will be moved to the trash...").arg(what)};
+}
+
 fileOpMessage fileOperations::confirmPermanentDeletion(const QList<fileTransfer>& refused)
 {
     const qsizetype n = refused.size();

@@ -172,6 +172,8 @@ public:
     static fileOpMessage moveFailed(const fileOpResult& r);
     static fileOpMessage deleteFailed(unsigned int n);
     static fileOpMessage confirmDeletion();
+    // The same for a selection made group by group: how many files, from how many groups.
+    static fileOpMessage confirmGroupDeletion(qsizetype files, qsizetype groups);
     // Lists the refused files with the trash's reason for each, up to m_MaxListed.
     static fileOpMessage confirmPermanentDeletion(const QList<fileTransfer>& refused);
     static fileOpMessage confirmOpen(unsigned int n);

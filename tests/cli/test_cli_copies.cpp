@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -21,6 +22,23 @@ namespace {
 QImage scene(unsigned int seed, int w, int h, double left = 0.0, double top = 0.0)
 {
     return blobScene{100, 0.015, 0.08}.render(seed, w, h, left, top);
+}
+
+// A capture: the picture with its own sensor-like grain (grey, sigma 3, seeded).
+QImage grained(QImage p, unsigned int seed)
+{
+    p = p.convertToFormat(QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> grain(0.0, 3.0);
+    for (int y = 0; y < p.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(p.scanLine(y));
+        for (int x = 0; x < p.width(); ++x) {
+            const int g = int(std::lround(grain(rng)));
+            auto c = [g](int v) { return std::clamp(v + g, 0, 255); };
+            row[x] = qRgb(c(qRed(row[x])), c(qGreen(row[x])), c(qBlue(row[x])));
+        }
+    }
+    return p;
 }
 
 QImage framed(const QImage& p, int border)
@@ -43,7 +61,7 @@ struct copiesFolder {
     copiesFolder()
     {
         QDir().mkpath(images);
-        const QImage original = scene(3, 640, 480);
+        const QImage original = grained(scene(3, 640, 480), 1);
         auto save = [&](const QImage& p, const char* name, bool copy) {
             EXPECT_TRUE(p.save(path(name), "JPEG", 90));
             if (copy)
@@ -61,7 +79,7 @@ struct copiesFolder {
         save(grey, "grey.jpg", true); // luma as the usual tools compute it
         save(original.transformed(QTransform().rotate(90)), "turned.jpg", true);
         save(framed(original.copy(72, 54, 496, 372), 24), "cropframed.jpg", true);
-        save(scene(3, 640, 480, 0.04, 0.0), "othershot.jpg", false);
+        save(grained(scene(3, 640, 480, 0.04, 0.0), 2), "othershot.jpg", false);
         save(scene(4, 640, 480), "otherscene.jpg", false);
         for (const char* broken : {"broken1.jpg", "broken2.jpg"}) {
             QFile f(path(broken));
@@ -73,26 +91,46 @@ struct copiesFolder {
 
 } // namespace
 
-// One group, the largest file first; the other shot, the other scene and the
-// unreadable files belong to none. A second run, from the cache, says the same.
+// One group of copies, checked on the pixels, the largest file first: the copies that
+// keep the capture's pixel grid (mirrored, grey) are in it; resampled or framed copies
+// may be left to the similar shots, the other shot of the scene never joins it. With
+// --similar the other shot is among the similar shots, each group marked; the other
+// scene and the unreadable files belong to none. A second run, from the cache, says
+// the same.
 TEST(CliDuplicates, GroupsTheCopiesLargestFirst)
 {
     copiesFolder f;
     const cliRun first = runTavelinCli({"duplicates", "--cache", f.cache, f.images});
     ASSERT_EQ(first.status, 0) << qPrintable(first.err);
     const QStringList lines = first.out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), f.copies.size()) << qPrintable(first.out);
-    QStringList expected = f.copies;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const QString& a, const QString& b) { return QFileInfo(a).size() > QFileInfo(b).size(); });
-    EXPECT_EQ(lines, expected);
+    for (const char* copy : {"original.jpg", "mirror.jpg", "grey.jpg"})
+        EXPECT_TRUE(lines.contains(f.path(copy))) << copy << "\n" << qPrintable(first.out);
+    for (const QString& line : lines)
+        EXPECT_TRUE(f.copies.contains(line)) << qPrintable(line) << " is no copy";
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return QFileInfo(a).size() > QFileInfo(b).size();
+    })) << qPrintable(first.out);
 
     const cliRun cached = runTavelinCli({"duplicates", "--cache", f.cache, f.images});
     EXPECT_EQ(cached.status, 0);
     EXPECT_EQ(cached.out, first.out);
 
-    // With no tolerance at all only exact copies group, and the mirrored copy of the
-    // original is one.
+    // The other shot, moved by 4 %, lies within 0.4.
+    const cliRun similar =
+        runTavelinCli({"duplicates", "--similar", "--threshold", "0.4", "--cache", f.cache, f.images});
+    ASSERT_EQ(similar.status, 0) << qPrintable(similar.err);
+    const QStringList groups = similar.out.trimmed().split("\n\n");
+    ASSERT_GE(groups.size(), 2) << qPrintable(similar.out);
+    EXPECT_TRUE(groups[0].startsWith("# copies\n")) << qPrintable(groups[0]);
+    EXPECT_TRUE(groups[0].contains(f.path("original.jpg"))) << qPrintable(groups[0]);
+    EXPECT_FALSE(groups[0].contains("othershot.jpg")) << qPrintable(similar.out);
+    EXPECT_TRUE(groups[1].startsWith("# similar shots\n")) << qPrintable(groups[1]);
+    EXPECT_TRUE(groups[1].contains("othershot.jpg")) << qPrintable(similar.out);
+    EXPECT_FALSE(similar.out.contains("otherscene.jpg")) << qPrintable(similar.out);
+    EXPECT_FALSE(similar.out.contains("broken")) << qPrintable(similar.out);
+
+    // With no tolerance at all only exact copies are candidates, and the mirrored copy
+    // of the original is one.
     const cliRun strict = runTavelinCli({"duplicates", "--cache", f.cache, "--threshold", "0", f.images});
     EXPECT_EQ(strict.status, 0);
     EXPECT_TRUE(strict.out.contains("mirror.jpg")) << qPrintable(strict.out);

@@ -1,5 +1,6 @@
 tavelin_sources(TEST_ENGINE_SOURCES
     test_copydescriptor.cpp
+    test_copyverifier.cpp
     test_featurevector.cpp
     test_hierarchicsom.cpp
     test_lmguicontroller.cpp

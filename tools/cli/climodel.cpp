@@ -69,3 +69,19 @@ void cliModel::waitQuiet()
     // What the last job reported is handled before the caller reads the model.
     QCoreApplication::processEvents();
 }
+
+canvasConfig copiesConfig(const QString& cacheDir)
+{
+    canvasConfig config = cliModel::config(cacheDir);
+    config.keepPictures = false;
+    return config;
+}
+
+bool loadForCopies(cliModel& canvas, const cliFolderOptions& folders)
+{
+    canvas.choose(folders);
+    canvas.runJob(tavelinWorker::job::JobLoadDirs, [&] { return canvas.model().load(); });
+    canvas.model().abortJob();
+    canvas.waitQuiet();
+    return canvas.model().numImages() > 0;
+}

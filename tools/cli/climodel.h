@@ -44,4 +44,11 @@ private:
     std::unique_ptr<canvasModel> m_pModel;
 };
 
+// The model's configuration for the copies commands: the records keep no picture,
+// their copy descriptors are all the groups and the ranking need.
+canvasConfig copiesConfig(const QString& cacheDir);
+// Chooses and loads the folders for the copies commands and leaves the model idle
+// (the sort a load starts is stopped). False when no image was loaded.
+bool loadForCopies(cliModel& canvas, const cliFolderOptions& folders);
+
 #endif

@@ -1,26 +1,24 @@
 #include "clicommand.h"
-#include "cliimages.h"
+#include "climodel.h"
 
 #include "copygroups.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-using lumetra::refPtr;
-
 struct duplicatesOptions {
     cliFolderOptions folders;
     float threshold = lumetra::copyGroups::m_fDefaultThreshold;
+    bool similar = false;
 };
 
 int parse(const QStringList& args, duplicatesOptions& options)
 {
     cliArguments parsed(folderOptionList() +
-                        QList<cliOption>{{"--threshold", cliOption::Value, "a number from 0 to 1"}});
+                        QList<cliOption>{{"--threshold", cliOption::Value, "a number from 0 to 1"},
+                                         {"--similar", cliOption::Flag, ""}});
     if (!parsed.parse(args))
         return cliUsageError("duplicates: " + parsed.error());
     if (parsed.isSet("--threshold")) {
@@ -30,6 +28,7 @@ int parse(const QStringList& args, duplicatesOptions& options)
             return cliUsageError("duplicates: --threshold needs a number from 0 to 1");
         options.threshold = t;
     }
+    options.similar = parsed.isSet("--similar");
     options.folders = folderOptions(parsed);
     const QString problem = checkFolders(options.folders);
     if (!problem.isEmpty())
@@ -44,33 +43,42 @@ int runDuplicates(const QStringList& args)
     if (status >= 0)
         return status;
 
-    // Files no decoder can read are left out: they all share the placeholder.
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "duplicates", false);
-    std::vector<lumetra::copyDescriptor> descriptors;
-    std::vector<std::uint64_t> sizes;
-    descriptors.reserve(std::size_t(records.size()));
-    sizes.reserve(std::size_t(records.size()));
-    for (const refPtr<thumbnail>& r : records) {
-        descriptors.push_back(r->m_CopyDescriptor);
-        sizes.push_back(std::uint64_t(std::max<qint64>(0, r->m_FileInfo.size())));
-    }
-    const auto groups = lumetra::copyGroups::find(descriptors, sizes, options.threshold, nullptr);
+    // The application's Find Duplicates: the folders loaded by the canvas model, the
+    // groups made by the model's copies part. Files no decoder can read are left out.
+    cliModel canvas(copiesConfig(options.folders.cacheDir));
+    if (!canvas.cacheUsable())
+        std::fprintf(stderr, "tavelin-cli: duplicates: the cache folder cannot be used; loading without cache\n");
+    canvasModel& model = canvas.model();
+    if (!loadForCopies(canvas, options.folders))
+        return 0;
+    model.setDuplicateThreshold(options.threshold);
+    model.findDuplicates();
+    const std::vector<canvasModel::imageList> groups = model.duplicateGroups();
+    bool first = true;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (g > 0)
+        const bool similar = model.duplicateGroupIsSimilar(g);
+        if (similar && !options.similar)
+            continue;
+        if (!first)
             std::printf("\n");
-        for (std::size_t index : groups[g])
-            std::printf("%s\n", qPrintable(records[qsizetype(index)]->m_FileInfo.absoluteFilePath()));
+        first = false;
+        if (options.similar)
+            std::printf("%s\n", similar ? "# similar shots" : "# copies");
+        for (const lumetra::refPtr<lumetra::controllerImage>& p : groups[g])
+            std::printf("%s\n", qPrintable(static_cast<const thumbnail*>(p.get())->m_FileInfo.absoluteFilePath()));
     }
     return 0;
 }
 
 const cliCommandRegistration registration({
     "duplicates",
-    "  duplicates [--cache DIR] [--recursive] [--threshold T] DIR...\n"
-    "            groups of copies of one picture (scaled, recompressed, cropped, framed,\n"
-    "            flipped or turned, grey, brighter): one path per line, the largest file\n"
-    "            first, groups separated by an empty line; T is the largest copy distance\n"
-    "            (0 to 1, default 0.08)",
+    "  duplicates [--cache DIR] [--recursive] [--threshold T] [--similar] DIR...\n"
+    "            groups of copies of one capture (scaled, recompressed, cropped, flipped or\n"
+    "            turned, grey, brighter), each pair checked on the files' pixels: one path\n"
+    "            per line, the largest file first, groups separated by an empty line;\n"
+    "            --similar adds the groups of similar shots (other captures of one scene),\n"
+    "            each group headed \"# copies\" or \"# similar shots\"; T is the largest\n"
+    "            copy distance of a pair that is checked (0 to 1, default 0.08)",
     runDuplicates,
 });
 

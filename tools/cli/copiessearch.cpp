@@ -1,7 +1,7 @@
 #include "copiessearch.h"
 
 #include "clicommand.h"
-#include "cliimages.h"
+#include "climodel.h"
 #include "folders/folderloader.h"
 
 #include <QFileInfo>
@@ -66,7 +66,7 @@ int runCopiesSearch(const QStringList& args)
     if (status >= 0)
         return status;
 
-    std::vector<copyDescriptor::query> queries;
+    std::vector<copyDescriptor> queries;
     for (const QString& image : options.images) {
         const copyDescriptor d = describe(image);
         if (!d.valid()) {
@@ -76,25 +76,17 @@ int runCopiesSearch(const QStringList& args)
         queries.emplace_back(d);
     }
 
-    const QList<refPtr<thumbnail>> records = loadFolderImages(options.folders, true, "search", false);
-    struct ranked {
-        float distance;
-        qsizetype index;
-    };
-    std::vector<ranked> results;
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (!records[i]->m_CopyDescriptor.valid())
-            continue;
-        float best = copyDescriptor::m_fMaxDistance;
-        for (const copyDescriptor::query& q : queries)
-            best = std::min(best, q.distance(records[i]->m_CopyDescriptor));
-        results.push_back({best, i});
-    }
-    // Equal distances keep the load order, as the searcher keeps arrival order.
-    std::stable_sort(results.begin(), results.end(),
-                     [](const ranked& a, const ranked& b) { return a.distance < b.distance; });
-    results.resize(std::min<std::size_t>(results.size(), options.top));
-    for (const ranked& r : results)
-        std::printf("%.9g\t%s\n", double(r.distance), qPrintable(records[r.index]->m_FileInfo.absoluteFilePath()));
+    // The model's ranking, as the context menu's Find Copies shows it.
+    cliModel canvas(copiesConfig(options.folders.cacheDir));
+    if (!canvas.cacheUsable())
+        std::fprintf(stderr, "tavelin-cli: search: the cache folder cannot be used; loading without cache\n");
+    if (!loadForCopies(canvas, options.folders))
+        return 0;
+    canvas.model().showCopiesOf(queries);
+    auto ranked = canvas.model().copiesRanking();
+    ranked.resize(std::min<std::size_t>(ranked.size(), options.top));
+    for (const auto& [distance, p] : ranked)
+        std::printf("%.9g\t%s\n", double(distance),
+                    qPrintable(static_cast<const thumbnail*>(p.get())->m_FileInfo.absoluteFilePath()));
     return 0;
 }

@@ -4,10 +4,12 @@
 #include "panels/tlmsgwidget.h"
 
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -20,9 +22,27 @@ QImage scene(unsigned int seed, int w, int h)
     return blobScene{60, 0.02, 0.1}.render(seed, w, h);
 }
 
+// A capture of the picture: with its own grain (grey, sigma 3, seeded).
+QImage grained(QImage p, unsigned int seed)
+{
+    p = p.convertToFormat(QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> grain(0.0, 3.0);
+    for (int y = 0; y < p.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(p.scanLine(y));
+        for (int x = 0; x < p.width(); ++x) {
+            const int g = int(std::lround(grain(rng)));
+            auto c = [g](int v) { return std::clamp(v + g, 0, 255); };
+            row[x] = qRgb(c(qRed(row[x])), c(qGreen(row[x])), c(qBlue(row[x])));
+        }
+    }
+    return p;
+}
+
 } // namespace
 
-// Two photographs with copies of each, and pictures with no copy.
+// Two photographs with copies of each, two other shots of the first (a halved copy
+// counts as one: its grain is resampled) and pictures with no copy.
 class canvasCopiesTest : public canvasTest {
 protected:
     void SetUp() override
@@ -30,12 +50,16 @@ protected:
         canvasTest::SetUp();
         m_dir = QDir(folder("photos")).absolutePath();
         QDir().mkpath(m_dir);
-        const QImage a = scene(1, 480, 360), b = scene(2, 480, 360);
+        const QImage a = grained(scene(1, 480, 360), 1), b = grained(scene(2, 480, 360), 2);
         save(a, "a.jpg", 1);
-        save(a.scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "a_half.jpg", 1);
+        save(a.scaled(240, 180, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "a_half.jpg", 3);
+        // A blurred shot of the same scene, without grain: the least sharp.
+        save(scene(1, 240, 180).scaled(480, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), "a_soft.jpg", 3);
         save(a.mirrored(true, false), "a_mirror.jpg", 1);
-        save(b, "b.jpg", 2);
-        save(b.transformed(QTransform().rotate(90)), "b_turned.jpg", 2);
+        // The quarter turn of this small picture is not confirmed by the pixel check:
+        // it is left to the similar shots, the safe side.
+        save(b, "b.jpg", 4);
+        save(b.transformed(QTransform().rotate(90)), "b_turned.jpg", 4);
         for (unsigned int i = 3; i < 9; ++i)
             save(scene(i, 480, 360), QString("other%1.jpg").arg(i), 0);
         ASSERT_TRUE(choose({m_dir}));
@@ -54,9 +78,11 @@ protected:
     std::map<QString, int> m_group;
 };
 
-// The groups show one to a row, the largest file first, the larger group on top;
-// the rest is not drawn. Selecting all but the largest leaves one file per group.
-// Back on the map, every image has its cell again.
+// The groups show one to a row, the largest file first, the copy groups on top and
+// the similar shots below; the rest is not drawn. Selecting all but the largest
+// leaves one file per copy group, all but the sharpest one per group of similar
+// shots, and the delete confirmation counts the groups. Back on the map, every image
+// has its cell again.
 TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
 {
     canvasModel& m = model();
@@ -66,7 +92,10 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
 
     m.findDuplicates();
     ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
-    EXPECT_EQ(m.numDuplicateGroups(), 2u);
+    ASSERT_EQ(m.numDuplicateGroups(), 3u);
+    EXPECT_FALSE(m.duplicateGroupIsSimilar(0));
+    EXPECT_TRUE(m.duplicateGroupIsSimilar(1));
+    EXPECT_TRUE(m.duplicateGroupIsSimilar(2));
     std::map<int, std::vector<lumetra::refPtr<lumetra::controllerImage>>> rows; // by vertical centre
     for (const auto& p : m.images()) {
         const int group = m_group[nameOf(p)];
@@ -74,9 +103,8 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
         if (p->visible())
             rows[(p->m_iTop + p->m_iBottom) / 2].push_back(p);
     }
-    ASSERT_EQ(rows.size(), 2u);
-    const auto& top = rows.begin()->second;
-    ASSERT_EQ(top.size(), 3u) << "the group of three on top";
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(m_group[nameOf(rows.begin()->second.front())], 1) << "the copies on top";
     for (const auto& [edge, row] : rows) {
         for (const auto& p : row) {
             EXPECT_EQ(m_group[nameOf(p)], m_group[nameOf(row.front())]) << "one group to a row";
@@ -93,20 +121,55 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
     EXPECT_FALSE(shot.isNull());
 
     m.selectAllButLargest();
-    EXPECT_EQ(m.numSelected(), 3u);
+    EXPECT_EQ(m.numSelected(), 1u);
+    EXPECT_EQ(m.selectionGroups(), 1u);
     for (const auto& [edge, row] : rows) {
         qint64 largest = 0;
         for (const auto& p : row)
             largest = std::max(largest, record(p)->m_FileInfo.size());
+        const bool copies = m_group[nameOf(row.front())] == 1;
         for (const auto& p : row)
-            EXPECT_EQ((p->m_uFlags & thumbnail::m_SelectFlag) != 0, record(p)->m_FileInfo.size() < largest)
+            EXPECT_EQ((p->m_uFlags & thumbnail::m_SelectFlag) != 0, copies && record(p)->m_FileInfo.size() < largest)
                 << qPrintable(nameOf(p));
     }
+    m.selectAllButSharpest();
+    const QList<thumbnail*> soft = m.selectedRecords();
+    ASSERT_EQ(soft.size(), 2);
+    EXPECT_TRUE(std::any_of(soft.begin(), soft.end(), [](const thumbnail* t) {
+        return t->m_FileInfo.fileName() == "a_soft.jpg";
+    }));
+    EXPECT_FALSE(std::any_of(soft.begin(), soft.end(), [](const thumbnail* t) {
+        return t->m_FileInfo.fileName() == "a_half.jpg";
+    }));
+    EXPECT_EQ(m.selectionGroups(), 2u);
+    m.toggle(soft.front());
+    EXPECT_EQ(m.selectionGroups(), 0u) << "a changed selection is no group selection";
 
     m.setSortMode(canvasModel::SortByColor, true);
     for (const auto& p : m.images()) {
         EXPECT_TRUE(p->visible());
         EXPECT_EQ(std::make_pair(p->mapXPos(), p->mapYPos()), cells[nameOf(p)]) << qPrintable(nameOf(p));
+    }
+}
+
+// A copy whose file changed after the load is not judged on its stale record: it is
+// left out of every group, and only the copy groups that still hold two files remain.
+TEST_F(canvasCopiesTest, AFileChangedSinceTheLoadIsLeftOut)
+{
+    {
+        QFile file(m_dir + "/a_mirror.jpg");
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(64, '\0'));
+    }
+    canvasModel& m = model();
+    m.findDuplicates();
+    ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
+    const std::vector<canvasModel::imageList> groups = m.duplicateGroups();
+    ASSERT_FALSE(groups.empty());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        EXPECT_TRUE(m.duplicateGroupIsSimilar(g)) << "the copy group of a lost its copy";
+        for (const auto& p : groups[g])
+            EXPECT_NE(nameOf(p), "a_mirror.jpg");
     }
 }
 
@@ -140,10 +203,10 @@ TEST_F(canvasCopiesTest, SearchForCopiesOfOnePicture)
     std::sort(shown.begin(), shown.end(), [](const auto& x, const auto& y) {
         return x->m_iTop != y->m_iTop ? x->m_iTop < y->m_iTop : x->m_iLeft < y->m_iLeft;
     });
-    EXPECT_EQ(m_group[nameOf(shown[0])], 2);
-    EXPECT_EQ(m_group[nameOf(shown[1])], 2);
+    EXPECT_EQ(m_group[nameOf(shown[0])], 4);
+    EXPECT_EQ(m_group[nameOf(shown[1])], 4);
     for (std::size_t i = 2; i < shown.size(); ++i)
-        EXPECT_NE(m_group[nameOf(shown[i])], 2) << qPrintable(nameOf(shown[i]));
+        EXPECT_NE(m_group[nameOf(shown[i])], 4) << qPrintable(nameOf(shown[i]));
 }
 
 class canvasNoCopiesTest : public canvasTest {};

@@ -152,6 +152,7 @@ TEST_F(canvasSelectionTest, ContextMenuEntriesFollowTheSelection)
                                  "Copy selected images",  "Move selected images",
                                  "Delete selected images", "", "Resort", "",
                                  "Find Duplicates", "Select all but the largest of each group",
+                                     "Select all but the sharpest of each group",
                                  "Search for copies", "",
                                  "Open selected images",   "Copy selected image to clipboard", "",
                                  "Select all",             "Clear selection", "Invert selection", "",
