@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 class thumbnail;
 
@@ -37,6 +38,13 @@ public:
     void reset(unsigned int n);
     // Appends a record to the list of all images; the list's new length.
     std::size_t append(lumetra::refPtr<lumetra::controllerImage>&& record);
+    // Appends the records in their order under one lock (the batch is left empty);
+    // the list's new length.
+    std::size_t append(std::vector<lumetra::refPtr<lumetra::controllerImage>>& records);
+    // On the thread that filled the list, once it is complete: makes the name, date
+    // and size orders of a folder load with the lock held only to copy the list and to
+    // store the orders; the keys are made and sorted without it, on all cores.
+    void makeFolderOrdersAside();
     std::size_t size();
     bool empty() { return size() == 0; }
     // A copy of a list. The copy's references count without atomics: take it while
@@ -58,12 +66,22 @@ public:
     // Makes the name, date and size orders from the list of all images (the orders a
     // list of internet results has: sizes and names for Yahoo's, none for Flickr's).
     void makeOrders(bool internet, bool yahoo);
+    // The orders were made for the list of all images as it is now (makeOrders or
+    // makeFolderOrdersAside, and nothing appended or emptied since).
+    bool ordersCurrent() const { return m_bOrdersCurrent; }
     // The list of all images becomes the records not moved or deleted, in name order,
     // and the orders are made again from it.
     void dropGone(bool internet, bool yahoo);
 
+    // The three orders of a list of records, as positions in it.
+    struct orderedLists {
+        std::vector<std::size_t> byName, byDate, bySize;
+    };
+    static orderedLists sortOrders(const std::vector<const thumbnail*>& all, bool internet, bool yahoo);
+
 private:
     void clearLists(unsigned int reserve);
+    void storeOrders(const orderedLists& orders);
 
     TLMutex m_mutex;
     // All five guarded by m_mutex (see the thread rules above).
@@ -72,6 +90,7 @@ private:
     imageList m_byDate;
     imageList m_bySize;
     imageList m_copies;
+    bool m_bOrdersCurrent = false;
 };
 
 #endif

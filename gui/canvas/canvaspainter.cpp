@@ -13,10 +13,10 @@ using lumetra::refPtr;
 
 namespace {
 
-bool selectedLooking(const thumbnail& t)
+bool selectedLooking(std::uint32_t flags)
 {
-    return ((t.m_uFlags & thumbnail::m_SelectFlag) && !(t.m_uFlags & thumbnail::m_PreDeSelectFlag)) ||
-           (t.m_uFlags & thumbnail::m_PreSelectFlag);
+    return ((flags & thumbnail::m_SelectFlag) && !(flags & thumbnail::m_PreDeSelectFlag)) ||
+           (flags & thumbnail::m_PreSelectFlag);
 }
 
 } // namespace
@@ -32,27 +32,41 @@ QRect canvasPainter::target(const controllerImage& image)
     return QRect(image.m_iLeft, image.m_iTop, image.m_iRight - image.m_iLeft, image.m_iBottom - image.m_iTop);
 }
 
-void canvasPainter::paint(QPainter& painter, const lumetra::refPtrArray<controllerImage>& images, const QRect& dirty,
-                          const pictureSource& source) const
+canvasPainter::drawList canvasPainter::collect(const lumetra::refPtrArray<controllerImage>& images, const QRect& dirty)
 {
-    if (m_Style.showNames)
-        painter.setFont(m_Style.font);
+    drawList items;
     for (const refPtr<controllerImage>& p : images) {
         const auto* t = static_cast<const thumbnail*>(p.get());
         const QRect rect = target(*p);
-        if (!drawable(*t) || !rect.intersects(dirty))
-            continue;
-        const picture drawn = source(*t, rect);
+        if (drawable(*t) && rect.intersects(dirty))
+            items.push_back({t, rect, t->m_uFlags});
+    }
+    return items;
+}
+
+void canvasPainter::paint(QPainter& painter, const lumetra::refPtrArray<controllerImage>& images, const QRect& dirty,
+                          const pictureSource& source) const
+{
+    paint(painter, collect(images, dirty), source);
+}
+
+void canvasPainter::paint(QPainter& painter, const drawList& items, const pictureSource& source) const
+{
+    if (m_Style.showNames)
+        painter.setFont(m_Style.font);
+    for (const drawItem& item : items) {
+        const thumbnail& t = *item.record;
+        const picture drawn = source(t, item.rect);
         if (drawn.image && !drawn.image->isNull()) {
             // Switched only when it changes: most records of a frame are drawn alike.
             if (drawn.smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, drawn.smooth);
             if (m_Style.showNames)
-                paintNamed(painter, *t, rect, *drawn.image);
+                paintNamed(painter, t, item.rect, *drawn.image);
             else
-                painter.drawImage(rect, *drawn.image);
+                painter.drawImage(item.rect, *drawn.image);
         }
-        paintFrames(painter, *t, rect);
+        paintFrames(painter, t, item.flags, item.rect);
     }
     painter.setPen(QPen());
 }
@@ -68,9 +82,9 @@ QImage canvasPainter::render(const QSize& size, const lumetra::refPtrArray<contr
     return canvas;
 }
 
-void canvasPainter::paintFrames(QPainter& painter, const thumbnail& t, const QRect& target) const
+void canvasPainter::paintFrames(QPainter& painter, const thumbnail& t, std::uint32_t flags, const QRect& target) const
 {
-    const bool selected = selectedLooking(t);
+    const bool selected = selectedLooking(flags);
     const bool current = &t == m_Style.current;
     if (!selected && !current)
         return;

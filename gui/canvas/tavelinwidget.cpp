@@ -314,6 +314,11 @@ void tavelinWidget::showInternetFailure(const QString& errStr)
 void tavelinWidget::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
+    // The splash shows only while there is nothing else to show: folders being
+    // scanned or loaded, or a map ready, replace it at once.
+    if (m_bSplashPending && (m_model.currentState() != Idle || m_model.folderCounts().folders > 0 ||
+                             m_model.numImages() > 0))
+        m_bSplashPending = false;
     if (m_bSplashPending) {
         QPainter painter(this);
         paintStartUpScreen(painter);
@@ -482,12 +487,16 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         refine = refine || !drawn.complete;
         return canvasPainter::picture{drawn.picture, !busy && !drawn.provisional};
     };
+    canvasPainter::drawList items;
     {
+        // While a job runs, the lock is held for the copy of what the frame draws, not
+        // for the drawing: the worker appends and the sorter moves under it.
         std::unique_lock<TLMutex> guard(m_model.canvasMutex(), std::defer_lock);
         if (busy)
             guard.lock();
-        canvasPainter(style).paint(painter, m_model.allImages(), dirty, source);
+        items = canvasPainter::collect(m_model.allImages(), dirty);
     }
+    canvasPainter(style).paint(painter, items, source);
     if (!m_selectionRect.isNull())
         painter.drawRect(m_selectionRect);
     m_pPixmaps->flush();

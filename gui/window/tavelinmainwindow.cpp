@@ -742,16 +742,24 @@ void tavelinMainWindow::restrictGui()
     bool search = true;
     switch (state) {
     case canvasModel::ScanningDirs:
-    case canvasModel::Loading:
         takeFocus(false);
         canvas = explorer = preview = search = false;
         m_pSortWidget->resetZoom(true);
         for (QAction* action : m_pSortGroup->actions())
             action->setEnabled(false);
         break;
+    case canvasModel::Loading:
+        // The explorer and the search panel stay usable: a choice there stops the load.
+        takeFocus(true);
+        canvas = preview = false;
+        m_pSortWidget->resetZoom(true);
+        for (QAction* action : m_pSortGroup->actions())
+            action->setEnabled(false);
+        break;
     case canvasModel::Sorting:
-        takeFocus(false);
-        canvas = explorer = preview = search = false;
+        // As while loading: a choice in the explorer or the search panel stops the sort.
+        takeFocus(true);
+        canvas = preview = false;
         m_pSortByColorAct->setEnabled(true);
         m_pSortByNameAct->setEnabled(nameRule);
         m_pSortBySizeAct->setEnabled(nameRule);

@@ -52,8 +52,8 @@ constexpr stateRow stateTable[] = {
     // state                           canvas explorer preview search view   color  name   size   date   similar cursor
     {canvasModel::Idle,              true,  true,    true,   true,  true,  true,  true,  true,  true,  false,  false},
     {canvasModel::ScanningDirs,      false, false,   false,  false, false, false, false, false, false, false,  true},
-    {canvasModel::Loading,           false, false,   false,  false, false, false, false, false, false, false,  true},
-    {canvasModel::Sorting,           false, false,   false,  false, false, true,  true,  true,  true,  false,  true},
+    {canvasModel::Loading,           false, true,    false,  true,  false, false, false, false, false, false,  true},
+    {canvasModel::Sorting,           false, true,    false,  true,  false, true,  true,  true,  true,  false,  true},
     {canvasModel::DirsChanged,       true,  true,    true,   true,  false, true,  false, false, false, false,  false},
     {canvasModel::AwaitingSearchDir, true,  true,    false,  false, false, false, false, false, false, false,  false},
     {canvasModel::Searching,         true,  true,    false,  false, false, false, false, false, false, false,  true},
@@ -851,4 +851,32 @@ TEST_F(mainWindowFlow, DuplicateRowsTickNoSortOrderAndASortOrderLeavesThem)
     action("Sort By Name")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model().currentSortMode() == canvasModel::SortByName; }, m_WaitMs));
     EXPECT_TRUE(action("Sort By Name")->isChecked());
+}
+
+TEST_F(mainWindowFlow, AFolderChosenWhileTheCanvasLoadsStopsTheLoadAndOffersTheNewChoice)
+{
+    const QString many = pictureFolder("many", 1200);
+    const QString few = pictureFolder("few", 12);
+    openWindow();
+    recordStates();
+    m_pWindow->selectDirs({many});
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitForState(canvasModel::Loading));
+    EXPECT_TRUE(m_pWindow->folderView()->isEnabled());
+    EXPECT_TRUE(m_pWindow->imageSearchDock()->widget()->isEnabled());
+
+    // The explorer takes the click while the load runs; the load stops, and the new
+    // folder waits for its own load.
+    clickInExplorer(few);
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
+    EXPECT_TRUE(model().workerQuiet());
+    EXPECT_EQ(selectedFolders(), QStringList{few});
+    EXPECT_TRUE(canvas().msgStart()->isVisible());
+
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(model().images().size(), 12u);
+    EXPECT_EQ(m_pWindow->statusView()->numFiles(), "12");
+    expectTable();
 }
