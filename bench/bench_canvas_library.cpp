@@ -2,10 +2,12 @@
 // the application's canvas (1920 x 1080), as a start-up that restores its folders:
 // - the time from the window on screen to the sorted map painted, and to the end of
 //   the load job;
-// - how long the GUI thread stays unresponsive meanwhile: the delays of a 5 ms timer
-//   (longest, 99th percentile) and the longest frame;
+// - how long the GUI thread stays unresponsive until the map is ready (its first
+//   frame included): the delays of a 5 ms timer (longest, 99th percentile) and the
+//   longest frame;
 // - resident memory per loaded image once the map is painted.
-// The splash is not skipped: the time to the map includes whatever it holds back.
+// The splash is not skipped: the map counts as shown once a grab of the window
+// differs from the splash grabbed before the folders were chosen.
 //
 // Usage: bench_canvas_library [--flat] LIBRARY CACHEDIR
 //        LIBRARY is loaded with its subfolders (--flat: the folder alone); CACHEDIR is
@@ -33,7 +35,8 @@ constexpr int m_CanvasHeight = 1080;
 constexpr int m_TimerMs = 5;
 constexpr int m_WaitMs = 900000;
 
-// The canvas, with the time of every frame and of the first frame of a sorted map.
+// The canvas, with the time of every frame and of the first frame asked for once the
+// map is sorted.
 class timedCanvas : public benchCanvas {
 public:
     using benchCanvas::benchCanvas;
@@ -41,7 +44,6 @@ public:
     std::vector<double> framesMs;
     QElapsedTimer* clock = nullptr;
     double firstMapSeconds = -1;
-    double firstPictureSeconds = -1;
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -53,8 +55,6 @@ protected:
         if (!clock || !clock->isValid() || model().numImages() == 0)
             return;
         const double now = double(clock->nsecsElapsed()) / 1e9;
-        if (firstPictureSeconds < 0)
-            firstPictureSeconds = now;
         if (firstMapSeconds < 0 && model().currentState() == canvasModel::Idle && model().workerQuiet() &&
             model().currentSortMode() == canvasModel::SortByColor)
             firstMapSeconds = now;
@@ -86,6 +86,7 @@ int main(int argc, char** argv)
     }
     const QString library = QDir(args[0]).absolutePath();
     const long rssBefore = benchhelpers::residentKiB();
+    double mapShownSeconds = -1;
 
     timedCanvas canvas(benchConfig(args[1]));
     QElapsedTimer clock;
@@ -97,7 +98,9 @@ int main(int argc, char** argv)
     double loadEndSeconds = -1;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        delaysMs.push_back(std::max(0.0, double(now - last) / 1e6 - m_TimerMs));
+        // Until the map is ready; the grabs that look for it on screen come after.
+        if (canvas.firstMapSeconds < 0 || delaysMs.empty() || last < qint64(canvas.firstMapSeconds * 1e9))
+            delaysMs.push_back(std::max(0.0, double(now - last) / 1e6 - m_TimerMs));
         last = now;
         if (loadEndSeconds < 0 && canvas.model().currentState() == canvasModel::Sorting)
             loadEndSeconds = double(now) / 1e9;
@@ -107,27 +110,31 @@ int main(int argc, char** argv)
     canvas.model().loadWhenScanned();
     canvas.resize(m_CanvasWidth, m_CanvasHeight);
     canvas.show();
+    const QImage splash = canvas.grab().toImage();
     clock.start();
     ticker.start(m_TimerMs);
     canvas.model().changeDirs({}, {library});
 
     QEventLoop loop;
     QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        if (canvas.firstMapSeconds >= 0)
+        // Grabbed only once the map is ready: a grab paints the window once more.
+        if (canvas.firstMapSeconds >= 0 && canvas.grab().toImage() != splash) {
+            mapShownSeconds = double(clock.nsecsElapsed()) / 1e9;
             loop.quit();
+        }
     });
     QTimer::singleShot(m_WaitMs, &loop, &QEventLoop::quit);
     loop.exec();
     ticker.stop();
-    if (canvas.firstMapSeconds < 0)
+    if (mapShownSeconds < 0)
         qFatal("the library did not load");
     const std::size_t images = canvas.model().numImages();
     const long rssAfter = benchhelpers::residentKiB();
     const folderLoadResult totals = canvas.model().lastLoadTotals();
 
     std::printf("images %zu (cached %u, decoded %u)\n", images, totals.cached, totals.decoded);
-    std::printf("window shown to first picture painted %.2f s, load ended %.2f s, sorted map painted %.2f s\n",
-                canvas.firstPictureSeconds, loadEndSeconds, canvas.firstMapSeconds);
+    std::printf("window shown to: load ended %.2f s, sorted map ready %.2f s, map on screen %.2f s\n",
+                loadEndSeconds, canvas.firstMapSeconds, mapShownSeconds);
     std::printf("GUI timer (%d ms): %zu ticks, longest delay %.1f ms, 99th percentile %.1f ms, median %.2f ms\n",
                 m_TimerMs, delaysMs.size(), percentile(delaysMs, 1.0), percentile(delaysMs, 0.99),
                 percentile(delaysMs, 0.5));
