@@ -1,5 +1,6 @@
 #include "canvas/canvasimages.h"
 
+#include "core/threadhandoff.h"
 #include "thumbs/thumbnail.h"
 
 #include <QCollator>
@@ -115,11 +116,19 @@ canvasImages::orderedLists canvasImages::sortOrders(const std::vector<const thum
         std::vector<std::pair<std::size_t, std::size_t>> slices;
         for (std::size_t begin = 0; begin < keyed.size(); begin += slice)
             slices.emplace_back(begin, std::min(keyed.size(), begin + slice));
+        // Qt's pool hands the slices over and back in ways the thread sanitizer cannot
+        // see: each slice is marked at both ends.
+        for (const auto& range : std::as_const(slices))
+            handoffRelease(&range);
         QtConcurrent::blockingMap(slices, [&keyed, &makeKeys](const std::pair<std::size_t, std::size_t>& range) {
+            handoffAcquire(&range);
             const QCollator collator;
             for (std::size_t i = range.first; i < range.second; ++i)
                 makeKeys(collator, keyed[i]);
+            handoffRelease(&range);
         });
+        for (const auto& range : std::as_const(slices))
+            handoffAcquire(&range);
     } else {
         const QCollator collator;
         for (keys& k : keyed)
