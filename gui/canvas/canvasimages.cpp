@@ -83,8 +83,8 @@ const canvasImages::imageList& canvasImages::list(order o) const
     return const_cast<canvasImages*>(this)->list(o);
 }
 
-canvasImages::orderedLists canvasImages::sortOrders(const std::vector<const thumbnail*>& all, bool internet,
-                                                    bool yahoo)
+canvasImages::orderedLists canvasImages::sortOrders(const std::vector<const thumbnail*>& all,
+                                                    const std::vector<std::uint32_t>& flags, bool internet, bool yahoo)
 {
     // The sort keys are computed once per record: comparing through QCollator and
     // QFileInfo in every step of the sort costs tens of milliseconds for a thousand
@@ -93,6 +93,7 @@ canvasImages::orderedLists canvasImages::sortOrders(const std::vector<const thum
     struct keys {
         std::size_t position;
         const thumbnail* record;
+        std::uint32_t flags;
         std::optional<QCollatorSortKey> name;
         QDateTime date;
         qint64 size;
@@ -100,14 +101,16 @@ canvasImages::orderedLists canvasImages::sortOrders(const std::vector<const thum
     std::vector<keys> keyed;
     keyed.reserve(all.size());
     for (const thumbnail* t : all)
-        keyed.push_back({keyed.size(), t, std::nullopt, QDateTime(), 0});
+        keyed.push_back({keyed.size(), t, flags[keyed.size()], std::nullopt, QDateTime(), 0});
     const auto makeKeys = [internet](const QCollator& collator, keys& k) {
         const thumbnail* t = k.record;
-        if (!(t->m_uFlags & thumbnail::m_INetFlag))
+        const bool net = k.flags & thumbnail::m_INetFlag;
+        if (!net)
             k.size = t->m_FileInfo.size();
-        else if (t->m_uFlags & thumbnail::m_IsFromYahooFlag)
+        else if (k.flags & thumbnail::m_IsFromYahooFlag)
             k.size = qint64(t->m_YahooResult.width) * qint64(t->m_YahooResult.height);
-        k.name = collator.sortKey(t->nameToSort());
+        // nameToSort() of a file, without reading the flags again.
+        k.name = collator.sortKey(net ? t->nameToSort() : t->m_FileInfo.fileName());
         if (!internet)
             k.date = t->m_FileInfo.lastModified();
     };
@@ -171,10 +174,14 @@ void canvasImages::storeOrders(const orderedLists& orders)
 void canvasImages::makeOrders(bool internet, bool yahoo)
 {
     std::vector<const thumbnail*> all;
+    std::vector<std::uint32_t> flags;
     all.reserve(m_all.size());
-    for (const auto& p : m_all)
+    flags.reserve(m_all.size());
+    for (const auto& p : m_all) {
         all.push_back(static_cast<const thumbnail*>(p.get()));
-    storeOrders(sortOrders(all, internet, yahoo));
+        flags.push_back(p->m_uFlags);
+    }
+    storeOrders(sortOrders(all, flags, internet, yahoo));
 }
 
 void canvasImages::makeFolderOrdersAside()
@@ -183,13 +190,17 @@ void canvasImages::makeFolderOrdersAside()
     // same while the keys are made; the view may read it meanwhile (reads only: no
     // reference is copied without the lock).
     std::vector<const thumbnail*> all;
+    std::vector<std::uint32_t> flags;
     {
         std::lock_guard<TLMutex> guard(m_mutex);
         all.reserve(m_all.size());
-        for (const auto& p : m_all)
+        flags.reserve(m_all.size());
+        for (const auto& p : m_all) {
             all.push_back(static_cast<const thumbnail*>(p.get()));
+            flags.push_back(p->m_uFlags);
+        }
     }
-    const orderedLists orders = sortOrders(all, false, false);
+    const orderedLists orders = sortOrders(all, flags, false, false);
     std::lock_guard<TLMutex> guard(m_mutex);
     if (m_all.size() == all.size())
         storeOrders(orders);

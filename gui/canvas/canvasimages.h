@@ -7,6 +7,7 @@
 #include "lmsearchtypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -77,7 +78,10 @@ public:
     struct orderedLists {
         std::vector<std::size_t> byName, byDate, bySize;
     };
-    static orderedLists sortOrders(const std::vector<const thumbnail*>& all, bool internet, bool yahoo);
+    // flags: each record's m_uFlags, read where the list's lock was held (the view
+    // controller writes its bits while it lays the list out).
+    static orderedLists sortOrders(const std::vector<const thumbnail*>& all, const std::vector<std::uint32_t>& flags,
+                                   bool internet, bool yahoo);
 
 private:
     void clearLists(unsigned int reserve);

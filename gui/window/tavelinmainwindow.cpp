@@ -427,10 +427,12 @@ void tavelinMainWindow::handOverSelection()
     if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
         return;
     // Folders the user chooses outside a disk search are browsed again. (While the
-    // canvas scans, loads or sorts, the explorer is locked: changes then are the
-    // canvas's own, such as clearing the searched folder at the end of a search.)
+    // canvas scans, the explorer is locked: changes then are the canvas's own, such
+    // as clearing the searched folder at the end of a search. A choice while it loads
+    // or sorts stops that job first.)
     const canvasModel::state state = m_pModel->currentState();
-    if (state == canvasModel::Idle || state == canvasModel::DirsChanged)
+    if (state == canvasModel::Idle || state == canvasModel::DirsChanged || state == canvasModel::Loading ||
+        state == canvasModel::Sorting)
         m_bKeepBrowsingFolders = false;
     m_pModel->changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
