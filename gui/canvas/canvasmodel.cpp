@@ -184,7 +184,9 @@ void canvasModel::waitForWorker()
 
 void canvasModel::stopLoadOrSort()
 {
-    if (m_state.now != Loading && m_state.now != Sorting)
+    // A disk search's own folder changes (the searched folder let go at its end) come
+    // while it shows its results: they stop nothing.
+    if ((m_state.now != Loading && m_state.now != Sorting) || diskSearchMode() || !m_worker.isBusy())
         return;
     const bool changeRunning = m_bChangeRunning;
     const bool changePending = m_bChangePending;

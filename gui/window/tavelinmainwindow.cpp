@@ -429,10 +429,9 @@ void tavelinMainWindow::handOverSelection()
     // Folders the user chooses outside a disk search are browsed again. (While the
     // canvas scans, the explorer is locked: changes then are the canvas's own, such
     // as clearing the searched folder at the end of a search. A choice while it loads
-    // or sorts stops that job first.)
+    // or sorts the chosen folders stops that job first.)
     const canvasModel::state state = m_pModel->currentState();
-    if (state == canvasModel::Idle || state == canvasModel::DirsChanged || state == canvasModel::Loading ||
-        state == canvasModel::Sorting)
+    if (state == canvasModel::Idle || state == canvasModel::DirsChanged)
         m_bKeepBrowsingFolders = false;
     m_pModel->changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
@@ -751,17 +750,20 @@ void tavelinMainWindow::restrictGui()
             action->setEnabled(false);
         break;
     case canvasModel::Loading:
-        // The explorer and the search panel stay usable: a choice there stops the load.
-        takeFocus(true);
+        // The explorer and the search panel stay usable: a choice there stops the load
+        // (a disk search's load keeps them locked: its folders are the search's).
+        takeFocus(!m_pModel->diskSearchMode());
         canvas = preview = false;
+        explorer = search = !m_pModel->diskSearchMode();
         m_pSortWidget->resetZoom(true);
         for (QAction* action : m_pSortGroup->actions())
             action->setEnabled(false);
         break;
     case canvasModel::Sorting:
         // As while loading: a choice in the explorer or the search panel stops the sort.
-        takeFocus(true);
+        takeFocus(!m_pModel->diskSearchMode());
         canvas = preview = false;
+        explorer = search = !m_pModel->diskSearchMode();
         m_pSortByColorAct->setEnabled(true);
         m_pSortByNameAct->setEnabled(nameRule);
         m_pSortBySizeAct->setEnabled(nameRule);

@@ -37,6 +37,7 @@ struct guiSnapshot {
     bool color, name, size, date, similarity;
     QString checked;
     bool waitCursor;
+    bool diskSearch = false;
 };
 
 // The expected enabled states of one canvas state, for a canvas that shows folder
@@ -78,6 +79,7 @@ protected:
         QObject::connect(&model(), &canvasModel::stateChanged, m_pWindow.get(), [this] {
             guiSnapshot s;
             s.state = model().currentState();
+            s.diskSearch = model().diskSearchMode();
             s.canvas = canvas().isEnabled();
             s.explorer = m_pWindow->folderView()->isEnabled();
             s.preview = m_pWindow->canvasView()->isEnabled();
@@ -110,9 +112,12 @@ protected:
                                           [&](const stateRow& r) { return r.state == s.state; });
             ASSERT_NE(row, std::end(stateTable)) << "unexpected state " << s.state;
             EXPECT_EQ(s.canvas, row->canvas) << "state " << s.state;
-            EXPECT_EQ(s.explorer, row->explorer) << "state " << s.state;
+            // A disk search's load and sort keep the explorer and the panel locked.
+            const bool searchLocked =
+                s.diskSearch && (s.state == canvasModel::Loading || s.state == canvasModel::Sorting);
+            EXPECT_EQ(s.explorer, row->explorer && !searchLocked) << "state " << s.state;
             EXPECT_EQ(s.preview, row->preview) << "state " << s.state;
-            EXPECT_EQ(s.search, row->search) << "state " << s.state;
+            EXPECT_EQ(s.search, row->search && !searchLocked) << "state " << s.state;
             EXPECT_EQ(s.view, row->view) << "state " << s.state;
             EXPECT_EQ(s.color, row->color) << "state " << s.state;
             EXPECT_EQ(s.name, row->name) << "state " << s.state;
