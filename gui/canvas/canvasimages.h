@@ -6,8 +6,11 @@
 #include "lmrefptr.h"
 #include "lmsearchtypes.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 class thumbnail;
 
@@ -37,6 +40,13 @@ public:
     void reset(unsigned int n);
     // Appends a record to the list of all images; the list's new length.
     std::size_t append(lumetra::refPtr<lumetra::controllerImage>&& record);
+    // Appends the records in their order under one lock (the batch is left empty);
+    // the list's new length.
+    std::size_t append(std::vector<lumetra::refPtr<lumetra::controllerImage>>& records);
+    // On the thread that filled the list, once it is complete: makes the name, date
+    // and size orders of a folder load with the lock held only to copy the list and to
+    // store the orders; the keys are made and sorted without it, on all cores.
+    void makeFolderOrdersAside();
     std::size_t size();
     bool empty() { return size() == 0; }
     // A copy of a list. The copy's references count without atomics: take it while
@@ -62,12 +72,25 @@ public:
     // newest first, the smallest first); it takes effect at the next makeOrders.
     void setReversed(bool reversed) { m_bReversed = reversed; }
     bool reversed() const { return m_bReversed; }
+    // The orders were made for the list of all images as it is now (makeOrders or
+    // makeFolderOrdersAside, and nothing appended or emptied since).
+    bool ordersCurrent() const { return m_bOrdersCurrent; }
     // The list of all images becomes the records not moved or deleted, in name order,
     // and the orders are made again from it.
     void dropGone(bool internet, bool yahoo);
 
+    // The three orders of a list of records, as positions in it.
+    struct orderedLists {
+        std::vector<std::size_t> byName, byDate, bySize;
+    };
+    // flags: each record's m_uFlags, read where the list's lock was held (the view
+    // controller writes its bits while it lays the list out).
+    static orderedLists sortOrders(const std::vector<const thumbnail*>& all, const std::vector<std::uint32_t>& flags,
+                                   bool internet, bool yahoo, bool reversed = false);
+
 private:
     void clearLists(unsigned int reserve);
+    void storeOrders(const orderedLists& orders);
 
     TLMutex m_mutex;
     // All five guarded by m_mutex (see the thread rules above).
@@ -76,7 +99,9 @@ private:
     imageList m_byDate;
     imageList m_bySize;
     imageList m_copies;
-    bool m_bReversed = false;
+    // Set on the GUI thread, read where the orders are made (the worker, after a load).
+    std::atomic<bool> m_bReversed{false};
+    bool m_bOrdersCurrent = false;
 };
 
 #endif

@@ -122,6 +122,16 @@ std::size_t canvasModel::appendToList(refPtr<controllerImage>&& record)
     return m_images.append(std::move(record));
 }
 
+std::size_t canvasModel::appendToList(std::vector<refPtr<controllerImage>>& records)
+{
+    return m_images.append(records);
+}
+
+void canvasModel::listComplete()
+{
+    m_images.makeFolderOrdersAside();
+}
+
 void canvasModel::startRanking(unsigned int n)
 {
     // Both searcher calls take the canvas lock themselves.
@@ -174,6 +184,29 @@ void canvasModel::waitForWorker()
     m_bChangePending = false;
     m_pendingRemove.clear();
     m_pendingAdd.clear();
+}
+
+void canvasModel::stopLoadOrSort()
+{
+    // A disk search's own folder changes (the searched folder let go at its end) come
+    // while it shows its results: they stop nothing.
+    if ((m_state.now != Loading && m_state.now != Sorting) || diskSearchMode() || !m_worker.isBusy())
+        return;
+    const bool changeRunning = m_bChangeRunning;
+    const bool changePending = m_bChangePending;
+    const QSet<QString> pendingRemove = m_pendingRemove;
+    const QSet<QString> pendingAdd = m_pendingAdd;
+    waitForWorker();
+    // Only a load or a sort was stopped: a folder change on its way stays.
+    m_bChangeRunning = changeRunning;
+    m_bChangePending = changePending;
+    m_pendingRemove = pendingRemove;
+    m_pendingAdd = pendingAdd;
+    canvasState next = m_state;
+    next.paintSuspended = false;
+    next.readingCache = false;
+    next.now = DirsChanged;
+    setState(next);
 }
 
 // --- state, status and the small slots ------------------------------------------

@@ -366,6 +366,8 @@ private:
     // workerTarget: called on the worker's thread.
     void startList(unsigned int n) override;
     std::size_t appendToList(lumetra::refPtr<lumetra::controllerImage>&& record) override;
+    std::size_t appendToList(std::vector<lumetra::refPtr<lumetra::controllerImage>>& records) override;
+    void listComplete() override;
     void startRanking(unsigned int n) override;
     void rank(lumetra::refPtr<lumetra::controllerImage>&& record) override;
     lumetra::sortResult sortMap() override;
@@ -397,6 +399,10 @@ private:
 
     void copyDownloadedSimilarItems();
     void waitForWorker();
+    // The explorer and the search panel stay usable while the canvas loads or sorts:
+    // a new folder choice or search first stops that job (what it loaded stays
+    // shown, unsorted, until the next load).
+    void stopLoadOrSort();
     // The folder load of the chosen folders, as a copy for the worker.
     tavelinWorker::folderLoad folderLoadRequest(bool similar) const;
     void startColorSort();

@@ -32,6 +32,7 @@ tavelinWorker::folderLoad canvasModel::folderLoadRequest(bool similar) const
 
 void canvasModel::changeDirs(const QSet<QString>& dirsToRemove, const QSet<QString>& dirsToAdd)
 {
+    stopLoadOrSort();
     setActivity(ScanningDirs);
     emit updateRequested();
     if (m_bChangeRunning) {
@@ -192,8 +193,9 @@ void canvasModel::showLoaded(bool startSort, bool showSimilar)
         emit promptRequested(NoPrompt);
     }
     if (!m_images.all().empty()) {
-        {
-            // The sort of the last load may still be stopping; it reads the list.
+        if (inetResults() || !m_images.ordersCurrent()) {
+            // The sort of the last load may still be stopping; it reads the list. (A
+            // plain folder load made the orders on the worker already.)
             std::lock_guard<TLMutex> guard(m_images.mutex());
             m_images.makeOrders(inetResults(), m_internetSource == searchSource::Yahoo);
         }

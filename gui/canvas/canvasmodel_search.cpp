@@ -8,6 +8,7 @@
 
 void canvasModel::searchDisk(const searchOptions& options)
 {
+    stopLoadOrSort();
     canvasState next = m_state;
     next.now = AwaitingSearchDir;
     next.paintSuspended = true;

@@ -16,8 +16,13 @@ using lumetra::refPtr;
 
 bool canvasPainter::selectedLooking(const thumbnail& t)
 {
-    return ((t.m_uFlags & thumbnail::m_SelectFlag) && !(t.m_uFlags & thumbnail::m_PreDeSelectFlag)) ||
-           (t.m_uFlags & thumbnail::m_PreSelectFlag);
+    return selectedLooking(t.m_uFlags);
+}
+
+bool canvasPainter::selectedLooking(std::uint32_t flags)
+{
+    return ((flags & thumbnail::m_SelectFlag) && !(flags & thumbnail::m_PreDeSelectFlag)) ||
+           (flags & thumbnail::m_PreSelectFlag);
 }
 
 bool canvasPainter::drawable(const thumbnail& record)
@@ -31,46 +36,59 @@ QRect canvasPainter::target(const controllerImage& image)
     return QRect(image.m_iLeft, image.m_iTop, image.m_iRight - image.m_iLeft, image.m_iBottom - image.m_iTop);
 }
 
+canvasPainter::drawList canvasPainter::collect(const lumetra::refPtrArray<controllerImage>& images, const QRect& dirty)
+{
+    drawList items;
+    for (const refPtr<controllerImage>& p : images) {
+        const auto* t = static_cast<const thumbnail*>(p.get());
+        const QRect rect = target(*p);
+        if (drawable(*t) && rect.intersects(dirty))
+            items.push_back({t, rect, t->m_uFlags});
+    }
+    return items;
+}
+
 void canvasPainter::paint(QPainter& painter, const lumetra::refPtrArray<controllerImage>& images, const QRect& dirty,
                           const pictureSource& source) const
 {
+    paint(painter, collect(images, dirty), source);
+}
+
+void canvasPainter::paint(QPainter& painter, const drawList& items, const pictureSource& source) const
+{
     if (m_Style.showNames)
         painter.setFont(m_Style.font);
-    for (const refPtr<controllerImage>& p : images)
-        paintOne(painter, *p, dirty, source);
+    for (const drawItem& item : items) {
+        const thumbnail& t = *item.record;
+        const picture drawn = source(t, item.rect);
+        if (drawn.image && !drawn.image->isNull()) {
+            // Switched only when it changes: most records of a frame are drawn alike.
+            if (drawn.smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, drawn.smooth);
+            if (m_Style.showNames)
+                paintNamed(painter, t, item.rect, *drawn.image);
+            else
+                painter.drawImage(item.rect, *drawn.image);
+        }
+        if (t.m_iRating != 0)
+            ratingBadge::paint(painter, item.rect, t.m_iRating);
+        paintFrames(painter, t, item.flags, item.rect);
+    }
     painter.setPen(QPen());
 }
 
 void canvasPainter::paint(QPainter& painter, const std::vector<const controllerImage*>& images, const QRect& dirty,
                           const pictureSource& source) const
 {
-    if (m_Style.showNames)
-        painter.setFont(m_Style.font);
-    for (const controllerImage* p : images)
-        paintOne(painter, *p, dirty, source);
-    painter.setPen(QPen());
-}
-
-void canvasPainter::paintOne(QPainter& painter, const controllerImage& image, const QRect& dirty,
-                             const pictureSource& source) const
-{
-    const auto* t = static_cast<const thumbnail*>(&image);
-    const QRect rect = target(image);
-    if (!drawable(*t) || !rect.intersects(dirty))
-        return;
-    const picture drawn = source(*t, rect);
-    if (drawn.image && !drawn.image->isNull()) {
-        // Switched only when it changes: most records of a frame are drawn alike.
-        if (drawn.smooth != painter.testRenderHint(QPainter::SmoothPixmapTransform))
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, drawn.smooth);
-        if (m_Style.showNames)
-            paintNamed(painter, *t, rect, *drawn.image);
-        else
-            painter.drawImage(rect, *drawn.image);
+    drawList items;
+    items.reserve(images.size());
+    for (const controllerImage* p : images) {
+        const auto* t = static_cast<const thumbnail*>(p);
+        const QRect rect = target(*p);
+        if (drawable(*t) && rect.intersects(dirty))
+            items.push_back({t, rect, t->m_uFlags});
     }
-    if (t->m_iRating != 0)
-        ratingBadge::paint(painter, rect, t->m_iRating);
-    paintFrames(painter, *t, rect);
+    paint(painter, items, source);
 }
 
 QImage canvasPainter::render(const QSize& size, const lumetra::refPtrArray<controllerImage>& images,
@@ -84,9 +102,9 @@ QImage canvasPainter::render(const QSize& size, const lumetra::refPtrArray<contr
     return canvas;
 }
 
-void canvasPainter::paintFrames(QPainter& painter, const thumbnail& t, const QRect& target) const
+void canvasPainter::paintFrames(QPainter& painter, const thumbnail& t, std::uint32_t flags, const QRect& target) const
 {
-    const bool selected = selectedLooking(t);
+    const bool selected = selectedLooking(flags);
     const bool current = &t == m_Style.current;
     if (!selected && !current)
         return;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -61,6 +62,20 @@ public:
     // The record's rectangle on the canvas.
     static QRect target(const lumetra::controllerImage& image);
 
+    // One record of a frame as it stood when the frame was taken: its rectangle and
+    // flags are copied, so the drawing itself needs no lock on the list.
+    struct drawItem {
+        const thumbnail* record = nullptr;
+        QRect rect;
+        std::uint32_t flags = 0;
+    };
+    using drawList = std::vector<drawItem>;
+
+    // The drawable records whose rectangle meets dirty, in list order. Taken under the
+    // list's lock while a job changes the list; it costs a walk of the list and no
+    // drawing, so the worker waits for that alone.
+    static drawList collect(const lumetra::refPtrArray<lumetra::controllerImage>& images, const QRect& dirty);
+
     // Paints the drawable records whose rectangle meets dirty, in list order.
     void paint(QPainter& painter, const lumetra::refPtrArray<lumetra::controllerImage>& images, const QRect& dirty,
                const pictureSource& source) const;
@@ -70,16 +85,18 @@ public:
     // Whether the record is drawn with the selection frame (selected, or inside a
     // selection rectangle being drawn).
     static bool selectedLooking(const thumbnail& record);
+    static bool selectedLooking(std::uint32_t flags);
+    // Paints a list that collect() took. The records' pictures are read without a
+    // lock: a job never changes a record's pictures once the record is in the list.
+    void paint(QPainter& painter, const drawList& items, const pictureSource& source) const;
 
     // A canvas of size filled with background and painted whole, every picture smooth.
     QImage render(const QSize& size, const lumetra::refPtrArray<lumetra::controllerImage>& images,
                   const pictureSource& source) const;
 
 private:
-    void paintOne(QPainter& painter, const lumetra::controllerImage& image, const QRect& dirty,
-                  const pictureSource& source) const;
     void paintNamed(QPainter& painter, const thumbnail& t, const QRect& target, const QImage& picture) const;
-    void paintFrames(QPainter& painter, const thumbnail& t, const QRect& target) const;
+    void paintFrames(QPainter& painter, const thumbnail& t, std::uint32_t flags, const QRect& target) const;
 
     style m_Style;
 };

@@ -337,6 +337,11 @@ void tavelinWidget::showInternetFailure(const QString& errStr)
 void tavelinWidget::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
+    // The splash shows only while there is nothing else to show: folders being
+    // scanned or loaded, or a map ready, replace it at once.
+    if (m_bSplashPending && (m_model.currentState() != Idle || m_model.folderCounts().folders > 0 ||
+                             m_model.numImages() > 0))
+        m_bSplashPending = false;
     if (m_bSplashPending) {
         QPainter painter(this);
         paintStartUpScreen(painter);
@@ -510,11 +515,14 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
         refine = refine || !drawn.complete;
         return canvasPainter::picture{drawn.picture, !busy && !drawn.provisional};
     };
+    const canvasPainter drawer(style);
+    canvasPainter::drawList items;
     {
+        // While a job runs, the lock is held for the copy of what the frame draws, not
+        // for the drawing: the worker appends and the sorter moves under it.
         std::unique_lock<TLMutex> guard(m_model.canvasMutex(), std::defer_lock);
         if (busy)
             guard.lock();
-        const canvasPainter drawer(style);
         const imageList& images = m_model.allImages();
         lumetra::mapView view;
         bool drawn = false;
@@ -545,8 +553,9 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
             }
         }
         if (!drawn)
-            drawer.paint(painter, images, dirty, source);
+            items = canvasPainter::collect(images, dirty);
     }
+    drawer.paint(painter, items, source);
     if (mode == Duplicates)
         paintGroupLabels(painter);
     if (!m_selectionRect.isNull())

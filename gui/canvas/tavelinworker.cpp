@@ -6,6 +6,8 @@
 #include "internet/internetload.h"
 #include "thumbs/loadfailurepicture.h"
 
+#include <QElapsedTimer>
+
 #include <mutex>
 #include <utility>
 
@@ -20,6 +22,7 @@ tavelinWorker::tavelinWorker(workerTarget& target, const canvasConfig& config, Q
     m_pLoader->setPlaceholder(m_loadFailureImage);
     m_pLoader->setThreadCount(config.threadCount);
     m_pLoader->setKeepPictures(config.keepPictures);
+    m_bKeepPictures = config.keepPictures;
     m_pLoader->setThumbnailSize(defaults::thumbnailSize);
 }
 
@@ -373,9 +376,19 @@ void tavelinWorker::_load_dirs(const folderLoad& request)
         m_target.startList(numFiles);
     emit loadingStarted();
 
+    // The folders' tables are read and their files keyed ahead, on threads of their
+    // own; this thread delivers one folder after another.
+    std::vector<folderPrefetch::folder> order;
+    order.reserve(std::size_t(folders.m_mapDirs.size()));
+    for (auto it = folders.m_mapDirs.constBegin(); it != folders.m_mapDirs.constEnd(); ++it)
+        order.push_back({it.key(), &it.value()});
+    folderPrefetch prefetch(m_cache.isInit() ? &m_cache : nullptr, m_bKeepPictures, std::move(order));
+
     bool first = true;
-    for (auto it = folders.m_mapDirs.constBegin(); it != folders.m_mapDirs.constEnd(); ++it) {
-        const bool complete = _load_dir(request, it.key(), it.value(), first);
+    std::size_t index = 0;
+    for (auto it = folders.m_mapDirs.constBegin(); it != folders.m_mapDirs.constEnd(); ++it, ++index) {
+        preparedFolder prepared = prefetch.take(index);
+        const bool complete = _load_dir(request, it.key(), it.value(), &prepared, first);
         first = false;
         if (request.similar) {
             ++m_uDirsDone;
@@ -391,11 +404,13 @@ void tavelinWorker::_load_dirs(const folderLoad& request)
     if (request.similar) {
         m_uDirsDone = 0;
         m_uFilesDone = 0;
+    } else if (!abortRequested()) {
+        m_target.listComplete();
     }
 }
 
 bool tavelinWorker::_load_dir(const folderLoad& request, const QString& path, const QList<QFileInfo>& files,
-                              bool first)
+                              preparedFolder* prepared, bool first)
 {
     const bool similar = request.similar;
     const unsigned int batch = request.ranked / 10;
@@ -408,6 +423,18 @@ bool tavelinWorker::_load_dir(const folderLoad& request, const QString& path, co
         emit loadingThumbsDBStarted();
     bool tableReported = !first;
     unsigned int counted = 0;
+    // A plain load appends in batches: one lock for many records, and one repaint.
+    std::vector<lumetra::refPtr<lumetra::controllerImage>> pending;
+    QElapsedTimer sinceAppend;
+    sinceAppend.start();
+    const auto appendBatch = [&] {
+        if (pending.empty())
+            return;
+        m_target.appendToList(pending);
+        sinceAppend.restart();
+        emit repaintWidget();
+        emit listGrew();
+    };
     // The loader hands over each record as its only reference: it goes on to the
     // model as it is.
     const folderLoader::delivery deliver = [&](lumetra::refPtr<thumbnail> record) {
@@ -425,13 +452,12 @@ bool tavelinWorker::_load_dir(const folderLoad& request, const QString& path, co
             }
             return;
         }
-        const std::size_t listSize = m_target.appendToList(std::move(record));
-        if (listSize % m_RepaintInterval == 0) {
-            emit repaintWidget();
-            emit listGrew();
-        }
+        pending.push_back(std::move(record));
+        if (pending.size() >= m_AppendBatch || sinceAppend.elapsed() >= m_AppendIntervalMs)
+            appendBatch();
     };
-    const folderLoadResult result = m_pLoader->loadFolder(path, files, deliver);
+    const folderLoadResult result = m_pLoader->loadFolder(path, files, prepared, deliver);
+    appendBatch();
     m_pLoader->setFilter(nullptr);
     {
         std::lock_guard<std::mutex> lock(m_mutex);

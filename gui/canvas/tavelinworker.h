@@ -75,8 +75,11 @@ public:
     };
 
     static constexpr const char* m_CacheSuffix = "tlc";
-    // A plain load repaints the canvas and updates the status every this many images.
-    static constexpr unsigned int m_RepaintInterval = 20;
+    // A plain folder load appends this many records at once, or what it has after
+    // this many milliseconds (a cold load delivers slowly); the canvas repaints and
+    // the status counts after each batch.
+    static constexpr std::size_t m_AppendBatch = 256;
+    static constexpr qint64 m_AppendIntervalMs = 40;
 
     // What a folder load reads: its copy of the folder set, and the disk search's
     // filter while one runs.
@@ -186,7 +189,8 @@ private:
     void _change_dirs(folderChange& change);
     void _load_dirs(const folderLoad& request);
     void _update_dirs(const folderUpdate& request);
-    bool _load_dir(const folderLoad& request, const QString& path, const QList<QFileInfo>& files, bool first);
+    bool _load_dir(const folderLoad& request, const QString& path, const QList<QFileInfo>& files,
+                   preparedFolder* prepared, bool first);
     // The internet loads (jobs 3 and 4).
     void _load_from_net(const netLoad& request);
 
@@ -227,6 +231,7 @@ private:
     // starts; the cache is read by cacheUsable() only).
     tavelinCache<tavelinItems> m_cache;
     std::unique_ptr<folderLoader> m_pLoader;
+    bool m_bKeepPictures = true;
     QImage m_loadFailureImage;
     const unsigned int m_uParallelDownloads;
     // The current internet load, read and consumed by the thumbnail downloads.

@@ -7,6 +7,7 @@
 #include "lmsorter.h"
 
 #include <cstddef>
+#include <vector>
 
 // What the worker's jobs fill and sort: the canvas model implements it, and the worker
 // knows no more of the model than this. Every call comes from the worker's thread (the
@@ -21,6 +22,12 @@ public:
     // Appends a record (handed over as its only reference) to the list of all images;
     // the list's new length.
     virtual std::size_t appendToList(lumetra::refPtr<lumetra::controllerImage>&& record) = 0;
+    // Appends records in their order (handed over as their only references; the
+    // batch is left empty); the list's new length.
+    virtual std::size_t appendToList(std::vector<lumetra::refPtr<lumetra::controllerImage>>& records) = 0;
+    // A plain folder load delivered its last record: the list's name, date and size
+    // orders are made here, off the model's thread.
+    virtual void listComplete() = 0;
     // A similarity load starts: the ranking is emptied and keeps the best n from now on.
     virtual void startRanking(unsigned int n) = 0;
     // Ranks a record (its only reference), which is kept if it is among the best.

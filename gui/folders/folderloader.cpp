@@ -119,8 +119,12 @@ void folderLoader::setThreadCount(int threads)
 
 QString folderLoader::fileKey(const QString& imagePath)
 {
-    const QFileInfo info(imagePath);
-    return imagePath + info.lastModified().toString(Qt::TextDate) + QString::number(info.size());
+    return fileKey(QFileInfo(imagePath));
+}
+
+QString folderLoader::fileKey(const QFileInfo& image)
+{
+    return image.filePath() + image.lastModified().toString(Qt::TextDate) + QString::number(image.size());
 }
 
 bool folderLoader::decodeWithChain(const QString& path, unsigned int S, QImage* picture)
@@ -219,17 +223,23 @@ struct folderLoader::folderRun {
     bool keywordOn = false;
 };
 
-std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const QFileInfo& entry) const
+std::unique_ptr<folderLoader::fileJob> folderLoader::plan(folderRun& run, const QFileInfo& entry,
+                                                          const preparedFolder::file* planned) const
 {
-    const QString imagePath = entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath();
     if (run.keywordOn && !run.keyword.match(entry.fileName()).hasMatch())
         return nullptr;
     if (m_pFilter && !m_pFilter->typeMatches(entry.fileName()))
         return nullptr;
 
     auto job = std::make_unique<fileJob>();
-    job->key = fileKey(imagePath);
-    job->target = QFileInfo(imagePath);
+    if (planned) {
+        job->key = planned->key;
+        job->target = planned->target;
+    } else {
+        const QString imagePath = entry.isSymLink() ? entry.symLinkTarget() : entry.absoluteFilePath();
+        job->target = QFileInfo(imagePath);
+        job->key = fileKey(job->target);
+    }
     const auto cached = run.result.wasCached ? run.table.m_table.find(job->key) : run.table.m_table.end();
     // Failures of older versions were stored: such an entry is decoded again.
     if (cached != run.table.m_table.end() && !(cached->m_uFlags & thumbnail::m_NotLoadedFlag)) {
@@ -319,21 +329,34 @@ void folderLoader::writeBack(folderRun& run, const QString& path)
 
 folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver)
 {
-    return run(path, files, nullptr, deliver);
+    return run(path, files, nullptr, nullptr, deliver);
+}
+
+folderLoadResult folderLoader::loadFolder(const QString& path, const QList<QFileInfo>& files,
+                                          preparedFolder* prepared, const delivery& deliver)
+{
+    return run(path, files, prepared, nullptr, deliver);
 }
 
 folderLoadResult folderLoader::updateFolder(const QString& path, const partialLoad& update, const delivery& deliver)
 {
-    return run(path, update.load, &update, deliver);
+    return run(path, update.load, nullptr, &update, deliver);
 }
 
-folderLoadResult folderLoader::run(const QString& path, const QList<QFileInfo>& files, const partialLoad* update,
-                                   const delivery& deliver)
+folderLoadResult folderLoader::run(const QString& path, const QList<QFileInfo>& files, preparedFolder* prepared,
+                                   const partialLoad* update, const delivery& deliver)
 {
     folderRun run;
     run.partial = update != nullptr;
-    run.table.m_bDecodeSmall = m_bKeepPictures;
-    run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
+    // Prepared files line up with the list only if made from it.
+    const bool planned = prepared && prepared->files.size() == std::size_t(files.size());
+    if (prepared) {
+        run.table = std::move(prepared->table);
+        run.result.wasCached = m_pCache && prepared->wasCached;
+    } else {
+        run.table.m_bDecodeSmall = m_bKeepPictures;
+        run.result.wasCached = m_pCache && m_pCache->get(path, &run.table);
+    }
     if (!run.result.wasCached)
         run.table.m_table.clear(); // what a failed read left behind is no table
     run.keywordOn = m_pFilter && !m_strNamePattern.isEmpty();
@@ -368,12 +391,12 @@ folderLoadResult folderLoader::run(const QString& path, const QList<QFileInfo>& 
     // Files are planned and started up to `window` ahead of delivery; the abort is
     // asked before each file is planned and before each delivery.
     const size_t window = size_t(4 * qMax(1, m_pPool->maxThreadCount()));
-    for (const QFileInfo& entry : files) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         if (aborted()) {
             run.result.aborted = true;
             break;
         }
-        std::unique_ptr<fileJob> job = plan(run, entry);
+        std::unique_ptr<fileJob> job = plan(run, files[i], planned ? &prepared->files[std::size_t(i)] : nullptr);
         if (!job)
             continue;
         start(job.get());

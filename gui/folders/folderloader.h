@@ -4,6 +4,7 @@
 #include "cache/tavelincache.h"
 #include "cache/tavelinitems.h"
 #include "core/defaults.h"
+#include "folders/folderprefetch.h"
 #include "lmabortflag.h"
 #include "lmrefptr.h"
 #include "search/filefilter.h"
@@ -87,6 +88,10 @@ public:
     void setThreadCount(int threads);
 
     folderLoadResult loadFolder(const QString& path, const QList<QFileInfo>& files, const delivery& deliver);
+    // The same with the table and the files' keys made ahead (folderPrefetch); the
+    // table in prepared is read from the cache only if prepared is null.
+    folderLoadResult loadFolder(const QString& path, const QList<QFileInfo>& files, preparedFolder* prepared,
+                                const delivery& deliver);
 
     // Some files of a folder whose other records the caller holds already (a folder
     // that changed while it was shown). The files in load are loaded as loadFolder
@@ -105,6 +110,8 @@ public:
     // The table key of a file: its path, last-modified time (text date) and size, so
     // that a changed file gets a new key.
     static QString fileKey(const QString& imagePath);
+    // The same from the file's info (its state read once, and kept in it).
+    static QString fileKey(const QFileInfo& image);
     // The chain of the application: EXIF preview, scaled JPEG decode, Qt's reader.
     static bool decodeWithChain(const QString& path, unsigned int S, QImage* picture);
 
@@ -114,13 +121,13 @@ private:
     // The steps of a folder load: plan a file (filters by name, key, table lookup),
     // process it (decode, filters by picture, features; on the pool), deliver it in
     // list order, and write the table back.
-    std::unique_ptr<fileJob> plan(folderRun& run, const QFileInfo& entry) const;
+    std::unique_ptr<fileJob> plan(folderRun& run, const QFileInfo& entry, const preparedFolder::file* planned) const;
     void start(fileJob* job);
     void process(fileJob& job) const;
     void deliverOldest(folderRun& run, const delivery& deliver);
     void writeBack(folderRun& run, const QString& path);
-    folderLoadResult run(const QString& path, const QList<QFileInfo>& files, const partialLoad* update,
-                         const delivery& deliver);
+    folderLoadResult run(const QString& path, const QList<QFileInfo>& files, preparedFolder* prepared,
+                         const partialLoad* update, const delivery& deliver);
     bool aborted() const { return lumetra::abortRequested(m_pAbort); }
 
     tavelinCache<tavelinItems>* m_pCache;

@@ -4,6 +4,7 @@ tavelin_sources(TAVELIN_CORE_SOURCES
     fileoperationjob.cpp
     fileoperations.cpp
     folderloader.cpp
+    folderprefetch.cpp
     folderwatcher.cpp
     tavelindirs.cpp
     undecodablenames.cpp

@@ -486,8 +486,9 @@ void tavelinMainWindow::handOverSelection()
     if (m_bCollectSelection || (dirsToRemove.isEmpty() && dirsToAdd.isEmpty()))
         return;
     // Folders the user chooses outside a disk search are browsed again. (While the
-    // canvas scans, loads or sorts, the explorer is locked: changes then are the
-    // canvas's own, such as clearing the searched folder at the end of a search.)
+    // canvas scans, the explorer is locked: changes then are the canvas's own, such
+    // as clearing the searched folder at the end of a search. A choice while it loads
+    // or sorts the chosen folders stops that job first.)
     const canvasModel::state state = m_pModel->currentState();
     if (state == canvasModel::Idle || state == canvasModel::DirsChanged)
         m_bKeepBrowsingFolders = false;
@@ -801,16 +802,27 @@ void tavelinMainWindow::restrictGui()
     bool search = true;
     switch (state) {
     case canvasModel::ScanningDirs:
-    case canvasModel::Loading:
         takeFocus(false);
         canvas = explorer = preview = search = false;
         m_pSortWidget->resetZoom(true);
         for (QAction* action : m_pSortGroup->actions())
             action->setEnabled(false);
         break;
+    case canvasModel::Loading:
+        // The explorer and the search panel stay usable: a choice there stops the load
+        // (a disk search's load keeps them locked: its folders are the search's).
+        takeFocus(!m_pModel->diskSearchMode());
+        canvas = preview = false;
+        explorer = search = !m_pModel->diskSearchMode();
+        m_pSortWidget->resetZoom(true);
+        for (QAction* action : m_pSortGroup->actions())
+            action->setEnabled(false);
+        break;
     case canvasModel::Sorting:
-        takeFocus(false);
-        canvas = explorer = preview = search = false;
+        // As while loading: a choice in the explorer or the search panel stops the sort.
+        takeFocus(!m_pModel->diskSearchMode());
+        canvas = preview = false;
+        explorer = search = !m_pModel->diskSearchMode();
         m_pSortByColorAct->setEnabled(true);
         m_pSortByNameAct->setEnabled(nameRule);
         m_pSortBySizeAct->setEnabled(nameRule);

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -93,6 +94,41 @@ TEST_F(canvasPartsTest, TheOrdersOfALoadAndOfInternetResults)
     images.reset(0);
     for (const o list : {o::All, o::ByName, o::ByDate, o::BySize, o::Copies})
         EXPECT_TRUE(images.list(list).empty());
+}
+
+TEST_F(canvasPartsTest, OrdersMadeAsideOnAllCoresAreTheOrdersOfTheListAsItIs)
+{
+    // More records than one slice of keys, appended in batches, with names, sizes and
+    // ages that sort three different ways.
+    canvasImages images;
+    constexpr int count = 2600;
+    images.reset(count);
+    std::vector<refPtr<controllerImage>> batch;
+    for (int i = 0; i < count; ++i) {
+        batch.push_back(file(QString("n%1.jpg").arg((i * 7919) % count), 1 + (i * 31) % 997, (i * 13) % 5000));
+        if (batch.size() == 300 || i == count - 1) {
+            images.append(batch);
+            EXPECT_TRUE(batch.empty());
+        }
+    }
+    ASSERT_EQ(images.size(), std::size_t(count));
+    EXPECT_FALSE(images.ordersCurrent());
+    images.makeFolderOrdersAside();
+    EXPECT_TRUE(images.ordersCurrent());
+    using o = canvasImages::order;
+    const QStringList byName = namesOf(images.list(o::ByName));
+    const QStringList byDate = namesOf(images.list(o::ByDate));
+    const QStringList bySize = namesOf(images.list(o::BySize));
+    EXPECT_NE(byName, byDate);
+    EXPECT_NE(byName, bySize);
+    images.makeOrders(false, false);
+    EXPECT_EQ(namesOf(images.list(o::ByName)), byName);
+    EXPECT_EQ(namesOf(images.list(o::ByDate)), byDate);
+    EXPECT_EQ(namesOf(images.list(o::BySize)), bySize);
+
+    // A record appended afterwards makes the orders stale.
+    images.append(file("late.jpg", 5, 1));
+    EXPECT_FALSE(images.ordersCurrent());
 }
 
 TEST_F(canvasPartsTest, RecordsThatWentAreDroppedAndTheRestKeepsNameOrder)

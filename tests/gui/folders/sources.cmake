@@ -4,6 +4,7 @@ tavelin_sources(TEST_GUI_SOURCES
     test_fileoperations.cpp
     test_filerename.cpp
     test_folderloader.cpp
+    test_folderprefetch.cpp
     test_phonefolder.cpp
     test_tavelindirs.cpp
 )

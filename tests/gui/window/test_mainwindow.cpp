@@ -37,6 +37,7 @@ struct guiSnapshot {
     bool color, name, size, date, similarity;
     QString checked;
     bool waitCursor;
+    bool diskSearch = false;
 };
 
 // The expected enabled states of one canvas state, for a canvas that shows folder
@@ -52,8 +53,8 @@ constexpr stateRow stateTable[] = {
     // state                           canvas explorer preview search view   color  name   size   date   similar cursor
     {canvasModel::Idle,              true,  true,    true,   true,  true,  true,  true,  true,  true,  false,  false},
     {canvasModel::ScanningDirs,      false, false,   false,  false, false, false, false, false, false, false,  true},
-    {canvasModel::Loading,           false, false,   false,  false, false, false, false, false, false, false,  true},
-    {canvasModel::Sorting,           false, false,   false,  false, false, true,  true,  true,  true,  false,  true},
+    {canvasModel::Loading,           false, true,    false,  true,  false, false, false, false, false, false,  true},
+    {canvasModel::Sorting,           false, true,    false,  true,  false, true,  true,  true,  true,  false,  true},
     {canvasModel::DirsChanged,       true,  true,    true,   true,  false, true,  false, false, false, false,  false},
     {canvasModel::AwaitingSearchDir, true,  true,    false,  false, false, false, false, false, false, false,  false},
     {canvasModel::Searching,         true,  true,    false,  false, false, false, false, false, false, false,  true},
@@ -78,6 +79,7 @@ protected:
         QObject::connect(&model(), &canvasModel::stateChanged, m_pWindow.get(), [this] {
             guiSnapshot s;
             s.state = model().currentState();
+            s.diskSearch = model().diskSearchMode();
             s.canvas = canvas().isEnabled();
             s.explorer = m_pWindow->folderView()->isEnabled();
             s.preview = m_pWindow->canvasView()->isEnabled();
@@ -110,9 +112,12 @@ protected:
                                           [&](const stateRow& r) { return r.state == s.state; });
             ASSERT_NE(row, std::end(stateTable)) << "unexpected state " << s.state;
             EXPECT_EQ(s.canvas, row->canvas) << "state " << s.state;
-            EXPECT_EQ(s.explorer, row->explorer) << "state " << s.state;
+            // A disk search's load and sort keep the explorer and the panel locked.
+            const bool searchLocked =
+                s.diskSearch && (s.state == canvasModel::Loading || s.state == canvasModel::Sorting);
+            EXPECT_EQ(s.explorer, row->explorer && !searchLocked) << "state " << s.state;
             EXPECT_EQ(s.preview, row->preview) << "state " << s.state;
-            EXPECT_EQ(s.search, row->search) << "state " << s.state;
+            EXPECT_EQ(s.search, row->search && !searchLocked) << "state " << s.state;
             EXPECT_EQ(s.view, row->view) << "state " << s.state;
             EXPECT_EQ(s.color, row->color) << "state " << s.state;
             EXPECT_EQ(s.name, row->name) << "state " << s.state;
@@ -851,4 +856,32 @@ TEST_F(mainWindowFlow, DuplicateRowsTickNoSortOrderAndASortOrderLeavesThem)
     action("Sort By Name")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model().currentSortMode() == canvasModel::SortByName; }, m_WaitMs));
     EXPECT_TRUE(action("Sort By Name")->isChecked());
+}
+
+TEST_F(mainWindowFlow, AFolderChosenWhileTheCanvasLoadsStopsTheLoadAndOffersTheNewChoice)
+{
+    const QString many = pictureFolder("many", 1200);
+    const QString few = pictureFolder("few", 12);
+    openWindow();
+    recordStates();
+    m_pWindow->selectDirs({many});
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitForState(canvasModel::Loading));
+    EXPECT_TRUE(m_pWindow->folderView()->isEnabled());
+    EXPECT_TRUE(m_pWindow->imageSearchDock()->widget()->isEnabled());
+
+    // The explorer takes the click while the load runs; the load stops, and the new
+    // folder waits for its own load.
+    clickInExplorer(few);
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
+    EXPECT_TRUE(model().workerQuiet());
+    EXPECT_EQ(selectedFolders(), QStringList{few});
+    EXPECT_TRUE(canvas().msgStart()->isVisible());
+
+    action("Sort By Color")->trigger();
+    ASSERT_TRUE(waitUntilSorted());
+    EXPECT_EQ(model().images().size(), 12u);
+    EXPECT_EQ(m_pWindow->statusView()->numFiles(), "12");
+    expectTable();
 }
