@@ -113,5 +113,10 @@ void canvasPainter::paintNamed(QPainter& painter, const thumbnail& t, const QRec
     const QString name = (t.m_uFlags & thumbnail::m_INetFlag) ? t.nameToSort() : t.m_FileInfo.fileName();
     painter.setPen(m_Style.background.lightness() < 128 ? QColor(240, 240, 240) : QColor(20, 20, 20));
     painter.drawText(QRect(target.left(), area.bottom() + 1, target.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
-                     metrics.elidedText(name, Qt::ElideLeft, target.width()));
+                     fittedName(name, metrics, target.width()));
+}
+
+QString canvasPainter::fittedName(const QString& name, const QFontMetrics& metrics, int width)
+{
+    return metrics.elidedText(name, Qt::ElideMiddle, width);
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QFontMetrics;
 class QPainter;
 class thumbnail;
 
@@ -51,6 +52,9 @@ public:
 
     explicit canvasPainter(style s) : m_Style(std::move(s)) {}
 
+    // A name as it fits under a picture width pixels wide: its start and its end (the
+    // extension, a camera's number) kept, the middle elided.
+    static QString fittedName(const QString& name, const QFontMetrics& metrics, int width);
     // Whether the record is drawn at all: valid, shown, not moved or deleted away.
     static bool drawable(const thumbnail& record);
     // The record's rectangle on the canvas.

@@ -96,6 +96,9 @@ public:
     bool fileNamesShown() const { return m_bShowFileNames; }
     canvasPixmapCache& pixmapCache() { return *m_pPixmaps; }
 
+    // After a dialog, a box or a change of the window: the focus back on the canvas,
+    // its current picture shown (or on the full view while that is open).
+    void returnFocus();
     // Copy and move of the selection to a folder already chosen (the slots ask for it).
     void copySelectedTo(const QString& destination);
     void moveSelectedTo(const QString& destination);
@@ -120,7 +123,7 @@ public slots:
     void showPrompt(canvasModel::prompt p);
     // The current picture (or the first selected, or the first) in the full-window view.
     void showFullView();
-    // File names under the pictures of the name, date and size lists.
+    // File names under the pictures drawn large enough for them, in every view.
     void showFileNames(bool b);
 
     // Operations on the selected files (the model keeps the selection).
@@ -178,6 +181,8 @@ private:
     void paintNothingChosenScreen();
     // "\n\nUse Ctrl- or Shift-click to add more folders." (Cmd- on macOS).
     static QString addFoldersHint();
+    // "Selected folder(s) contain(s) N image files." in the one wording of all counts.
+    static QString folderCountText(qsizetype folders, unsigned int files);
     // The images through the canvas painter, their pictures from the pixmap cache.
     void paintImages(QPainter& painter, const QRect& dirty);
     // Emits startWorking or stoppedWorking when the pixmap cache starts or ends

@@ -115,7 +115,8 @@ void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 
 QString tavelinWidget::askDestination()
 {
-    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), m_model.folders().firstDir(),
+    return QFileDialog::getExistingDirectory(this, tr("Select Destination Folder"),
+                                             fileOperations::destinationStart(m_model.folders()),
                                              QFileDialog::ShowDirsOnly);
 }
 
@@ -126,6 +127,7 @@ void tavelinWidget::copySelected()
     const QString destination = askDestination();
     if (!destination.isEmpty())
         copySelectedTo(destination);
+    returnFocus();
 }
 
 void tavelinWidget::copySelectedTo(const QString& destination)
@@ -162,6 +164,7 @@ void tavelinWidget::moveSelected()
     const QString destination = askDestination();
     if (!destination.isEmpty())
         moveSelectedTo(destination);
+    returnFocus();
 }
 
 void tavelinWidget::moveSelectedTo(const QString& destination)
@@ -172,14 +175,19 @@ void tavelinWidget::moveSelectedTo(const QString& destination)
     m_model.applyFileOperation(*r);
     if (r->done > 0)
         emit refreshFileSystemPath(destination);
+    // The count the screen reader is told goes without the pictures that went.
+    describeCurrent();
 }
 
 void tavelinWidget::deleteSelected()
 {
     if (m_model.numSelected() == 0)
         return;
-    if (!m_bDisableWarnings && showMessage(this, fileOperations::confirmDeletion()) != QMessageBox::Yes)
+    if (!m_bDisableWarnings &&
+        showMessage(this, fileOperations::confirmDeletion(m_model.numSelected())) != QMessageBox::Yes) {
+        returnFocus();
         return;
+    }
     const QList<thumbnail*> selected = m_model.selectedRecords();
     QStringList sources;
     for (const thumbnail* t : selected)
@@ -215,6 +223,7 @@ void tavelinWidget::deleteSelected()
     if (r.failed > 0)
         showMessage(this, fileOperations::deleteFailed(r.failed));
     m_model.applyFileOperation(r);
+    returnFocus();
 }
 
 void tavelinWidget::openSelected()

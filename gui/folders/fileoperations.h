@@ -167,11 +167,14 @@ public:
 
     // The texts of the boxes around these operations.
     static fileOpMessage loadedFolderError(bool move);
+    // Where the destination dialog opens: the nearest folder above the first loaded one
+    // that is not loaded itself (home when there is none).
+    static QString destinationStart(const tavelinDirs& dirs);
     // "Copying failed for N files..." and a line per reason ("2 files: the disk is full").
     static fileOpMessage copyFailed(const fileOpResult& r);
     static fileOpMessage moveFailed(const fileOpResult& r);
     static fileOpMessage deleteFailed(unsigned int n);
-    static fileOpMessage confirmDeletion();
+    static fileOpMessage confirmDeletion(unsigned int count);
     // Lists the refused files with the trash's reason for each, up to m_MaxListed.
     static fileOpMessage confirmPermanentDeletion(const QList<fileTransfer>& refused);
     static fileOpMessage confirmOpen(unsigned int n);

@@ -130,8 +130,16 @@ void TLSearchWidget::init()
     m_pSize = filterCombo("sizeCombo", tr("Size"), {tr("any size"), tr("small"), tr("medium"), tr("large")});
     m_pColors = filterCombo("colorsCombo", tr("Colors"), {tr("any colors"), tr("color"), tr("black and white")});
     m_pOrientation = filterCombo("orientationCombo", tr("Orientation"), {tr("any orientation"), tr("portrait"), tr("landscape")});
-    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation})
-        layout->addWidget(combo);
+    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation}) {
+        // Each filter under its caption, which is also what a screen reader names it by
+        // (a combo box's own name is its current value there).
+        auto* row = new QHBoxLayout;
+        auto* caption = new QLabel(combo->accessibleName() + QLatin1Char(':'), this);
+        caption->setBuddy(combo);
+        row->addWidget(caption);
+        row->addWidget(combo, 1);
+        layout->addLayout(row);
+    }
     layout->addSpacing(g_SpacerSide);
 
     auto* visualRow = new QHBoxLayout;

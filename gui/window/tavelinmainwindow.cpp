@@ -19,6 +19,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QColorDialog>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -30,6 +31,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <mutex>
 
 namespace {
@@ -202,9 +206,21 @@ void tavelinMainWindow::createMainArea()
     m_pInfoView->setObjectName("infoView");
     m_pInfoDock->setWidget(m_pInfoView);
 
-    m_pSearchView = new TLSearchWidget(m_pImageSearchDock);
+    // The search panel scrolls where the screen is too short for it (a small screen,
+    // or a large scale), so that the window fits the screen whole.
+    auto* searchScroll = new QScrollArea(m_pImageSearchDock);
+    searchScroll->setObjectName("searchScroll");
+    searchScroll->setAccessibleName(tr("Image Search"));
+    searchScroll->setFrameShape(QFrame::NoFrame);
+    searchScroll->setWidgetResizable(true);
+    searchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pSearchView = new TLSearchWidget(searchScroll);
     m_pSearchView->setObjectName("searchView");
-    m_pImageSearchDock->setWidget(m_pSearchView);
+    searchScroll->setWidget(m_pSearchView);
+    searchScroll->viewport()->setAccessibleName(tr("Image Search"));
+    searchScroll->setMinimumWidth(m_pSearchView->minimumSizeHint().width() +
+                                  searchScroll->verticalScrollBar()->sizeHint().width());
+    m_pImageSearchDock->setWidget(searchScroll);
 
     connect(m_pFolderView, &TLTreeView::fileClicked, this,
             qOverload<const QFileInfo&>(&tavelinMainWindow::openInPreview));
@@ -300,14 +316,14 @@ void tavelinMainWindow::createActions()
     m_pFullViewAct = makeAction(tr("Full-Window View"), tr("The current picture over the whole canvas"), QString(),
                                 nullptr, false);
     connect(m_pFullViewAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::showFullView);
-    m_pShowFileNamesAct = makeAction(tr("Show File Names"), tr("File names under the pictures of the name, date and size lists"),
+    m_pShowFileNamesAct = makeAction(tr("Show File Names"), tr("File names under the pictures drawn large enough for them"),
                                      QString(), nullptr, true);
     connect(m_pShowFileNamesAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::showFileNames);
 
     m_pPreviewOnMouseOverAct = makeAction(tr("Preview on Mouse Over"), tr("Preview on Mouse Over"), QString(),
                                           nullptr, true);
     connect(m_pPreviewOnMouseOverAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enablePreviewOnMouseOver);
-    m_pLoadRecursiveAct = makeAction(tr("Load Subdirectories"), tr("Load Subdirectories"), QString(), nullptr, true);
+    m_pLoadRecursiveAct = makeAction(tr("Load Subfolders"), tr("Load Subfolders"), QString(), nullptr, true);
     connect(m_pLoadRecursiveAct, &QAction::toggled, m_pModel.get(), &canvasModel::enableRecursiveLoad);
     m_pResortOnMoveDeleteAct = makeAction(tr("Resort on Move or Delete"), tr("Resort on Move or Delete"), QString(),
                                           nullptr, true);
@@ -329,12 +345,13 @@ void tavelinMainWindow::createActions()
 void tavelinMainWindow::createMenuBar()
 {
     menuBar()->setAccessibleName(tr("Menu bar"));
-    m_pFileMenu = menuBar()->addMenu(tr("File"));
+    // Alt and the underlined letter open each menu.
+    m_pFileMenu = menuBar()->addMenu(tr("&File"));
     m_pFileMenu->addAction(m_pOpenFolderAct);
     m_pFileMenu->addSeparator();
     m_pFileMenu->addAction(m_pExitAct);
 
-    m_pViewMenu = menuBar()->addMenu(tr("View"));
+    m_pViewMenu = menuBar()->addMenu(tr("&View"));
     m_pViewMenu->addActions(m_pSortGroup->actions());
     m_pViewMenu->addAction(m_pFindDuplicatesAct);
     m_pViewMenu->addSeparator();
@@ -345,16 +362,16 @@ void tavelinMainWindow::createMenuBar()
     m_pViewMenu->addSeparator();
     m_pViewMenu->addAction(m_pBackgroundColorAct);
 
-    m_pOptionsMenu = menuBar()->addMenu(tr("Options"));
+    m_pOptionsMenu = menuBar()->addMenu(tr("&Options"));
     m_pOptionsMenu->addActions({m_pPreviewOnMouseOverAct, m_pResortOnMoveDeleteAct, m_pLoadRecursiveAct,
                                 m_pSearchOptionsAct, m_pSortOptionsAct, m_pDisableWarningsAct,
                                 m_pShowHiddenFilesAct});
 
-    m_pInfoMenu = menuBar()->addMenu(tr("Info"));
+    m_pInfoMenu = menuBar()->addMenu(tr("&Info"));
     m_pInfoMenu->addAction(m_pAboutAct);
     // A menu does not take its title as its name.
     for (QMenu* menu : {m_pFileMenu, m_pViewMenu, m_pOptionsMenu, m_pInfoMenu})
-        menu->setAccessibleName(menu->title());
+        menu->setAccessibleName(QString(menu->title()).remove(QLatin1Char('&')));
 }
 
 void tavelinMainWindow::createToolBar()
@@ -377,6 +394,12 @@ void tavelinMainWindow::createToolBar()
     m_pToolBar->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
     m_pToolBar->addSeparator();
     m_pToolBar->addAction(m_pBackgroundColorAct);
+    // The tools are reached with Tab too, each named by its action.
+    for (QAction* action : m_pToolBar->actions())
+        if (QWidget* button = m_pToolBar->widgetForAction(action); button && !action->isSeparator()) {
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setAccessibleName(action->text());
+        }
     // The button that shows the tools a short window has no room for.
     if (auto* more = m_pToolBar->findChild<QWidget*>("qt_toolbar_ext_button"))
         more->setAccessibleName(tr("More tools"));
@@ -430,8 +453,10 @@ void tavelinMainWindow::handOverSelection()
     // canvas scans, loads or sorts, the explorer is locked: changes then are the
     // canvas's own, such as clearing the searched folder at the end of a search.)
     const canvasModel::state state = m_pModel->currentState();
-    if (state == canvasModel::Idle || state == canvasModel::DirsChanged)
+    if (state == canvasModel::Idle || state == canvasModel::DirsChanged) {
         m_bKeepBrowsingFolders = false;
+        m_bSearchingChosen = false;
+    }
     m_pModel->changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
     dirsToAdd.clear();
@@ -537,6 +562,9 @@ void tavelinMainWindow::showStartFolder()
 
 void tavelinMainWindow::deSelectDirs()
 {
+    // The folders searched at once stay chosen: the results came from them.
+    if (m_bSearchingChosen)
+        return;
     m_pSelectionModel->clearSelection();
 }
 
@@ -554,14 +582,22 @@ void tavelinMainWindow::scrollExplorerTo(const QString& absPath)
 void tavelinMainWindow::search(searchOptions& options)
 {
     if (options.source != searchSource::Disk) {
+        m_bSearchingChosen = false;
         m_pModel->download(options);
     } else {
-        // The disk search waits for the folders that the user selects next.
         if (!m_bKeepBrowsingFolders)
             m_lstBrowsingFolders = rememberedFolders();
-        m_pSelectionModel->clearSelection();
         m_bKeepBrowsingFolders = true;
+        // Folders chosen and shown: they are searched at once, and stay chosen in the
+        // explorer. Otherwise the search waits for the folders the user selects next.
+        const canvasModel::folderCount chosen = m_pModel->folderCounts();
+        m_bSearchingChosen = m_pModel->currentState() == canvasModel::Idle && !m_pModel->inetResults() &&
+                             chosen.folders > 0 && !chosen.dirty && chosen.files > 0;
+        if (!m_bSearchingChosen)
+            m_pSelectionModel->clearSelection();
         m_pModel->searchDisk(options);
+        if (m_bSearchingChosen)
+            m_pModel->searchFolder();
         hideWaitCursor();
     }
     m_pCanvasView->clearCanvas();
@@ -663,7 +699,9 @@ void tavelinMainWindow::setSearchOptions()
     dialog.imgSlider()->setValue(int(counts.results));
     dialog.simSlider()->setValue(int(counts.similarResults));
     dialog.resSlider()->setValue(int(counts.similarShown));
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_pSortWidget->returnFocus();
+    if (!accepted)
         return;
     m_pModel->setSearchCounts(inetSearchCounts::from(unsigned(dialog.imgSlider()->value()),
                                                      unsigned(dialog.simSlider()->value()),
@@ -676,19 +714,34 @@ void tavelinMainWindow::setSortOptions()
     dialog.setDimFactor(m_pModel->dimFactor());
     if (dialog.exec() == QDialog::Accepted)
         m_pModel->setDimFactor(dialog.dimFactor());
+    m_pSortWidget->returnFocus();
 }
 
 void tavelinMainWindow::about()
 {
     AboutDialog dialog(this);
     dialog.exec();
+    m_pSortWidget->returnFocus();
 }
 
 void tavelinMainWindow::showMainArea()
 {
-    menuBar()->setVisible(!menuBar()->isVisible());
+    // Full screen: the canvas alone over the whole screen, without the window's frame;
+    // back again: the panels and the window as they were.
+    const bool full = !isFullScreen();
+    menuBar()->setVisible(!full);
     for (QDockWidget* dock : {m_pExplorerDock, m_pPreviewDock, m_pInfoDock, m_pImageSearchDock, m_pStatusDock})
-        dock->setVisible(!dock->isVisible());
+        dock->setVisible(!full);
+    if (full) {
+        m_bWasMaximized = isMaximized();
+        showFullScreen();
+    } else if (m_bWasMaximized) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+    m_pFullscreenAct->setChecked(full);
+    m_pSortWidget->returnFocus();
 }
 
 void tavelinMainWindow::showWaitCursor()
@@ -913,6 +966,19 @@ void tavelinMainWindow::placeWindow(const QByteArray& geometry)
                          : windowPlacement::firstStart(available));
 }
 
+void tavelinMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_bPlaced || isFullScreen() || isMaximized())
+        return;
+    m_bPlaced = true;
+    // The window may not shrink below its minimum size, which it takes when it is first
+    // shown: what that made larger is moved back onto the screen (at a scale of 2 a
+    // small screen's share can be less than the minimum).
+    if (const QScreen* screen = this->screen())
+        setGeometry(windowPlacement::onScreen(geometry(), screen->availableGeometry()));
+}
+
 void tavelinMainWindow::restoreFolders(const QStringList& folders)
 {
     m_bCollectSelection = true;
@@ -960,7 +1026,13 @@ void tavelinMainWindow::saveSettings()
 
     settings.beginGroup("MainWindow");
     settings.setValue("windowPos", pos());
-    settings.setValue("geometry", saveGeometry());
+    // A window that does not fit its screen is not remembered as such: the next start
+    // places it anew.
+    const QScreen* screen = this->screen();
+    if (!screen || isFullScreen() || screen->availableGeometry().contains(geometry()))
+        settings.setValue("geometry", saveGeometry());
+    else
+        settings.remove("geometry");
     settings.setValue("state", saveState(stateVersion));
     settings.endGroup();
 
