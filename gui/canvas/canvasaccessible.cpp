@@ -72,6 +72,12 @@ void canvasAccessible::pictureChanged(QWidget* canvas, const canvasPictureAccess
     }
     const bool described = before.index != picture->index || before.count != picture->count ||
                            before.selected != picture->selected;
+    if (had && described) {
+        // "Picture N of M" is read from the description: a new place or count is told,
+        // before the focus event that a screen reader reads it with.
+        QAccessibleEvent event(self->m_pPicture, QAccessible::DescriptionChanged);
+        send(event);
+    }
     if (!had || before.name != picture->name || before.index != picture->index) {
         self->announce();
     } else if (before.selected != picture->selected) {
@@ -80,11 +86,7 @@ void canvasAccessible::pictureChanged(QWidget* canvas, const canvasPictureAccess
         QAccessibleStateChangeEvent event(self->m_pPicture, changed);
         send(event);
     }
-    if (had && described) {
-        // "Picture N of M" is read from the description: a new place or count is told.
-        QAccessibleEvent event(self->m_pPicture, QAccessible::DescriptionChanged);
-        send(event);
-    } else if (had && before.rect != picture->rect) {
+    if (had && !described && before.rect != picture->rect) {
         QAccessibleEvent moved(self->m_pPicture, QAccessible::LocationChanged);
         send(moved);
     }

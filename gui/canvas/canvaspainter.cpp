@@ -100,7 +100,7 @@ void canvasPainter::paintNamed(QPainter& painter, const thumbnail& t, const QRec
     const QFontMetrics metrics(m_Style.font);
     const int band = metrics.height() + 2;
     // Too small for a readable name: the picture alone.
-    if (target.height() < 3 * band) {
+    if (target.height() < 3 * band || target.width() < m_NameMinChars * metrics.averageCharWidth()) {
         painter.drawImage(target, picture);
         return;
     }

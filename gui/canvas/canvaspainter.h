@@ -32,6 +32,8 @@ public:
     static constexpr int m_SelectionShare = 40;
     static constexpr int m_SelectionMinWidth = 2;
     static constexpr int m_SelectionMaxWidth = 6;
+    // A name is drawn under pictures at least this many average characters wide.
+    static constexpr int m_NameMinChars = 10;
 
     struct style {
         QColor background;     // the name's colour is chosen against it

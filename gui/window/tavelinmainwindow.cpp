@@ -9,6 +9,7 @@
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
 #include "panels/tlinfowidget.h"
+#include "panels/tlmsgwidget.h"
 #include "panels/tlsearchwidget.h"
 #include "panels/tlstatuswidget.h"
 #include "thumbs/largepicturecache.h"
@@ -30,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -255,8 +257,14 @@ void tavelinMainWindow::createMainArea()
     connect(model, &canvasModel::deSelectDirs, this, &tavelinMainWindow::deSelectDirs);
     connect(m_pSortWidget, &tavelinWidget::startDrag, m_pSearchView, &TLSearchWidget::openExampleImages);
 
-    // Tab goes from the explorer to the canvas, then through the search panel.
+    // Tab goes from the explorer to the canvas (through the Load button while its box
+    // is shown), then through the tools and the search panel.
     QWidget::setTabOrder(m_pFolderView, m_pSortWidget);
+    if (!m_pSortWidget->msgStart()->buttons().isEmpty()) {
+        QWidget* load = m_pSortWidget->msgStart()->buttons().first();
+        QWidget::setTabOrder(m_pFolderView, load);
+        QWidget::setTabOrder(load, m_pSortWidget);
+    }
 }
 
 QAction* tavelinMainWindow::makeAction(const QString& text, const QString& toolTip, const QString& shortcut,

@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QItemSelection>
 #include <QMainWindow>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>

@@ -129,3 +129,24 @@ TEST_F(mainWindowKeysTest, InfoFollowsTheKeysOnTheCanvasAndInTheFullView)
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(canvas().currentImage()->m_FileInfo.fileName(), info->fileName());
 }
+
+// With folders chosen and not loaded yet, Tab goes from the explorer to the box's
+// Load button, then to the canvas, and not back to the explorer between them.
+TEST_F(mainWindowTest, TabGoesFromTheExplorerToTheLoadButtonToTheCanvas)
+{
+    openWindow();
+    m_pWindow->selectDirs({pictureFolder("photos", 3)});
+    ASSERT_TRUE(waitForState(canvasModel::DirsChanged));
+    canvas().repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas().msgStart()->isVisible(); }, m_WaitMs));
+    QApplication::setActiveWindow(m_pWindow.get());
+    m_pWindow->folderView()->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        auto* button = qobject_cast<QPushButton*>(now);
+        order << (now == &canvas() ? QString("canvas") : button ? button->text() : now ? now->objectName() : "none");
+    }
+    EXPECT_EQ(order, (QStringList{"Load and sort images", "canvas"}));
+}
