@@ -86,6 +86,69 @@
     </message>
 </context>
 <context>
+    <name>TLColorLabel</name>
+    <message>
+        <source>Colour %1 (%2)</source>
+        <translation>Farbe %1 (%2)</translation>
+    </message>
+    <message>
+        <source>black</source>
+        <translation>schwarz</translation>
+    </message>
+    <message>
+        <source>white</source>
+        <translation>weiß</translation>
+    </message>
+    <message>
+        <source>grey</source>
+        <translation>grau</translation>
+    </message>
+    <message>
+        <source>red</source>
+        <translation>rot</translation>
+    </message>
+    <message>
+        <source>orange</source>
+        <translation>orange</translation>
+    </message>
+    <message>
+        <source>yellow</source>
+        <translation>gelb</translation>
+    </message>
+    <message>
+        <source>yellow green</source>
+        <translation>gelbgrün</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>grün</translation>
+    </message>
+    <message>
+        <source>cyan</source>
+        <translation>cyan</translation>
+    </message>
+    <message>
+        <source>azure</source>
+        <translation>azurblau</translation>
+    </message>
+    <message>
+        <source>blue</source>
+        <translation>blau</translation>
+    </message>
+    <message>
+        <source>violet</source>
+        <translation>violett</translation>
+    </message>
+    <message>
+        <source>magenta</source>
+        <translation>magenta</translation>
+    </message>
+    <message>
+        <source>rose</source>
+        <translation>rosa</translation>
+    </message>
+</context>
+<context>
     <name>TLFileProgress</name>
     <message>
         <source>Moving %1 of %2 images...</source>
@@ -100,24 +163,28 @@
         <translation>Anhalten</translation>
     </message>
     <message>
-        <source>Moving images</source>
-        <translation>Bilder werden verschoben</translation>
-    </message>
-    <message>
-        <source>Copying images</source>
-        <translation>Bilder werden kopiert</translation>
-    </message>
-    <message>
         <source>Stopping...</source>
         <translation>Wird angehalten …</translation>
+    </message>
+    <message>
+        <source></source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>Copying %1 images</source>
+        <translation>%L1 Bilder werden kopiert</translation>
+    </message>
+    <message>
+        <source>Moving %1 images</source>
+        <translation>%L1 Bilder werden verschoben</translation>
     </message>
     <message>
         <source>Deleting %1 of %2 images...</source>
         <translation>Lösche %L1 von %L2 Bildern …</translation>
     </message>
     <message>
-        <source>Deleting images</source>
-        <translation>Bilder werden gelöscht</translation>
+        <source>Deleting %1 images</source>
+        <translation>%L1 Bilder werden gelöscht</translation>
     </message>
 </context>
 <context>
@@ -179,6 +246,10 @@
     <message>
         <source>Pen width %1</source>
         <translation>Stiftbreite %1</translation>
+    </message>
+    <message>
+        <source>Draw with the mouse what the images should look like</source>
+        <translation>Mit der Maus zeichnen, wie die Bilder aussehen sollen</translation>
     </message>
 </context>
 <context>
@@ -594,14 +665,6 @@
         <translation>Fehler</translation>
     </message>
     <message>
-        <source>Cannot move to directories currently loaded</source>
-        <translation>In gerade geladene Ordner kann nicht verschoben werden</translation>
-    </message>
-    <message>
-        <source>Cannot copy to directories currently loaded</source>
-        <translation>In gerade geladene Ordner kann nicht kopiert werden</translation>
-    </message>
-    <message>
         <source>1 file</source>
         <translation>1 Datei</translation>
     </message>
@@ -664,12 +727,6 @@
     <message>
         <source>Confirm Deletion</source>
         <translation>Löschen bestätigen</translation>
-    </message>
-    <message>
-        <source>Do you really want to delete the selected files?
-Note: The files will be moved to the trash...</source>
-        <translation>Wollen Sie die ausgewählten Dateien wirklich löschen?
-Hinweis: Die Dateien werden in den Papierkorb verschoben …</translation>
     </message>
     <message>
         <source>1 file cannot be moved to the trash:</source>
@@ -767,6 +824,40 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
         <source>Cannot rename %1: %2.</source>
         <translation>%1 kann nicht umbenannt werden: %2.</translation>
     </message>
+    <message>
+        <source>Cannot move to folders currently loaded</source>
+        <translation>In gerade geladene Ordner kann nicht verschoben werden</translation>
+    </message>
+    <message>
+        <source>Cannot copy to folders currently loaded</source>
+        <translation>In gerade geladene Ordner kann nicht kopiert werden</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>In den Papierkorb verschieben</translation>
+    </message>
+    <message>
+        <source>Move the selected image to the trash?</source>
+        <translation>Das ausgewählte Bild in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <source>Move the %1 selected images to the trash?</source>
+        <translation>Die %L1 ausgewählten Bilder in den Papierkorb verschieben?</translation>
+    </message>
+    <message>
+        <source>from 1 group</source>
+        <translation>aus 1 Gruppe</translation>
+    </message>
+    <message>
+        <source>from %1 groups</source>
+        <translation>aus %1 Gruppen</translation>
+    </message>
+    <message>
+        <source>Do you really want to delete %1?
+Note: The files will be moved to the trash...</source>
+        <translation>Wollen Sie %1 wirklich löschen?
+Hinweis: Die Dateien werden in den Papierkorb verschoben …</translation>
+    </message>
 </context>
 <context>
     <name>flickrImgSearchXmlReader</name>
@@ -816,16 +907,16 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
 <context>
     <name>optionDialog</name>
     <message>
-        <source>Ok</source>
-        <translation>OK</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Apply typed value</source>
         <translation>Eingegebenen Wert übernehmen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -1082,16 +1173,8 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
         <translation>Dateinamen zeigen</translation>
     </message>
     <message>
-        <source>File names under the pictures of the name, date and size lists</source>
-        <translation>Dateinamen unter den Bildern der Listen nach Name, Datum und Größe</translation>
-    </message>
-    <message>
         <source>Preview on Mouse Over</source>
         <translation>Vorschau beim Überfahren</translation>
-    </message>
-    <message>
-        <source>Load Subdirectories</source>
-        <translation>Unterordner laden</translation>
     </message>
     <message>
         <source>Resort on Move or Delete</source>
@@ -1120,18 +1203,6 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
     <message>
         <source>Menu bar</source>
         <translation>Menüleiste</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation>Ansicht</translation>
-    </message>
-    <message>
-        <source>Options</source>
-        <translation>Optionen</translation>
     </message>
     <message>
         <source>Sort and view tools</source>
@@ -1193,6 +1264,30 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
         <source>F5</source>
         <translation>F5</translation>
     </message>
+    <message>
+        <source>File names under the pictures drawn large enough for them</source>
+        <translation>Dateinamen unter den Bildern, die groß genug dafür gezeigt werden</translation>
+    </message>
+    <message>
+        <source>Load Subfolders</source>
+        <translation>Unterordner laden</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Options</source>
+        <translation>&amp;Optionen</translation>
+    </message>
+    <message>
+        <source>&amp;Info</source>
+        <translation>&amp;Info</translation>
+    </message>
 </context>
 <context>
     <name>tavelinWidget</name>
@@ -1221,10 +1316,6 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
         <translation>Bitte geben Sie einen Suchbegriff ein!</translation>
     </message>
     <message>
-        <source>Search stopped</source>
-        <translation>Suche angehalten</translation>
-    </message>
-    <message>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -1235,10 +1326,6 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
     <message>
         <source>No duplicates found.</source>
         <translation>Keine Duplikate gefunden.</translation>
-    </message>
-    <message>
-        <source>Folder contains %1 images.</source>
-        <translation>Der Ordner enthält %L1 Bilder.</translation>
     </message>
     <message>
         <source>Search images</source>
@@ -1253,10 +1340,6 @@ Bitte wählen Sie einen anderen Ordner für die Suche.</translation>
     <message>
         <source>Internet search failed</source>
         <translation>Internetsuche fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Scanning directories, please wait... Press ESC to abort...</source>
-        <translation>Ordner werden durchsucht, bitte warten … Esc bricht ab …</translation>
     </message>
     <message>
         <source>No folder selected</source>
@@ -1363,8 +1446,38 @@ Mit %1- oder Umschalt-Klick fügen Sie weitere Ordner hinzu.</translation>
         <translation>Auswahl umkehren</translation>
     </message>
     <message>
-        <source>Select Destination Directory</source>
+        <source>Search stopped: one image found.</source>
+        <translation>Suche angehalten: ein Bild gefunden.</translation>
+    </message>
+    <message>
+        <source>Search stopped: %1 images found.</source>
+        <translation>Suche angehalten: %L1 Bilder gefunden.</translation>
+    </message>
+    <message>
+        <source>Scanning folders, please wait... Press ESC to abort...</source>
+        <translation>Ordner werden durchsucht, bitte warten … Esc bricht ab …</translation>
+    </message>
+    <message>
+        <source>
+Images in subfolders are loaded with Options &gt; Load Subfolders.</source>
+        <translation>
+Bilder in Unterordnern werden mit Optionen &gt; Unterordner laden geladen.</translation>
+    </message>
+    <message>
+        <source>Select Destination Folder</source>
         <translation>Zielordner wählen</translation>
+    </message>
+    <message>
+        <source>Similar shots</source>
+        <translation>Ähnliche Aufnahmen</translation>
+    </message>
+    <message>
+        <source>Copies</source>
+        <translation>Kopien</translation>
+    </message>
+    <message>
+        <source>Select all but the sharpest of each group</source>
+        <translation>Alle außer dem schärfsten jeder Gruppe auswählen</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,12 @@ QSet<QString>& canvasClasses()
     return names;
 }
 
+canvasAccessible::eventObserver& observer()
+{
+    static canvasAccessible::eventObserver current = nullptr;
+    return current;
+}
+
 QAccessibleInterface* canvasFactory(const QString& className, QObject* object)
 {
     if (object && object->isWidgetType() && canvasClasses().contains(className))
@@ -54,7 +60,7 @@ void canvasAccessible::pictureChanged(QWidget* canvas, const canvasPictureAccess
     if (!picture) {
         if (had) {
             QAccessibleEvent gone(self->m_pPicture, QAccessible::ObjectDestroyed);
-            QAccessible::updateAccessibility(&gone);
+            send(gone);
         }
         self->m_pPicture->describe({});
         return;
@@ -62,7 +68,15 @@ void canvasAccessible::pictureChanged(QWidget* canvas, const canvasPictureAccess
     self->m_pPicture->describe(*picture);
     if (!had) {
         QAccessibleEvent created(self->m_pPicture, QAccessible::ObjectCreated);
-        QAccessible::updateAccessibility(&created);
+        send(created);
+    }
+    const bool described = before.index != picture->index || before.count != picture->count ||
+                           before.selected != picture->selected;
+    if (had && described) {
+        // "Picture N of M" is read from the description: a new place or count is told,
+        // before the focus event that a screen reader reads it with.
+        QAccessibleEvent event(self->m_pPicture, QAccessible::DescriptionChanged);
+        send(event);
     }
     if (!had || before.name != picture->name || before.index != picture->index) {
         self->announce();
@@ -70,11 +84,24 @@ void canvasAccessible::pictureChanged(QWidget* canvas, const canvasPictureAccess
         QAccessible::State changed;
         changed.selected = true;
         QAccessibleStateChangeEvent event(self->m_pPicture, changed);
-        QAccessible::updateAccessibility(&event);
-    } else if (before.rect != picture->rect) {
-        QAccessibleEvent moved(self->m_pPicture, QAccessible::LocationChanged);
-        QAccessible::updateAccessibility(&moved);
+        send(event);
     }
+    if (had && !described && before.rect != picture->rect) {
+        QAccessibleEvent moved(self->m_pPicture, QAccessible::LocationChanged);
+        send(moved);
+    }
+}
+
+void canvasAccessible::observe(eventObserver o)
+{
+    observer() = o;
+}
+
+void canvasAccessible::send(QAccessibleEvent& event)
+{
+    if (observer())
+        observer()(event);
+    QAccessible::updateAccessibility(&event);
 }
 
 void canvasAccessible::focusGained(QWidget* canvas)
@@ -88,9 +115,9 @@ void canvasAccessible::announce()
     if (!m_bHasPicture || !widget()->hasFocus())
         return;
     QAccessibleEvent named(m_pPicture, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    send(named);
     QAccessibleEvent focus(m_pPicture, QAccessible::Focus);
-    QAccessible::updateAccessibility(&focus);
+    send(focus);
 }
 
 int canvasAccessible::childCount() const

@@ -25,6 +25,10 @@ public:
     static void pictureChanged(QWidget* canvas, const canvasPictureAccessible::description* picture);
     // The canvas got the focus: the current picture is announced again.
     static void focusGained(QWidget* canvas);
+    // Sees every event sent about the current picture before the bridge does (null:
+    // none); for platforms without a bridge, where Qt drops the events.
+    using eventObserver = void (*)(const QAccessibleEvent& event);
+    static void observe(eventObserver observer);
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
@@ -34,6 +38,7 @@ public:
 
 private:
     static canvasAccessible* of(QWidget* canvas);
+    static void send(QAccessibleEvent& event);
     void announce();
 
     // Registered with QAccessible (which hands it out by id) and deleted with this one.

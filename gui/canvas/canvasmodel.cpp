@@ -93,6 +93,9 @@ const canvasModel::imageList& canvasModel::shownImages() const
     case SortByName: return m_images.list(canvasImages::order::ByName);
     case SortByDate: return m_images.list(canvasImages::order::ByDate);
     case SortBySize: return m_images.list(canvasImages::order::BySize);
+    // The groups of copies and the copy ranking show their own list only.
+    case Duplicates:
+    case CopiesOf: return m_images.list(canvasImages::order::Copies);
     default: return m_images.all();
     }
 }

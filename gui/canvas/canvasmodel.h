@@ -158,7 +158,8 @@ public:
     // model's thread, and under canvasMutex() while workerBusy().
     const imageList& allImages() const { return m_images.all(); }
     // The list the view controller lays out now, in its order: the name, date or size
-    // list in those sort modes, else the list of all images. Same rules as allImages().
+    // list in those sort modes, the groups of copies or the copy ranking in theirs, else
+    // the list of all images. Same rules as allImages().
     const imageList& shownImages() const;
     // The length of the list of all images, read under the canvas lock.
     std::size_t numImages() { return m_images.size(); }

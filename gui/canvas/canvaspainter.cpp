@@ -134,7 +134,7 @@ void canvasPainter::paintNamed(QPainter& painter, const thumbnail& t, const QRec
     const QFontMetrics metrics(m_Style.font);
     const int band = metrics.height() + 2;
     // Too small for a readable name: the picture alone.
-    if (target.height() < 3 * band) {
+    if (target.height() < 3 * band || target.width() < m_NameMinChars * metrics.averageCharWidth()) {
         painter.drawImage(target, picture);
         return;
     }
@@ -154,5 +154,10 @@ void canvasPainter::paintNamed(QPainter& painter, const thumbnail& t, const QRec
     }
     painter.setPen(m_Style.background.lightness() < 128 ? QColor(240, 240, 240) : QColor(20, 20, 20));
     painter.drawText(QRect(target.left(), area.bottom() + 1, target.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
-                     metrics.elidedText(name, Qt::ElideLeft, target.width()));
+                     fittedName(name, metrics, target.width()));
+}
+
+QString canvasPainter::fittedName(const QString& name, const QFontMetrics& metrics, int width)
+{
+    return metrics.elidedText(name, Qt::ElideMiddle, width);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 class thumbnail;
 
@@ -33,6 +34,8 @@ public:
     static constexpr int m_SelectionShare = 40;
     static constexpr int m_SelectionMinWidth = 2;
     static constexpr int m_SelectionMaxWidth = 6;
+    // A name is drawn under pictures at least this many average characters wide.
+    static constexpr int m_NameMinChars = 10;
 
     struct style {
         QColor background;     // the name's colour is chosen against it
@@ -57,6 +60,9 @@ public:
 
     explicit canvasPainter(style s) : m_Style(std::move(s)) {}
 
+    // A name as it fits under a picture width pixels wide: its start and its end (the
+    // extension, a camera's number) kept, the middle elided.
+    static QString fittedName(const QString& name, const QFontMetrics& metrics, int width);
     // Whether the record is drawn at all: valid, shown, not moved or deleted away.
     static bool drawable(const thumbnail& record);
     // The record's rectangle on the canvas.

@@ -115,6 +115,9 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
             m_pMsgWidget->hide();
         if (s == Sorting)
             m_sortedSize = size();
+        // Results on the canvas: no box left from choosing the folders over them.
+        if (s == Idle && m_model.numImages() > 0)
+            m_pMsgStart->hide();
     });
     // What the widget reports itself as well, the count as the status shows it.
     connect(&m_model, &canvasModel::selectionCount, this, [this](int selected) {
@@ -139,6 +142,11 @@ tavelinWidget::tavelinWidget(canvasModel& model, QWidget* parent)
 
     m_pFullView = new fullImageView(this);
     connect(m_pFullView, &fullImageView::closed, this, &tavelinWidget::fullViewClosed);
+    // The preview and the info follow the picture the full view shows.
+    connect(m_pFullView, &fullImageView::currentChanged, this, [this](int index) {
+        if (index >= 0 && std::size_t(index) < m_fullViewRecords.size())
+            emit imageHovered(m_fullViewRecords[std::size_t(index)]);
+    });
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(m_PreviewRestMs);
     connect(&m_previewTimer, &QTimer::timeout, this, [this] {
@@ -289,7 +297,9 @@ void tavelinWidget::showPrompt(canvasModel::prompt p)
     case canvasModel::SearchStopped:
         hideMsgWidgets();
         m_pMsgWidget->reset();
-        m_pMsgWidget->setText(tr("Search stopped"));
+        m_pMsgWidget->setText(m_model.numImages() == 1
+                                  ? tr("Search stopped: one image found.")
+                                  : tr("Search stopped: %1 images found.").arg(m_model.numImages()));
         connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, this, &tavelinWidget::hideMsgWidgets);
         m_pMsgWidget->show();
         break;
@@ -302,8 +312,18 @@ void tavelinWidget::showPrompt(canvasModel::prompt p)
     case canvasModel::NoDuplicatesFound:
         m_pMsgWidget->reset();
         m_pMsgWidget->setText(tr("No duplicates found."));
-        connect(m_pMsgWidget->addButton(tr("OK")), &QPushButton::clicked, this, &tavelinWidget::hideMsgWidgets);
-        m_pMsgWidget->show();
+        {
+            // The box takes the keys (Return closes it, not the canvas behind) and gives
+            // them back to the canvas.
+            QPushButton* ok = m_pMsgWidget->addButton(tr("OK"));
+            connect(ok, &QPushButton::clicked, this, [this] {
+                hideMsgWidgets();
+                returnFocus();
+            });
+            m_pMsgWidget->show();
+            ok->setDefault(true);
+            ok->setFocus(Qt::OtherFocusReason);
+        }
         break;
     }
 }
@@ -314,7 +334,8 @@ void tavelinWidget::showSearchFolderChosen()
     const unsigned int files = m_model.folderCounts().files;
     m_pMsgWidget->reset();
     if (files > 0) {
-        m_pMsgWidget->setText(tr("Folder contains %1 images.").arg(files) + addFoldersHint());
+        const qsizetype folders = m_model.folderCounts().folders;
+        m_pMsgWidget->setText(folderCountText(folders, files) + addFoldersHint());
         QPushButton* search = m_pMsgWidget->addButton(tr("Search images"));
         search->setMinimumWidth(m_SearchButtonMinWidth);
         connect(search, &QPushButton::clicked, &m_model, &canvasModel::searchFolder);
@@ -390,7 +411,7 @@ void tavelinWidget::paintStartUpScreen(QPainter& painter)
 
 QString tavelinWidget::scanningText()
 {
-    return tr("Scanning directories, please wait... Press ESC to abort...");
+    return tr("Scanning folders, please wait... Press ESC to abort...");
 }
 
 void tavelinWidget::paintScanningScreen()
@@ -418,17 +439,13 @@ void tavelinWidget::paintDirsDirtyScreen()
         text = tr("No folder selected");
         toStart = false;
     } else if (files == 0) {
-        text = folders == 1 ? tr("Selected folder does not contain image files.")
-                            : tr("Selected folders do not contain image files.");
+        text = folderCountText(folders, files);
+        // Images only in the folders below are loaded when the option says so.
+        if (!m_model.recursiveLoadEnabled())
+            text += tr("\nImages in subfolders are loaded with Options > Load Subfolders.");
         toStart = false;
-    } else if (folders == 1) {
-        text = (files == 1 ? tr("Selected folder contains one image file.")
-                           : tr("Selected folder contains %1 image files.").arg(files)) +
-               hint;
     } else {
-        text = (files == 1 ? tr("Selected folders contain one image file.")
-                           : tr("Selected folders contain %1 image files.").arg(files)) +
-               hint;
+        text = folderCountText(folders, files) + hint;
     }
     if (toStart) {
         m_pMsgWidget->hide();
@@ -445,6 +462,18 @@ void tavelinWidget::paintDirsDirtyScreen()
     m_pMsgWidget->reset();
     m_pMsgWidget->setText(text);
     m_pMsgWidget->show();
+}
+
+QString tavelinWidget::folderCountText(qsizetype folders, unsigned int files)
+{
+    if (files == 0)
+        return folders == 1 ? tr("Selected folder does not contain image files.")
+                            : tr("Selected folders do not contain image files.");
+    if (folders == 1)
+        return files == 1 ? tr("Selected folder contains one image file.")
+                          : tr("Selected folder contains %1 image files.").arg(files);
+    return files == 1 ? tr("Selected folders contain one image file.")
+                      : tr("Selected folders contain %1 image files.").arg(files);
 }
 
 QString tavelinWidget::addFoldersHint()
@@ -494,7 +523,8 @@ void tavelinWidget::paintImages(QPainter& painter, const QRect& dirty)
     style.background = m_bgColor;
     style.highlight = palette().color(QPalette::Highlight);
     style.font = font();
-    style.showNames = m_bShowFileNames && (mode == SortByName || mode == SortByDate || mode == SortBySize);
+    // In every view; pictures drawn too small for a readable name go without (canvasPainter).
+    style.showNames = m_bShowFileNames;
     style.nameDetail = mode == SortByDate   ? canvasPainter::style::detail::Date
                        : mode == SortBySize ? canvasPainter::style::detail::Size
                                             : canvasPainter::style::detail::None;

@@ -102,6 +102,9 @@ public:
     photoActions& pictureActions() const { return *m_pPhotoActions; }
     canvasOverview& overview() { return *m_pOverview; }
 
+    // After a dialog, a box or a change of the window: the focus back on the canvas,
+    // its current picture shown (or on the full view while that is open).
+    void returnFocus();
     // Copy and move of the selection to a folder already chosen (the slots ask for it).
     void copySelectedTo(const QString& destination);
     void moveSelectedTo(const QString& destination);
@@ -128,7 +131,7 @@ public slots:
     void showFullView();
     // The same with its slide show running.
     void startSlideShow();
-    // File names under the pictures of the name, date and size lists.
+    // File names under the pictures drawn large enough for them, in every view.
     void showFileNames(bool b);
 
     // Operations on the selected files (the model keeps the selection).
@@ -186,6 +189,8 @@ private:
     void paintNothingChosenScreen();
     // "\n\nUse Ctrl- or Shift-click to add more folders." (Cmd- on macOS).
     static QString addFoldersHint();
+    // "Selected folder(s) contain(s) N image files." in the one wording of all counts.
+    static QString folderCountText(qsizetype folders, unsigned int files);
     // The images through the canvas painter, their pictures from the pixmap cache.
     void paintImages(QPainter& painter, const QRect& dirty);
     void paintGroupLabels(QPainter& painter);

@@ -68,14 +68,30 @@ void tavelinWidget::setCurrent(thumbnail* t, bool fromKeys)
 void tavelinWidget::describeCurrent()
 {
     const int i = currentIndex();
-    if (i < 0 || !usable(*m_model.shownImages()[std::size_t(i)])) {
+    const imageList& order = m_model.shownImages();
+    if (i < 0 || !usable(*order[std::size_t(i)])) {
         canvasAccessible::pictureChanged(this, nullptr);
         return;
     }
-    const thumbnail& t = *asRecord(m_model.shownImages()[std::size_t(i)]);
+    const thumbnail& t = *asRecord(order[std::size_t(i)]);
+    // Counted as the arrows and the full view go: among the pictures drawn, on the map
+    // in the cells' reading order.
+    const bool map = m_model.currentSortMode() == SortByColor;
+    const auto before = [&](const controllerImage& a, const controllerImage& b) {
+        return a.mapYPos() != b.mapYPos() ? a.mapYPos() < b.mapYPos() : a.mapXPos() < b.mapXPos();
+    };
+    int index = 0;
+    int count = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const controllerImage& c = *order[k];
+        if (!usable(c))
+            continue;
+        ++count;
+        if (map ? before(c, t) || (!before(t, c) && int(k) < i) : int(k) < i)
+            ++index;
+    }
     const canvasPictureAccessible::description d{shownName(t), canvasCursor::rectOf(t),
-                                                 (t.m_uFlags & thumbnail::m_SelectFlag) != 0, i,
-                                                 int(m_model.shownImages().size())};
+                                                 (t.m_uFlags & thumbnail::m_SelectFlag) != 0, index, count};
     canvasAccessible::pictureChanged(this, &d);
 }
 
@@ -211,6 +227,29 @@ bool tavelinWidget::canvasKeyPressed(QKeyEvent* event)
         return false;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods == Qt::ShiftModifier;
+    if (event->key() == Qt::Key_A && (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        // Ctrl+A selects every picture, Ctrl+Shift+A none.
+        if (mods & Qt::ShiftModifier)
+            m_model.undoSelection();
+        else
+            m_model.selectAll();
+        emit selectionChanged();
+        describeCurrent();
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+        // Without a selection the current picture is what goes.
+        if (m_model.numSelected() == 0) {
+            thumbnail* t = currentImage();
+            if (!t)
+                return true;
+            m_model.toggle(t);
+            m_model.announceSelection();
+            emit selectionChanged();
+        }
+        deleteSelected();
+        return true;
+    }
     if (mods != Qt::NoModifier && !shift)
         return false;
     switch (event->key()) {
@@ -256,6 +295,24 @@ void tavelinWidget::focusInEvent(QFocusEvent* event)
     }
     canvasAccessible::focusGained(this);
     update();
+}
+
+void tavelinWidget::returnFocus()
+{
+    if (!isEnabled() || !isVisible())
+        return;
+    if (m_pFullView->isOpen()) {
+        m_pFullView->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A dialog or box closed under a window manager may leave the window inactive.
+    window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    if (thumbnail* t = currentImage())
+        setCurrent(t, true);
+    else
+        describeCurrent();
+    canvasAccessible::focusGained(this);
 }
 
 void tavelinWidget::focusOutEvent(QFocusEvent* event)

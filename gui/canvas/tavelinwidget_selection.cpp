@@ -126,7 +126,8 @@ void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 
 QString tavelinWidget::askDestination()
 {
-    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"), m_model.folders().firstDir(),
+    return QFileDialog::getExistingDirectory(this, tr("Select Destination Folder"),
+                                             fileOperations::destinationStart(m_model.folders()),
                                              QFileDialog::ShowDirsOnly);
 }
 
@@ -137,6 +138,7 @@ void tavelinWidget::copySelected()
     const QString destination = askDestination();
     if (!destination.isEmpty())
         copySelectedTo(destination);
+    returnFocus();
 }
 
 void tavelinWidget::copySelectedTo(const QString& destination)
@@ -173,6 +175,7 @@ void tavelinWidget::moveSelected()
     const QString destination = askDestination();
     if (!destination.isEmpty())
         moveSelectedTo(destination);
+    returnFocus();
 }
 
 void tavelinWidget::moveSelectedTo(const QString& destination)
@@ -183,6 +186,8 @@ void tavelinWidget::moveSelectedTo(const QString& destination)
     m_model.applyFileOperation(*r);
     if (r->done > 0)
         emit refreshFileSystemPath(destination);
+    // The count the screen reader is told goes without the pictures that went.
+    describeCurrent();
 }
 
 void tavelinWidget::deleteSelected()
@@ -192,9 +197,11 @@ void tavelinWidget::deleteSelected()
     const QList<thumbnail*> selected = m_model.selectedRecords();
     const std::size_t groups = m_model.selectionGroups();
     const fileOpMessage question = groups > 0 ? fileOperations::confirmGroupDeletion(selected.size(), qsizetype(groups))
-                                              : fileOperations::confirmDeletion();
-    if (!m_bDisableWarnings && showMessage(this, question) != QMessageBox::Yes)
+                                              : fileOperations::confirmDeletion(unsigned(selected.size()));
+    if (!m_bDisableWarnings && showMessage(this, question) != QMessageBox::Yes) {
+        returnFocus();
         return;
+    }
     QStringList sources;
     for (const thumbnail* t : selected)
         sources.append(t->m_FileInfo.absoluteFilePath());
@@ -229,6 +236,7 @@ void tavelinWidget::deleteSelected()
     if (r.failed > 0)
         showMessage(this, fileOperations::deleteFailed(r.failed));
     m_model.applyFileOperation(r);
+    returnFocus();
 }
 
 void tavelinWidget::openSelected()

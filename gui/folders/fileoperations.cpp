@@ -83,6 +83,21 @@ bool fileOperations::isLoadedFolder(const QString& destination, const tavelinDir
     return !canonical.isEmpty() && dirs.m_setCanonicalPaths.contains(canonical);
 }
 
+QString fileOperations::destinationStart(const tavelinDirs& dirs)
+{
+    // The loaded folders are refused as destinations: the dialog opens beside them.
+    QString folder = dirs.firstDir();
+    if (folder.isEmpty())
+        return QDir::homePath();
+    while (isLoadedFolder(folder, dirs)) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return QDir::homePath();
+        folder = up;
+    }
+    return folder;
+}
+
 qint64 fileOperations::writeBlock(QFile& out, const char* data, qint64 size)
 {
     return out.write(data, size);
@@ -280,6 +295,13 @@ fileTransfer fileOperations::copyTo(const QString& source, const QString& destin
     if (ok && !(out.flush() && ::fsync(out.handle()) == 0)) {
         ok = false;
         error = errno != 0 ? errno : EIO;
+    }
+    // A copy keeps the original's modification time, as file managers' copies do (a
+    // file system that cannot take it leaves the copy's own).
+    struct stat original {};
+    if (ok && ::fstat(in.handle(), &original) == 0) {
+        const struct timespec times[2] = {original.st_atim, original.st_mtim};
+        ::futimens(out.handle(), times);
     }
     out.close();
     if (ok && out.error() != QFileDevice::NoError) {
@@ -534,7 +556,7 @@ fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
 fileOpMessage fileOperations::loadedFolderError(bool move)
 {
     return {fileOpMessage::Critical, tr("Error"),
-            move ? tr("Cannot move to directories currently loaded") : tr("Cannot copy to directories currently loaded")};
+            move ? tr("Cannot move to folders currently loaded") : tr("Cannot copy to folders currently loaded")};
 }
 
 QString fileOperations::reasonLines(const fileOpResult& r)
@@ -577,10 +599,11 @@ fileOpMessage fileOperations::deleteFailed(unsigned int n)
             tr("Deletion failed for ") + QString::number(n) + tr(" files...")};
 }
 
-fileOpMessage fileOperations::confirmDeletion()
+fileOpMessage fileOperations::confirmDeletion(unsigned int count)
 {
-    return {fileOpMessage::Question, tr("Confirm Deletion"),
-            tr("Do you really want to delete the selected files?\nNote: The files will be moved to the trash...")};
+    return {fileOpMessage::Question, tr("Move to Trash"),
+            count == 1 ? tr("Move the selected image to the trash?")
+                       : tr("Move the %1 selected images to the trash?").arg(count)};
 }
 
 fileOpMessage fileOperations::confirmGroupDeletion(qsizetype files, qsizetype groups)

@@ -167,11 +167,14 @@ public:
 
     // The texts of the boxes around these operations.
     static fileOpMessage loadedFolderError(bool move);
+    // Where the destination dialog opens: the nearest folder above the first loaded one
+    // that is not loaded itself (home when there is none).
+    static QString destinationStart(const tavelinDirs& dirs);
     // "Copying failed for N files..." and a line per reason ("2 files: the disk is full").
     static fileOpMessage copyFailed(const fileOpResult& r);
     static fileOpMessage moveFailed(const fileOpResult& r);
     static fileOpMessage deleteFailed(unsigned int n);
-    static fileOpMessage confirmDeletion();
+    static fileOpMessage confirmDeletion(unsigned int count);
     // The same for a selection made group by group: how many files, from how many groups.
     static fileOpMessage confirmGroupDeletion(qsizetype files, qsizetype groups);
     // Lists the refused files with the trash's reason for each, up to m_MaxListed.

@@ -33,7 +33,7 @@ optionRow addOptionRow(QDialog* dialog, const QString& text, int minimum, int ma
 
 void addDialogButtons(QDialog* dialog, const QRect& okGeometry, const QRect& cancelGeometry)
 {
-    auto* ok = new QPushButton(QCoreApplication::translate("optionDialog", "Ok"), dialog);
+    auto* ok = new QPushButton(QCoreApplication::translate("optionDialog", "OK"), dialog);
     ok->setGeometry(okGeometry);
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
 

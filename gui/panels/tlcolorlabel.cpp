@@ -1,5 +1,6 @@
 #include "panels/tlcolorlabel.h"
 
+#include <QColor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -20,7 +21,33 @@ TLColorLabel::TLColorLabel(QWidget* parent)
 void TLColorLabel::setColor(QRgb color)
 {
     m_color = color;
+    // A screen reader reads the bar by its colour.
+    setAccessibleName(tr("Colour %1 (%2)").arg(colorName(color), QColor(color).name()));
     update();
+}
+
+QString TLColorLabel::colorName(QRgb rgb)
+{
+    const QColor c(rgb);
+    const int lightness = c.lightness();
+    if (c.hslSaturation() < 40 || c.hslHue() < 0) {
+        if (lightness < 50)
+            return tr("black");
+        if (lightness > 205)
+            return tr("white");
+        return tr("grey");
+    }
+    if (lightness < 30)
+        return tr("black");
+    if (lightness > 235)
+        return tr("white");
+    // The hue circle in twelve parts, each named by the colour at its centre.
+    static const char* const names[] = {
+        QT_TR_NOOP("red"),    QT_TR_NOOP("orange"), QT_TR_NOOP("yellow"), QT_TR_NOOP("yellow green"),
+        QT_TR_NOOP("green"),  QT_TR_NOOP("green"),  QT_TR_NOOP("cyan"),   QT_TR_NOOP("azure"),
+        QT_TR_NOOP("blue"),   QT_TR_NOOP("violet"), QT_TR_NOOP("magenta"), QT_TR_NOOP("rose")};
+    const int part = ((c.hslHue() + 15) / 30) % 12;
+    return tr(names[part]);
 }
 
 void TLColorLabel::setCrossPixmap(const QPixmap& pixmap)

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QRgb>
+#include <QString>
 
 // One chosen colour of the colour page: a bar of the colour with the removal cross at
 // its right end; a left click asks for its removal.
@@ -13,7 +14,10 @@ public:
     explicit TLColorLabel(QWidget* parent = nullptr);
 
     QRgb color() const { return m_color; }
+    // Also names the bar for a screen reader: "Colour red (#ff0000)".
     void setColor(QRgb color);
+    // The everyday name of a colour: black, white, grey or the hue's name.
+    static QString colorName(QRgb rgb);
     // The cross drawn at the right end.
     void setCrossPixmap(const QPixmap& pixmap);
 

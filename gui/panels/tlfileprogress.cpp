@@ -31,22 +31,26 @@ QList<fileTransfer> run(QWidget* parent, fileOperationJob& job)
         return job.transfers();
 
     QString what = tr("Copying %1 of %2 images...");
-    QString title = tr("Copying images");
+    QString title = tr("Copying %1 images");
     switch (job.kind()) {
     case fileOperationJob::operation::Copy: break;
     case fileOperationJob::operation::Move:
         what = tr("Moving %1 of %2 images...");
-        title = tr("Moving images");
+        title = tr("Moving %1 images");
         break;
     case fileOperationJob::operation::Trash:
     case fileOperationJob::operation::Remove:
         what = tr("Deleting %1 of %2 images...");
-        title = tr("Deleting images");
+        title = tr("Deleting %1 images");
         break;
     }
+    title = title.arg(job.total());
     QProgressDialog dialog(what.arg(0).arg(job.total()), tr("Stop"), 0, job.total(), parent);
     dialog.setObjectName("fileProgress");
     dialog.setWindowTitle(title);
+    // Wide enough for the whole title beside the frame's buttons, which a window
+    // manager would otherwise cut to "Copyi... images".
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) + m_TitleRoom);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(0);
     dialog.setAutoClose(false);

@@ -16,6 +16,8 @@ class fileOperationJob;
 namespace TLFileProgress {
 
 constexpr int m_ShowAfterMs = 300;
+// Room beside the dialog's title, in pixels, for a window frame's icon and buttons.
+constexpr int m_TitleRoom = 160;
 
 // The transfers of the finished job (see fileOperationJob::transfers).
 QList<fileTransfer> run(QWidget* parent, fileOperationJob& job);

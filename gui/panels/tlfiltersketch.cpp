@@ -46,6 +46,9 @@ TLFilterSketch::TLFilterSketch(QWidget* parent, Qt::WindowFlags flags)
     m_pDrawFrame->setStyleSheet(QStringLiteral("border: 1px solid black; background-color: none;"));
     m_pDrawFrame->setMouseTracking(true);
     m_pDrawFrame->setAccessibleName(tr("Sketch drawing area"));
+    m_pDrawFrame->setAccessibleDescription(tr("Draw with the mouse what the images should look like"));
+    // Reached with Tab like the page's other controls.
+    m_pDrawFrame->setFocusPolicy(Qt::StrongFocus);
 
     m_pColorPicker->setPixmap(QPixmap(QStringLiteral(":/colorChooser2")));
     m_pColorPicker->setScaledContents(true);

@@ -137,8 +137,16 @@ void TLSearchWidget::init()
         ratings << (stars < 5 ? tr("%1 or more").arg(ratingBadge::text(stars)) : ratingBadge::text(stars));
     ratings << tr("unrated") << tr("rejected");
     m_pRating = filterCombo("ratingCombo", tr("Rating"), ratings);
-    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation, m_pRating})
-        layout->addWidget(combo);
+    for (QComboBox* combo : {m_pFileType, m_pSize, m_pColors, m_pOrientation, m_pRating}) {
+        // Each filter under its caption, which is also what a screen reader names it by
+        // (a combo box's own name is its current value there).
+        auto* row = new QHBoxLayout;
+        auto* caption = new QLabel(combo->accessibleName() + QLatin1Char(':'), this);
+        caption->setBuddy(combo);
+        row->addWidget(caption);
+        row->addWidget(combo, 1);
+        layout->addLayout(row);
+    }
     layout->addSpacing(g_SpacerSide);
 
     auto* visualRow = new QHBoxLayout;

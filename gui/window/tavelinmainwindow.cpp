@@ -11,6 +11,7 @@
 #include "panels/previewcanvas.h"
 #include "panels/sortoptionsdialog.h"
 #include "panels/tlinfowidget.h"
+#include "panels/tlmsgwidget.h"
 #include "panels/tlsearchwidget.h"
 #include "panels/tlstatuswidget.h"
 #include "thumbs/largepicturecache.h"
@@ -21,6 +22,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QColorDialog>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -31,9 +33,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QInputDialog>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardPaths>
@@ -42,6 +46,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <mutex>
 
 namespace {
@@ -217,9 +222,28 @@ void tavelinMainWindow::createMainArea()
     infoScroll->setWidget(m_pInfoView);
     m_pInfoDock->setWidget(infoScroll);
 
-    m_pSearchView = new TLSearchWidget(m_pImageSearchDock);
+    // The search panel scrolls where the screen is too short for it (a small screen,
+    // or a large scale), so that the window fits the screen whole.
+    auto* searchScroll = new QScrollArea(m_pImageSearchDock);
+    searchScroll->setObjectName("searchScroll");
+    searchScroll->setAccessibleName(tr("Image Search"));
+    searchScroll->setFrameShape(QFrame::NoFrame);
+    searchScroll->setWidgetResizable(true);
+    searchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pSearchView = new TLSearchWidget(searchScroll);
     m_pSearchView->setObjectName("searchView");
-    m_pImageSearchDock->setWidget(m_pSearchView);
+    searchScroll->setWidget(m_pSearchView);
+    searchScroll->viewport()->setAccessibleName(tr("Image Search"));
+    searchScroll->setMinimumWidth(m_pSearchView->minimumSizeHint().width() +
+                                  searchScroll->verticalScrollBar()->sizeHint().width());
+    m_pImageSearchDock->setWidget(searchScroll);
+    // A scroll bar, and the frame Qt puts it in, carry the name of what they scroll.
+    for (QScrollArea* area : {infoScroll, searchScroll}) {
+        QScrollBar* bar = area->verticalScrollBar();
+        bar->setAccessibleName(area->accessibleName());
+        if (bar->parentWidget() && bar->parentWidget() != area)
+            bar->parentWidget()->setAccessibleName(area->accessibleName());
+    }
 
     connect(m_pFolderView, &TLTreeView::fileClicked, this,
             qOverload<const QFileInfo&>(&tavelinMainWindow::openInPreview));
@@ -262,8 +286,14 @@ void tavelinMainWindow::createMainArea()
     connect(model, &canvasModel::deSelectDirs, this, &tavelinMainWindow::deSelectDirs);
     connect(m_pSortWidget, &tavelinWidget::startDrag, m_pSearchView, &TLSearchWidget::openExampleImages);
 
-    // Tab goes from the explorer to the canvas, then through the search panel.
+    // Tab goes from the explorer to the canvas (through the Load button while its box
+    // is shown), then through the tools and the search panel.
     QWidget::setTabOrder(m_pFolderView, m_pSortWidget);
+    if (!m_pSortWidget->msgStart()->buttons().isEmpty()) {
+        QWidget* load = m_pSortWidget->msgStart()->buttons().first();
+        QWidget::setTabOrder(m_pFolderView, load);
+        QWidget::setTabOrder(load, m_pSortWidget);
+    }
 }
 
 QAction* tavelinMainWindow::makeAction(const QString& text, const QString& toolTip, const QString& shortcut,
@@ -326,7 +356,7 @@ void tavelinMainWindow::createActions()
     m_pFullViewAct = makeAction(tr("Full-Window View"), tr("The current picture over the whole canvas"), QString(),
                                 nullptr, false);
     connect(m_pFullViewAct, &QAction::triggered, m_pSortWidget, &tavelinWidget::showFullView);
-    m_pShowFileNamesAct = makeAction(tr("Show File Names"), tr("File names under the pictures of the name, date and size lists"),
+    m_pShowFileNamesAct = makeAction(tr("Show File Names"), tr("File names under the pictures drawn large enough for them"),
                                      QString(), nullptr, true);
     connect(m_pShowFileNamesAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::showFileNames);
 
@@ -356,7 +386,7 @@ void tavelinMainWindow::createActions()
     m_pPreviewOnMouseOverAct = makeAction(tr("Preview on Mouse Over"), tr("Preview on Mouse Over"), QString(),
                                           nullptr, true);
     connect(m_pPreviewOnMouseOverAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enablePreviewOnMouseOver);
-    m_pLoadRecursiveAct = makeAction(tr("Load Subdirectories"), tr("Load Subdirectories"), QString(), nullptr, true);
+    m_pLoadRecursiveAct = makeAction(tr("Load Subfolders"), tr("Load Subfolders"), QString(), nullptr, true);
     connect(m_pLoadRecursiveAct, &QAction::toggled, m_pModel.get(), &canvasModel::enableRecursiveLoad);
     m_pResortOnMoveDeleteAct = makeAction(tr("Resort on Move or Delete"), tr("Resort on Move or Delete"), QString(),
                                           nullptr, true);
@@ -378,12 +408,13 @@ void tavelinMainWindow::createActions()
 void tavelinMainWindow::createMenuBar()
 {
     menuBar()->setAccessibleName(tr("Menu bar"));
-    m_pFileMenu = menuBar()->addMenu(tr("File"));
+    // Alt and the underlined letter open each menu.
+    m_pFileMenu = menuBar()->addMenu(tr("&File"));
     m_pFileMenu->addAction(m_pOpenFolderAct);
     m_pFileMenu->addSeparator();
     m_pFileMenu->addAction(m_pExitAct);
 
-    m_pViewMenu = menuBar()->addMenu(tr("View"));
+    m_pViewMenu = menuBar()->addMenu(tr("&View"));
     m_pViewMenu->addActions(m_pSortGroup->actions());
     m_pViewMenu->addAction(m_pFindDuplicatesAct);
     m_pViewMenu->addAction(m_pReloadAct);
@@ -404,16 +435,16 @@ void tavelinMainWindow::createMenuBar()
     m_pViewMenu->addSeparator();
     m_pViewMenu->addAction(m_pBackgroundColorAct);
 
-    m_pOptionsMenu = menuBar()->addMenu(tr("Options"));
+    m_pOptionsMenu = menuBar()->addMenu(tr("&Options"));
     m_pOptionsMenu->addActions({m_pPreviewOnMouseOverAct, m_pResortOnMoveDeleteAct, m_pLoadRecursiveAct,
                                 m_pSearchOptionsAct, m_pSortOptionsAct, m_pSlideIntervalAct, m_pDisableWarningsAct,
                                 m_pShowHiddenFilesAct});
 
-    m_pInfoMenu = menuBar()->addMenu(tr("Info"));
+    m_pInfoMenu = menuBar()->addMenu(tr("&Info"));
     m_pInfoMenu->addAction(m_pAboutAct);
     // A menu does not take its title as its name.
     for (QMenu* menu : {m_pFileMenu, m_pViewMenu, m_pOptionsMenu, m_pInfoMenu})
-        menu->setAccessibleName(menu->title());
+        menu->setAccessibleName(QString(menu->title()).remove(QLatin1Char('&')));
 }
 
 void tavelinMainWindow::createToolBar()
@@ -436,6 +467,12 @@ void tavelinMainWindow::createToolBar()
     m_pToolBar->addActions({m_pZoomInAct, m_pZoomOutAct, m_pResetZoomAct, m_pFullscreenAct});
     m_pToolBar->addSeparator();
     m_pToolBar->addAction(m_pBackgroundColorAct);
+    // The tools are reached with Tab too, each named by its action.
+    for (QAction* action : m_pToolBar->actions())
+        if (QWidget* button = m_pToolBar->widgetForAction(action); button && !action->isSeparator()) {
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setAccessibleName(action->text());
+        }
     // The button that shows the tools a short window has no room for.
     if (auto* more = m_pToolBar->findChild<QWidget*>("qt_toolbar_ext_button"))
         more->setAccessibleName(tr("More tools"));
@@ -490,8 +527,10 @@ void tavelinMainWindow::handOverSelection()
     // as clearing the searched folder at the end of a search. A choice while it loads
     // or sorts the chosen folders stops that job first.)
     const canvasModel::state state = m_pModel->currentState();
-    if (state == canvasModel::Idle || state == canvasModel::DirsChanged)
+    if (state == canvasModel::Idle || state == canvasModel::DirsChanged) {
         m_bKeepBrowsingFolders = false;
+        m_bSearchingChosen = false;
+    }
     m_pModel->changeDirs(dirsToRemove, dirsToAdd);
     dirsToRemove.clear();
     dirsToAdd.clear();
@@ -597,6 +636,9 @@ void tavelinMainWindow::showStartFolder()
 
 void tavelinMainWindow::deSelectDirs()
 {
+    // The folders searched at once stay chosen: the results came from them.
+    if (m_bSearchingChosen)
+        return;
     m_pSelectionModel->clearSelection();
 }
 
@@ -614,14 +656,22 @@ void tavelinMainWindow::scrollExplorerTo(const QString& absPath)
 void tavelinMainWindow::search(searchOptions& options)
 {
     if (options.source != searchSource::Disk) {
+        m_bSearchingChosen = false;
         m_pModel->download(options);
     } else {
-        // The disk search waits for the folders that the user selects next.
         if (!m_bKeepBrowsingFolders)
             m_lstBrowsingFolders = rememberedFolders();
-        m_pSelectionModel->clearSelection();
         m_bKeepBrowsingFolders = true;
+        // Folders chosen and shown: they are searched at once, and stay chosen in the
+        // explorer. Otherwise the search waits for the folders the user selects next.
+        const canvasModel::folderCount chosen = m_pModel->folderCounts();
+        m_bSearchingChosen = m_pModel->currentState() == canvasModel::Idle && !m_pModel->inetResults() &&
+                             chosen.folders > 0 && !chosen.dirty && chosen.files > 0;
+        if (!m_bSearchingChosen)
+            m_pSelectionModel->clearSelection();
         m_pModel->searchDisk(options);
+        if (m_bSearchingChosen)
+            m_pModel->searchFolder();
         hideWaitCursor();
     }
     m_pCanvasView->clearCanvas();
@@ -723,7 +773,9 @@ void tavelinMainWindow::setSearchOptions()
     dialog.imgSlider()->setValue(int(counts.results));
     dialog.simSlider()->setValue(int(counts.similarResults));
     dialog.resSlider()->setValue(int(counts.similarShown));
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_pSortWidget->returnFocus();
+    if (!accepted)
         return;
     m_pModel->setSearchCounts(inetSearchCounts::from(unsigned(dialog.imgSlider()->value()),
                                                      unsigned(dialog.simSlider()->value()),
@@ -736,19 +788,34 @@ void tavelinMainWindow::setSortOptions()
     dialog.setDimFactor(m_pModel->dimFactor());
     if (dialog.exec() == QDialog::Accepted)
         m_pModel->setDimFactor(dialog.dimFactor());
+    m_pSortWidget->returnFocus();
 }
 
 void tavelinMainWindow::about()
 {
     AboutDialog dialog(this);
     dialog.exec();
+    m_pSortWidget->returnFocus();
 }
 
 void tavelinMainWindow::showMainArea()
 {
-    menuBar()->setVisible(!menuBar()->isVisible());
+    // Full screen: the canvas alone over the whole screen, without the window's frame;
+    // back again: the panels and the window as they were.
+    const bool full = !isFullScreen();
+    menuBar()->setVisible(!full);
     for (QDockWidget* dock : {m_pExplorerDock, m_pPreviewDock, m_pInfoDock, m_pImageSearchDock, m_pStatusDock})
-        dock->setVisible(!dock->isVisible());
+        dock->setVisible(!full);
+    if (full) {
+        m_bWasMaximized = isMaximized();
+        showFullScreen();
+    } else if (m_bWasMaximized) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+    m_pFullscreenAct->setChecked(full);
+    m_pSortWidget->returnFocus();
 }
 
 void tavelinMainWindow::showWaitCursor()
@@ -986,6 +1053,19 @@ void tavelinMainWindow::placeWindow(const QByteArray& geometry)
                          : windowPlacement::firstStart(available));
 }
 
+void tavelinMainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_bPlaced || isFullScreen() || isMaximized())
+        return;
+    m_bPlaced = true;
+    // The window may not shrink below its minimum size, which it takes when it is first
+    // shown: what that made larger is moved back onto the screen (at a scale of 2 a
+    // small screen's share can be less than the minimum).
+    if (const QScreen* screen = this->screen())
+        setGeometry(windowPlacement::onScreen(geometry(), screen->availableGeometry()));
+}
+
 void tavelinMainWindow::restoreFolders(const QStringList& folders)
 {
     m_bCollectSelection = true;
@@ -1033,7 +1113,13 @@ void tavelinMainWindow::saveSettings()
 
     settings.beginGroup("MainWindow");
     settings.setValue("windowPos", pos());
-    settings.setValue("geometry", saveGeometry());
+    // A window that does not fit its screen is not remembered as such: the next start
+    // places it anew.
+    const QScreen* screen = this->screen();
+    if (!screen || isFullScreen() || screen->availableGeometry().contains(geometry()))
+        settings.setValue("geometry", saveGeometry());
+    else
+        settings.remove("geometry");
     settings.setValue("state", saveState(stateVersion));
     settings.endGroup();
 

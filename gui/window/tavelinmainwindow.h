@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QItemSelection>
 #include <QMainWindow>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,7 +48,7 @@ struct searchOptions;
 // walking the tree with the arrow keys does not start a scan at every step.
 //
 // Tab and Shift+Tab move the focus through the explorer, the canvas and the panels;
-// F11 and View > Fullscreen hide and show the side areas.
+// F11 and View > Fullscreen show the canvas alone on the whole screen and go back.
 class tavelinMainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -120,6 +121,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createDocks();
@@ -222,6 +224,12 @@ private:
     bool m_bKeepBrowsingFolders = false;
     QElapsedTimer m_keptSince;
     bool m_bExplorerHadFocus = false;
+    // A disk search of the folders chosen already runs (they stay chosen at its end).
+    bool m_bSearchingChosen = false;
+    // Whether the first show has moved the window wholly onto its screen.
+    bool m_bPlaced = false;
+    // Whether the window was maximized before it went full screen.
+    bool m_bWasMaximized = false;
 };
 
 #endif

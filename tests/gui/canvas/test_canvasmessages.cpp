@@ -51,7 +51,7 @@ TEST_F(canvasMessagesTest, AFolderChangeQueuedBehindARunningJobIsNeitherLostNorL
         m.resort(); // queued right behind the folder change, as after a search
         m_pCanvas->repaint();
         EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible()) << "the scan is on";
-        EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Scanning directories, please wait... Press ESC to abort...");
+        EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Scanning folders, please wait... Press ESC to abort...");
     }
     ASSERT_TRUE(settled());
     QTest::qWait(50);
@@ -60,11 +60,11 @@ TEST_F(canvasMessagesTest, AFolderChangeQueuedBehindARunningJobIsNeitherLostNorL
     EXPECT_NE(m.currentState(), canvasModel::ScanningDirs);
     m_pCanvas->repaint();
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible() &&
-                 m_pCanvas->msgWidget()->text().startsWith("Scanning directories"));
+                 m_pCanvas->msgWidget()->text().startsWith("Scanning folders"));
 }
 
 // Escape during a disk search without a visual filter keeps the images found so far,
-// sorts them like a folder and says "Search stopped"; OK takes the message away.
+// sorts them like a folder and says "Search stopped" with the count; OK takes the message away.
 TEST_F(canvasMessagesTest, EscapeDuringADiskSearchKeepsWhatWasFoundAndSaysSo)
 {
     const QString small = folder("small");
@@ -99,7 +99,9 @@ TEST_F(canvasMessagesTest, EscapeDuringADiskSearchKeepsWhatWasFoundAndSaysSo)
     EXPECT_LT(found, 400u);
     EXPECT_EQ(m.imagesByName().size(), found) << "sorted like a folder";
     ASSERT_TRUE(m_pCanvas->msgWidget()->isVisible());
-    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Search stopped");
+    // How far it got: the number found.
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), found == 1 ? QString("Search stopped: one image found.")
+                                                         : QString("Search stopped: %1 images found.").arg(found));
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
     EXPECT_EQ(m.numImages(), found);

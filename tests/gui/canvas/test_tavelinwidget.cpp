@@ -45,6 +45,8 @@ TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
     writePictures(folder("alsoOne"), 1, "c");
     QDir().mkpath(folder("none"));
     QDir().mkpath(folder("alsoNone"));
+    // Where images of the folders below would come from.
+    const QString subfolders = "\nImages in subfolders are loaded with Options > Load Subfolders.";
     struct row {
         QStringList dirs;
         QString text;
@@ -55,8 +57,8 @@ TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
         {{"many"}, "Selected folder contains 4 image files." + hint, true},
         {{"none", "one"}, "Selected folders contain one image file." + hint, true},
         {{"one", "many"}, "Selected folders contain 5 image files." + hint, true},
-        {{"none"}, "Selected folder does not contain image files.", false},
-        {{"none", "alsoNone"}, "Selected folders do not contain image files.", false},
+        {{"none"}, "Selected folder does not contain image files." + subfolders, false},
+        {{"none", "alsoNone"}, "Selected folders do not contain image files." + subfolders, false},
     };
     QStringList current;
     for (const row& r : rows) {

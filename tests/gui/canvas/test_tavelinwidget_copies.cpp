@@ -1,6 +1,7 @@
 #include "common/blobscene.h"
 #include "canvasfixture.h"
 
+#include "canvas/fullimageview.h"
 #include "panels/tlmsgwidget.h"
 
 #include <QContextMenuEvent>
@@ -209,6 +210,57 @@ TEST_F(canvasCopiesTest, SearchForCopiesOfOnePicture)
         EXPECT_NE(m_group[nameOf(shown[i])], 4) << qPrintable(nameOf(shown[i]));
 }
 
+// The keys walk the pictures shown only, in the order drawn: in the rows of copies
+// the pictures of no group are never reached; in the copy ranking Home is the first
+// row's first picture and Right the one beside it.
+TEST_F(canvasCopiesTest, KeysWalkOnlyThePicturesShownInTheirOrder)
+{
+    canvasModel& m = model();
+    QApplication::setActiveWindow(m_pCanvas.get());
+    m_pCanvas->setFocus(Qt::TabFocusReason);
+    const auto key = [&](Qt::Key k) { QTest::keyClick(m_pCanvas.get(), k); };
+    const auto current = [&] { return m_pCanvas->currentImage(); };
+    const auto drawnOrder = [&] {
+        std::vector<const thumbnail*> shown;
+        for (const auto& p : m.images())
+            if (p->visible())
+                shown.push_back(record(p));
+        // Row by row (a row's pictures share their centre line), left to right.
+        std::sort(shown.begin(), shown.end(), [](const thumbnail* x, const thumbnail* y) {
+            const int xc = x->m_iTop + x->m_iBottom, yc = y->m_iTop + y->m_iBottom;
+            return std::abs(xc - yc) > 4 ? xc < yc : x->m_iLeft < y->m_iLeft;
+        });
+        return shown;
+    };
+
+    m.findDuplicates();
+    ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
+    for (const Qt::Key k : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_Left,
+                            Qt::Key_Up, Qt::Key_Home}) {
+        key(k);
+        ASSERT_TRUE(current()) << "key " << k;
+        EXPECT_NE(m_group[current()->m_FileInfo.fileName()], 0) << "key " << k << ": "
+                                                                << qPrintable(current()->m_FileInfo.fileName());
+    }
+    key(Qt::Key_Home);
+    EXPECT_EQ(current(), drawnOrder().front());
+    key(Qt::Key_End);
+    EXPECT_EQ(current(), drawnOrder().back());
+
+    m.showCopiesOf(record(m.images().front())->m_CopyDescriptor);
+    ASSERT_EQ(m.currentSortMode(), canvasModel::CopiesOf);
+    const std::vector<const thumbnail*> ranking = drawnOrder();
+    ASSERT_GE(ranking.size(), 3u);
+    key(Qt::Key_Home);
+    EXPECT_EQ(current(), ranking[0]);
+    key(Qt::Key_Right);
+    EXPECT_EQ(current(), ranking[1]);
+    key(Qt::Key_Right);
+    EXPECT_EQ(current(), ranking[2]);
+    key(Qt::Key_End);
+    EXPECT_EQ(current(), ranking.back());
+}
+
 class canvasNoCopiesTest : public canvasTest {};
 
 TEST_F(canvasNoCopiesTest, NoCopiesSaySo)
@@ -220,10 +272,22 @@ TEST_F(canvasNoCopiesTest, NoCopiesSaySo)
     ASSERT_TRUE(choose({dir}));
     ASSERT_TRUE(loadAndSort());
     canvasModel& m = model();
+    QApplication::setActiveWindow(m_pCanvas.get());
+    m_pCanvas->setFocus(Qt::TabFocusReason);
     QSignalSpy prompts(&m, &canvasModel::promptRequested);
     m.findDuplicates();
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last().at(0).value<canvasModel::prompt>(), canvasModel::NoDuplicatesFound);
     EXPECT_EQ(m.currentSortMode(), canvasModel::SortByColor);
     EXPECT_EQ(m_pCanvas->msgWidget()->text(), "No duplicates found.");
+    // The box has the keys: Return closes it rather than opening the full view behind,
+    // and the canvas has them back.
+    ASSERT_TRUE(m_pCanvas->msgWidget()->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(m_pCanvas->msgWidget()->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());
+    EXPECT_FALSE(m_pCanvas->fullView().isOpen());
+    EXPECT_TRUE(m_pCanvas->hasFocus());
 }

@@ -1,5 +1,7 @@
 #include "canvasfixture.h"
 
+#include "canvas/canvasaccessible.h"
+#include "canvas/canvaspainter.h"
 #include "canvas/fullimageview.h"
 
 #include <QAccessible>
@@ -163,8 +165,8 @@ TEST_F(canvasKeysTest, EnterShowsTheFullViewAndEscapeReturnsToTheSamePlace)
     EXPECT_FALSE(view.isOpen());
 }
 
-// In the name, date and size lists the file names can stand under the pictures,
-// elided to their width; the map never shows them.
+// The file names can stand under the pictures, in the lists and on the map, elided
+// in the middle to their width; pictures too small for a name go without.
 TEST_F(canvasKeysTest, FileNamesStandUnderThePicturesOfTheLists)
 {
     m_pCanvas->setFocus(Qt::OtherFocusReason); // no current picture frame in the way
@@ -189,7 +191,21 @@ TEST_F(canvasKeysTest, FileNamesStandUnderThePicturesOfTheLists)
     model().setSortMode(canvasModel::SortByColor, true);
     const QImage mapNamed = m_pCanvas->grab().toImage();
     m_pCanvas->showFileNames(false);
-    EXPECT_EQ(mapNamed, m_pCanvas->grab().toImage());
+    const QImage mapPlain = m_pCanvas->grab().toImage();
+    EXPECT_NE(mapNamed, mapPlain) << "names on the map";
+
+    // A canvas so small that no name is readable under its pictures draws none.
+    m_pCanvas->resize(120, 90);
+    const QImage smallPlain = m_pCanvas->grab().toImage();
+    m_pCanvas->showFileNames(true);
+    EXPECT_EQ(m_pCanvas->grab().toImage(), smallPlain);
+
+    const QFontMetrics metrics(m_pCanvas->font());
+    const QString name = "holiday_photo_00008.jpg";
+    const QString fitted = canvasPainter::fittedName(name, metrics, metrics.horizontalAdvance(name) / 2);
+    EXPECT_LT(fitted.size(), name.size());
+    EXPECT_TRUE(fitted.startsWith("ho")) << qPrintable(fitted);
+    EXPECT_TRUE(fitted.endsWith(".jpg")) << qPrintable(fitted);
 }
 
 // "Reset Zoom" shows the whole map as after the sort: the pan goes with the zoom.
@@ -237,4 +253,132 @@ TEST_F(canvasKeysTest, SpacingAndANewCanvasShapeSortTheMapAgain)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sorts == 2 && sorted(); }, m_WaitMs));
     EXPECT_GT(m.sorter().mapPlacesX(), m.sorter().mapPlacesY()) << "a map of the wide canvas's shape";
+}
+
+namespace {
+
+// The canvas's accessibility events while it is installed, each with the description
+// of its object at that moment.
+struct accessibleEvents {
+    struct event {
+        QAccessible::Event type;
+        QString description;
+    };
+    accessibleEvents()
+    {
+        seen().clear();
+        canvasAccessible::observe(&accessibleEvents::record);
+    }
+    ~accessibleEvents() { canvasAccessible::observe(nullptr); }
+    static std::vector<event>& seen()
+    {
+        static std::vector<event> events;
+        return events;
+    }
+    static void record(const QAccessibleEvent& e)
+    {
+        QAccessibleInterface* i = e.accessibleInterface();
+        seen().push_back({e.type(), i ? i->text(QAccessible::Description) : QString()});
+    }
+    // Whether a focus or description event told of exactly this description.
+    static bool told(const QString& description)
+    {
+        for (const event& e : seen())
+            if ((e.type == QAccessible::Focus || e.type == QAccessible::DescriptionChanged) &&
+                e.description == description)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// "Picture N of M" counts as the keys go, on the map and in the lists, among the
+// pictures still shown; each new place is told to the screen reader.
+TEST_F(canvasKeysTest, TheScreenReaderCountsInArrowOrderAndIsToldOfEachStep)
+{
+    accessibleEvents events;
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(m_pCanvas.get());
+    const auto description = [&] {
+        QAccessibleInterface* picture = canvas->focusChild();
+        return picture && picture != canvas ? picture->text(QAccessible::Description) : QString();
+    };
+
+    model().setSortMode(canvasModel::SortByColor, true);
+    key(Qt::Key_Home);
+    EXPECT_EQ(description(), "Picture 1 of 12");
+    EXPECT_TRUE(accessibleEvents::told("Picture 1 of 12"));
+    key(Qt::Key_End);
+    EXPECT_EQ(description(), "Picture 12 of 12");
+    EXPECT_TRUE(accessibleEvents::told("Picture 12 of 12"));
+    // Right on the map: the next cell of the row, one further in reading order (or the
+    // same picture at the row's end, where it wraps to the row's start).
+    key(Qt::Key_Home);
+    const controllerImage* first = current();
+    key(Qt::Key_Right);
+    if (current() != first && current()->mapXPos() > first->mapXPos())
+        EXPECT_EQ(description(), "Picture 2 of 12");
+
+    // In the name list, after a picture went away: one fewer, counted without it.
+    model().setSortMode(canvasModel::SortByName, true);
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(description(), "Picture 3 of 12");
+    m_byName[0]->m_uFlags |= thumbnail::m_SelectFlag;
+    model().invertSelection();
+    model().invertSelection();
+    ASSERT_EQ(model().numSelected(), 1u);
+    const QString away = folder("away");
+    QDir().mkpath(away);
+    m_pCanvas->moveSelectedTo(away);
+    ASSERT_TRUE(m_byName[0]->m_uFlags & thumbnail::m_MovedOrDeletedFlag);
+    EXPECT_EQ(description(), "Picture 2 of 11");
+    EXPECT_TRUE(accessibleEvents::told("Picture 2 of 11"));
+    key(Qt::Key_Home);
+    EXPECT_EQ(description(), "Picture 1 of 11");
+    EXPECT_EQ(current(), m_byName[1].get());
+}
+
+// The full view shows the current picture with the canvas's numbering; the preview
+// and the info follow what it shows, as they follow the keys on the canvas.
+TEST_F(canvasKeysTest, ThePreviewFollowsTheKeysAndTheFullViewWithOneNumbering)
+{
+    QSignalSpy shown(m_pCanvas.get(), &tavelinWidget::imageHovered);
+    model().setSortMode(canvasModel::SortByColor, true);
+    key(Qt::Key_End);
+    key(Qt::Key_Left);
+    const controllerImage* chosen = current();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && shown.last().at(0).value<const thumbnail*>() == chosen; },
+                                m_WaitMs))
+        << "the preview follows the keys";
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(m_pCanvas.get());
+    const QString said = canvas->focusChild()->text(QAccessible::Description);
+
+    key(Qt::Key_Return);
+    fullImageView& view = m_pCanvas->fullView();
+    ASSERT_TRUE(view.isOpen());
+    EXPECT_EQ(QString("Picture %1 of %2").arg(view.currentIndex() + 1).arg(view.count()), said);
+    shown.clear();
+    QTest::keyClick(&view, Qt::Key_Left);
+    ASSERT_FALSE(shown.isEmpty());
+    const thumbnail* previewed = shown.last().at(0).value<const thumbnail*>();
+    ASSERT_TRUE(previewed);
+    EXPECT_EQ(previewed->m_FileInfo.fileName(), view.currentEntry().name);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(current(), previewed);
+    EXPECT_EQ(canvas->focusChild()->text(QAccessible::Description),
+              QString("Picture %1 of 12").arg(said.section(' ', 1, 1).toInt() - 1));
+}
+
+// Ctrl+A selects every picture, Ctrl+Shift+A none.
+TEST_F(canvasKeysTest, CtrlASelectsAllAndCtrlShiftANone)
+{
+    QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(model().numSelected(), 12u);
+    EXPECT_EQ(count.last().at(0).toString(), "12");
+    key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model().numSelected(), 0u);
+    EXPECT_EQ(count.last().at(0).toString(), "0");
 }

@@ -94,7 +94,7 @@ TEST_F(canvasSearchTest, TheSearchPanelsAskForTheFolderAndStartTheColourSearch)
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), QStringList{"Stop"});
 
     ASSERT_TRUE(chooseSearchFolder({dir}));
-    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Folder contains 16 images.\n\nUse Ctrl- or Shift-click to add more folders.");
+    EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Selected folder contains 16 image files.\n\nUse Ctrl- or Shift-click to add more folders.");
     EXPECT_EQ(buttonTexts(m_pCanvas->msgWidget()), (QStringList{"Search images", "Stop"}));
     EXPECT_GE(button(m_pCanvas->msgWidget(), "Search images")->minimumWidth(), 150);
 
@@ -213,7 +213,9 @@ TEST_F(canvasSearchTest, EscapeAndStopAtEveryState)
         << "every result ranked before the stop is shown";
     // Said so: "Search stopped" over what was found, or that nothing was.
     EXPECT_EQ(m_pCanvas->msgWidget()->text(),
-              model().images().empty() ? "No images found !" : "Search stopped");
+              model().images().empty() ? QString("No images found !")
+              : model().images().size() == 1 ? QString("Search stopped: one image found.")
+                                             : QString("Search stopped: %1 images found.").arg(model().images().size()));
     QTest::mouseClick(button(m_pCanvas->msgWidget(), "OK"), Qt::LeftButton);
     EXPECT_FALSE(model().diskFilterActive());
     EXPECT_FALSE(m_pCanvas->msgWidget()->isVisible());

@@ -267,7 +267,7 @@ TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
     boxAnswerer boxes;
     m_pCanvas->copySelectedTo(m_dir);
     EXPECT_EQ(boxes.titles, QStringList{"Error"});
-    EXPECT_EQ(boxes.texts, QStringList{"Cannot copy to directories currently loaded"});
+    EXPECT_EQ(boxes.texts, QStringList{"Cannot copy to folders currently loaded"});
     EXPECT_EQ(namesIn(m_dir).size(), m_Count);
 
     m_pCanvas->copySelectedTo(dst);
@@ -297,7 +297,7 @@ TEST_F(canvasSelectionTest, MoveRefusesLoadedFoldersAndReportsWhatFailed)
 
     boxAnswerer boxes;
     m_pCanvas->moveSelectedTo(m_dir);
-    EXPECT_EQ(boxes.texts, QStringList{"Cannot move to directories currently loaded"});
+    EXPECT_EQ(boxes.texts, QStringList{"Cannot move to folders currently loaded"});
     m_pCanvas->moveSelectedTo(dst);
     EXPECT_EQ(boxes.titles.value(1), "Moving failed");
     EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\n\n1 file: the file is no longer there");
@@ -329,15 +329,30 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
 
     boxAnswerer boxes(QMessageBox::No);
     m_pCanvas->deleteSelected();
-    EXPECT_EQ(boxes.titles, QStringList{"Confirm Deletion"});
-    EXPECT_TRUE(boxes.texts.value(0).contains("moved to the trash"));
+    EXPECT_EQ(boxes.titles, QStringList{"Move to Trash"});
+    EXPECT_EQ(boxes.texts, QStringList{"Move the 2 selected images to the trash?"});
     EXPECT_EQ(namesIn(m_dir).size(), m_Count) << "No deletes nothing";
+
+    // The Delete key asks the same, for the current picture when none is selected;
+    // the canvas keeps the keys after the box.
+    QApplication::setActiveWindow(m_pCanvas.get());
+    m_pCanvas->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_pCanvas.get(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.texts.value(1), "Move the 2 selected images to the trash?");
+    model().undoSelection();
+    QTest::keyClick(m_pCanvas.get(), Qt::Key_Right);
+    QTest::keyClick(m_pCanvas.get(), Qt::Key_Delete);
+    EXPECT_EQ(boxes.texts.value(2), "Move the selected image to the trash?");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pCanvas->hasFocus(); }, m_WaitMs));
+    EXPECT_EQ(namesIn(m_dir).size(), m_Count) << "No deletes nothing";
+    ASSERT_EQ(boxes.titles.size(), 3);
+    select({0, 4});
 
     QSignalSpy status(&model(), &canvasModel::statusCounts);
     QSignalSpy count(m_pCanvas.get(), &tavelinWidget::setNumSelected);
     boxes.answer(QMessageBox::Yes);
     m_pCanvas->deleteSelected();
-    EXPECT_EQ(boxes.titles.size(), 2);
+    EXPECT_EQ(boxes.titles.size(), 4);
     EXPECT_EQ(namesIn(m_dir).size(), m_Count - 2);
     EXPECT_EQ(namesIn(home.trashFiles()), chosen);
     expectEveryFileOnce({m_dir, home.trashFiles()});
@@ -364,7 +379,7 @@ TEST_F(canvasSelectionTest, DeleteAsksAndMovesToTheTrash)
     EXPECT_EQ(model().numSelected(), 0u);
     select({1});
     m_pCanvas->deleteSelected();
-    EXPECT_EQ(boxes.titles.size(), 2);
+    EXPECT_EQ(boxes.titles.size(), 4);
     EXPECT_EQ(namesIn(home.trashFiles()).size(), 3);
     EXPECT_EQ(model().images().size(), size_t(m_Count - 3));
     EXPECT_EQ(status.last().at(1).toString(), QString::number(m_Count - 3)) << "after the re-sort too";

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QDateTime>
 #include <QFile>
 #include <QMap>
 #include <QStandardPaths>
@@ -219,6 +220,13 @@ TEST(fileOperations, copyKeepsSourcesAndNeverReplacesAFile)
     workbench w({"a.jpg", "b.jpg", "big.png", "archive.tar.gz", "full.jpg", "gone.jpg", "raced.jpg"}, taken + QStringList{"archive.tar.gz"});
     const auto before = hashes({w.src, w.dst});
     QFile::remove(w.src + "/gone.jpg"); // deleted behind the application's back
+    // An old photo: its copy keeps the time it was last changed.
+    const QDateTime taken2019(QDate(2019, 6, 1), QTime(12, 30, 15, 250), Qt::UTC);
+    {
+        QFile old(w.src + "/big.png");
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(taken2019, QFileDevice::FileModificationTime));
+    }
 
     fileOperations ops;
     raceForTheName(ops);
@@ -240,6 +248,7 @@ TEST(fileOperations, copyKeepsSourcesAndNeverReplacesAFile)
         EXPECT_TRUE(QFileInfo::exists(w.dst + "/" + name)) << name;
     EXPECT_EQ(readFile(w.dst + "/b_3.jpg"), contentOf("b.jpg"));
     EXPECT_EQ(readFile(w.dst + "/big.png"), contentOf("big.png"));
+    EXPECT_EQ(QFileInfo(w.dst + "/big.png").lastModified().toUTC(), taken2019);
     EXPECT_EQ(readFile(w.dst + "/b.jpg"), "already here: b.jpg");
     EXPECT_EQ(readFile(w.dst + "/raced.jpg"), g_Meanwhile);
     EXPECT_FALSE(QFileInfo::exists(w.dst + "/raced_2.jpg"));
@@ -477,6 +486,12 @@ TEST(fileOperations, loadedFoldersAreRecognisedHoweverSpelled)
     EXPECT_TRUE(fileOperations::isLoadedFolder(root.filePath("link"), dirs));
     EXPECT_FALSE(fileOperations::isLoadedFolder(root.filePath("photos/2009"), dirs)) << "not loaded without recursion";
     EXPECT_FALSE(fileOperations::isLoadedFolder(root.filePath("elsewhere"), dirs));
+
+    // The destination dialog opens beside the loaded folders, never in one it refuses.
+    EXPECT_EQ(fileOperations::destinationStart(dirs), QDir::cleanPath(root.path()));
+    dirs.addDir(root.path(), false, true);
+    EXPECT_EQ(fileOperations::destinationStart(dirs), QDir::cleanPath(QFileInfo(root.path()).absolutePath()));
+    EXPECT_FALSE(fileOperations::isLoadedFolder(fileOperations::destinationStart(dirs), dirs));
 }
 
 
@@ -620,8 +635,8 @@ TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
         const char* title;
         const char* text;
     } cases[] = {
-        {fileOperations::loadedFolderError(false), fileOpMessage::Critical, "Error", "Cannot copy to directories currently loaded"},
-        {fileOperations::loadedFolderError(true), fileOpMessage::Critical, "Error", "Cannot move to directories currently loaded"},
+        {fileOperations::loadedFolderError(false), fileOpMessage::Critical, "Error", "Cannot copy to folders currently loaded"},
+        {fileOperations::loadedFolderError(true), fileOpMessage::Critical, "Error", "Cannot move to folders currently loaded"},
         // A cancelled file is no failure.
         {fileOperations::copyFailed(three), fileOpMessage::Warning, "Copy failed",
          "Copying failed for 3 files...\n\n2 files: the disk is full\n1 file: Input/output error"},
@@ -641,7 +656,9 @@ TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
         EXPECT_EQ(c.m.title, c.title);
         EXPECT_EQ(c.m.text, c.text);
     }
-    EXPECT_TRUE(fileOperations::confirmDeletion().text.contains("trash"));
+    // The question before a delete says how many go to the trash.
+    EXPECT_EQ(fileOperations::confirmDeletion(1).text, "Move the selected image to the trash?");
+    EXPECT_EQ(fileOperations::confirmDeletion(37).text, "Move the 37 selected images to the trash?");
     // The question about deleting for good lists each refused file with its reason, the
     // first m_MaxListed of them.
     QList<fileTransfer> refused;

@@ -81,7 +81,7 @@ TEST(OptionDialogs, ReturnInASpinBoxLeavesTheDialogOpenAndOkAccepts)
 
         QPushButton* ok = nullptr;
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text() == "Ok")
+            if (button->text() == "OK")
                 ok = button;
         ASSERT_NE(ok, nullptr);
         ok->click();

@@ -74,6 +74,8 @@ TEST(TLFileProgress, AQuickCopyShowsNothingAndASlowOneShowsAProgressThatStops)
     // the quiet wait, so a loop that turns at all ticks there at least once.)
     int quietTicks = 0;
     bool dialogSeen = false;
+    QString title;
+    bool titleFits = false;
     int stopAt = -1;
     std::atomic<bool> stopped{false};
     QTimer ticker;
@@ -84,6 +86,8 @@ TEST(TLFileProgress, AQuickCopyShowsNothingAndASlowOneShowsAProgressThatStops)
             return;
         }
         dialogSeen = true;
+        title = d->windowTitle();
+        titleFits = d->minimumWidth() >= d->fontMetrics().horizontalAdvance(title) + TLFileProgress::m_TitleRoom;
         if (stopAt >= 0 && d->value() >= stopAt)
             if (auto* stop = d->findChild<QPushButton*>(); stop && stop->isVisible()) {
                 stop->click();
@@ -121,6 +125,8 @@ TEST(TLFileProgress, AQuickCopyShowsNothingAndASlowOneShowsAProgressThatStops)
         fileOperationJob job(false, sourcesOf(w), w.dst, std::make_unique<slowCopier>(stopped));
         const QList<fileTransfer> transfers = TLFileProgress::run(&window, job);
         EXPECT_TRUE(dialogSeen);
+        EXPECT_EQ(title, "Copying 30 images");
+        EXPECT_TRUE(titleFits) << "the whole title has room";
         EXPECT_TRUE(stopped);
         EXPECT_GT(quietTicks, 0) << "the loop turns before the dialog shows";
         EXPECT_EQ(progressDialog(), nullptr) << "the dialog is gone";

@@ -7,6 +7,7 @@
 #include "panels/tlmimedata.h"
 #include "panels/tlpenwidthbutton.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
@@ -247,6 +248,12 @@ TEST(TLFilterColor, ChoosesUpToFourColoursAndRemovesByClick)
     QApplication::processEvents();
     TLColorLabel* green = page.colorLabels()[1];
     EXPECT_EQ(green->grab().toImage().pixel(3, green->height() / 2), g_Green);
+    // A screen reader reads each bar by its colour.
+    QStringList names;
+    for (TLColorLabel* bar : page.colorLabels())
+        names << QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{"Colour red (#d02020)", "Colour green (#20b040)", "Colour blue (#2040d0)",
+                                  "Colour yellow (#e0d020)"}));
     QTest::mouseClick(green, Qt::LeftButton);
     EXPECT_EQ(page.colors(), (QList<QRgb>{g_Red, g_Blue, g_Yellow}));
     EXPECT_EQ(page.infoText(), "Select up to 4 colors");

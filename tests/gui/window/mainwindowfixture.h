@@ -108,7 +108,8 @@ protected:
         EXPECT_EQ(frame.width(), expected.width());
         EXPECT_NEAR(frame.center().x(), expected.center().x(), 1);
         EXPECT_GE(frame.height(), expected.height());
-        EXPECT_TRUE(available.contains(frame.topLeft()));
+        // Wholly on the screen, the status panel at its bottom too.
+        EXPECT_TRUE(available.contains(frame)) << frame.y() << " + " << frame.height();
     }
 
     bool waitUntilSorted() const

@@ -4,6 +4,7 @@ tavelin_sources(TEST_APP_SOURCES
     test_mainwindow.cpp
     test_mainwindow_access.cpp
     test_mainwindow_internet.cpp
+    test_mainwindow_keys.cpp
     test_mainwindow_search.cpp
     test_startup.cpp
     test_windowplacement.cpp

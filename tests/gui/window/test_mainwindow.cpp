@@ -392,7 +392,7 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_TRUE(canvas().fileNamesShown());
     EXPECT_TRUE(canvas().warningsDisabled());
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
-    EXPECT_FALSE(action("Load Subdirectories")->isChecked());
+    EXPECT_FALSE(action("Load Subfolders")->isChecked());
     EXPECT_EQ(model().searchCounts().results, 200u);
     EXPECT_EQ(model().searchCounts().similarResults, 600u);
     EXPECT_EQ(model().searchCounts().similarShown, 70u);
@@ -410,7 +410,7 @@ TEST_F(mainWindowFlow, RestoringAFolderAndItsSubfolderRecursivelyExpandsOnlyTheO
     const QFileSystemModel& files = m_pWindow->fileSystemModel();
     EXPECT_TRUE(m_pWindow->folderView()->isExpanded(files.index(QFileInfo(outer).path())));
     EXPECT_FALSE(m_pWindow->folderView()->isExpanded(files.index(outer)));
-    EXPECT_TRUE(action("Load Subdirectories")->isChecked());
+    EXPECT_TRUE(action("Load Subfolders")->isChecked());
     EXPECT_TRUE(model().recursiveLoadEnabled());
     m_pWindow->show();
 
@@ -457,7 +457,7 @@ TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
         expectFirstStartPlacement();
         EXPECT_EQ(canvas().backgroundColor(), QColor(64, 64, 64)) << c.what;
         EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), QColor(64, 64, 64)) << c.what;
-        for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subdirectories",
+        for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subfolders",
                                    "Disable all warnings", "Show hidden files"})
             EXPECT_FALSE(action(option)->isChecked()) << c.what << ": " << option;
         EXPECT_FALSE(model().recursiveLoadEnabled()) << c.what;
@@ -477,7 +477,7 @@ TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
     }
 }
 
-TEST_F(mainWindowTest, TabMovesTheFocusThroughThePanelsAndF11HidesThem)
+TEST_F(mainWindowTest, TabMovesTheFocusThroughThePanelsAndF11ShowsTheCanvasAlone)
 {
     openWindow();
     m_pWindow->activateWindow();
@@ -495,12 +495,15 @@ TEST_F(mainWindowTest, TabMovesTheFocusThroughThePanelsAndF11HidesThem)
     tree->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), tree);
 
-    // Tab: explorer, canvas, then the search panel; Shift+Tab back the same way.
+    // Tab: explorer, canvas, the tools, then the search panel; Shift+Tab back the same way.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), &canvas());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    int tools = 0;
+    for (; tools < 30 && !m_pWindow->searchView()->isAncestorOf(QApplication::focusWidget()); ++tools)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(m_pWindow->searchView()->isAncestorOf(QApplication::focusWidget()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    for (int i = 0; i < tools; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), &canvas());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), tree);
@@ -508,9 +511,10 @@ TEST_F(mainWindowTest, TabMovesTheFocusThroughThePanelsAndF11HidesThem)
 
     action("Fullscreen")->trigger();
     sideAreasShown(false);
-    EXPECT_FALSE(m_pWindow->isFullScreen());
+    EXPECT_TRUE(m_pWindow->isFullScreen());
     QTest::keyClick(m_pWindow.get(), Qt::Key_F11);
     sideAreasShown(true);
+    EXPECT_FALSE(m_pWindow->isFullScreen());
 }
 
 TEST_F(mainWindowFlow, ClosingTheWindowInTheMiddleOfALoadStopsCleanly)
@@ -641,8 +645,17 @@ TEST_F(mainWindowTest, AStoredWindowThatNoLongerFitsTheScreenIsMovedOntoIt)
     }
     openWindow();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(available.contains(m_pWindow->geometry().topLeft())) << m_pWindow->geometry().x();
-    EXPECT_LE(m_pWindow->geometry().right(), available.right());
+    EXPECT_TRUE(available.contains(m_pWindow->geometry()))
+        << m_pWindow->geometry().x() << "," << m_pWindow->geometry().y() << " " << m_pWindow->geometry().width() << "x"
+        << m_pWindow->geometry().height() << " min " << m_pWindow->minimumSizeHint().width() << "x" << m_pWindow->minimumSizeHint().height();
+
+    // A window larger than the screen is not stored at that size: the next start
+    // places it anew, wholly on the screen.
+    m_pWindow->resize(available.width() + 300, available.height() + 300);
+    closeWindow();
+    EXPECT_FALSE(QSettings(settingsFile(), QSettings::NativeFormat).contains("MainWindow/geometry"));
+    openWindow();
+    expectFirstStartPlacement();
 }
 
 TEST_F(mainWindowFlow, OpenFolderChoosesWithTheDialogAndSelectsTheFolderInTheExplorer)
@@ -780,37 +793,21 @@ TEST_F(mainWindowFlow, TheFoldersBrowsedBeforeADiskSearchAreTheOnesRemembered)
     action("Sort By Color")->trigger();
     ASSERT_TRUE(waitUntilSorted());
 
-    searchOptions options;
-    options.source = searchSource::Disk;
-    m_pWindow->search(options);
-    // The worker holds one pending folder change: the next one waits until it has
-    // taken the removal of the browsed folder.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet() &&
-                   model().folders().m_mapDirs.isEmpty();
-        },
-        m_WaitMs));
-    clickInExplorer(other);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet() &&
-                   canvas().msgWidget()->buttons().size() == 2;
-        },
-        m_WaitMs));
+    // The folder shown is searched at once and stays chosen; the status counts it.
     QString statusFolders;
     QObject::connect(&model(), &canvasModel::statusCounts,
                      [&](int folders, int) { statusFolders = QString::number(folders); });
-    canvas().msgWidget()->buttons().first()->click();
+    searchOptions options;
+    options.source = searchSource::Disk;
+    m_pWindow->search(options);
+    EXPECT_NE(model().currentState(), canvasModel::AwaitingSearchDir) << "no folder asked for";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return model().currentState() == canvasModel::Idle && model().workerQuiet() &&
-                   model().images().size() == 4;
+                   model().images().size() == 6 && !model().diskSearchMode();
         },
         m_WaitMs));
-    // The explorer has let the searched folder go; the status still counts the folder
-    // the results came from.
-    EXPECT_TRUE(model().folders().m_mapDirs.isEmpty());
+    EXPECT_EQ(selectedFolders(), QStringList{photos});
     EXPECT_EQ(statusFolders, "1");
     closeWindow();
     {

@@ -83,6 +83,12 @@ TEST_F(mainWindowTest, EveryControlHasAnAccessibleNameOnEveryVisualFilterPage)
     EXPECT_EQ(nameOf("clearFilters"), "Clear file filters");
     EXPECT_EQ(nameOf("clearVisualFilter"), "Clear visual filter");
     EXPECT_EQ(nameOf("keywordEdit"), "Filename:");
+    // The file filters are read under their captions (a combo box's name is its value).
+    for (const auto& [objectName, caption] : {std::pair{"fileTypeCombo", "File type:"}, {"sizeCombo", "Size:"},
+                                               {"colorsCombo", "Colors:"}, {"orientationCombo", "Orientation:"}})
+        EXPECT_EQ(captionOf(QAccessible::queryAccessibleInterface(m_pWindow->findChild<QWidget*>(objectName))),
+                  caption)
+            << objectName;
     m_pWindow->findChild<QComboBox*>("sourceCombo")->setCurrentIndex(1);
     EXPECT_EQ(nameOf("keywordEdit"), "Keyword:");
 }

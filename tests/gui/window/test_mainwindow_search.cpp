@@ -4,6 +4,7 @@
 #include "panels/tlfilterimages.h"
 #include "panels/tlmsgwidget.h"
 #include "panels/tlsearchwidget.h"
+#include "panels/tlstatuswidget.h"
 
 #include <QDockWidget>
 #include <QPushButton>
@@ -19,7 +20,7 @@ TEST_F(mainWindowTest, SamplesDroppedOnThePanelFindTheirLikesOnDisk)
     model().setSearchCounts(inetSearchCounts::from(150, 450, 50));
     TLSearchWidget* panel = m_pWindow->searchView();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(m_pWindow->imageSearchDock()->widget(), panel);
+    EXPECT_TRUE(m_pWindow->imageSearchDock()->isAncestorOf(panel));
     EXPECT_EQ(panel->objectName(), "searchView");
     EXPECT_EQ(panel->filterImages()->styleSheet(), "background-color:#404040") << "the canvas colour";
 
@@ -38,26 +39,19 @@ TEST_F(mainWindowTest, SamplesDroppedOnThePanelFindTheirLikesOnDisk)
     }
     samples.sort();
 
+    // The folder shown is searched at once: nothing asks for it, the explorer keeps it.
     QTest::mouseClick(panel->findChild<QPushButton*>("searchBtn"), Qt::LeftButton);
-    EXPECT_EQ(model().currentState(), canvasModel::AwaitingSearchDir);
-    EXPECT_TRUE(selectedFolders().isEmpty()) << "the explorer waits for the search folder";
-    EXPECT_FALSE(panel->isEnabled());
-    EXPECT_EQ(canvas().msgWidget()->text(), "Please select a search folder from the explorer!");
-
-    m_pWindow->selectDirs({dir});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return model().currentState() == canvasModel::AwaitingSearchDir && model().workerQuiet() &&
-               canvas().msgWidget()->text().startsWith("Folder contains 24 images.");
-    }, m_WaitMs));
-    QPushButton* start = nullptr;
-    for (QPushButton* b : canvas().msgWidget()->buttons())
-        if (b->text() == "Search images")
-            start = b;
-    ASSERT_NE(start, nullptr);
-    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_NE(model().currentState(), canvasModel::AwaitingSearchDir);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return model().currentState() == canvasModel::Idle && model().workerQuiet() && model().similarResults();
     }, m_WaitMs));
+    EXPECT_EQ(selectedFolders(), QStringList{dir});
+    // No box over the results, and the status counts the folder they came from.
+    QTest::qWait(50);
+    EXPECT_FALSE(canvas().msgStart()->isVisible());
+    EXPECT_FALSE(canvas().msgWidget()->isVisible()) << qPrintable(canvas().msgWidget()->text());
+    EXPECT_EQ(m_pWindow->statusView()->numDirs(), "1");
+    EXPECT_EQ(m_pWindow->statusView()->numFiles(), "24");
 
     const canvasModel::imageList results = model().images();
     ASSERT_EQ(results.size(), 24u);

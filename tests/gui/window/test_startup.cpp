@@ -114,18 +114,18 @@ TEST(startup, TheCatalogueOfTheLocaleTranslatesTheMenus)
         const char* cancel; // a standard button of Qt's
         const char* count;  // a count in the locale's format
     } cases[] = {
-        {QLocale(QLocale::German, QLocale::Germany), 2, "Datei", "Abbrechen", "Der Ordner enthält 12.345 Bilder."},
-        {QLocale(QLocale::German, QLocale::Austria), 2, "Datei", "Abbrechen", "Der Ordner enthält 12\u00a0345 Bilder."},
-        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "File", "Cancel", "Folder contains 12345 images."},
+        {QLocale(QLocale::German, QLocale::Germany), 2, "&Datei", "Abbrechen", "Der ausgewählte Ordner enthält 12.345 Bilddateien."},
+        {QLocale(QLocale::German, QLocale::Austria), 2, "&Datei", "Abbrechen", "Der ausgewählte Ordner enthält 12\u00a0345 Bilddateien."},
+        {QLocale(QLocale::English, QLocale::UnitedStates), 0, "&File", "Cancel", "Selected folder contains 12345 image files."},
     };
     const QLocale before;
     for (const auto& c : cases) {
         QLocale::setDefault(c.locale);
         const QList<QTranslator*> installed = startup::installTranslations(*QCoreApplication::instance(), c.locale);
         EXPECT_EQ(installed.size(), c.catalogues) << qPrintable(c.locale.name());
-        EXPECT_EQ(QCoreApplication::translate("tavelinMainWindow", "File"), QString::fromUtf8(c.file));
+        EXPECT_EQ(QCoreApplication::translate("tavelinMainWindow", "&File"), QString::fromUtf8(c.file));
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8(c.cancel));
-        EXPECT_EQ(QCoreApplication::translate("tavelinWidget", "Folder contains %1 images.").arg(12345),
+        EXPECT_EQ(QCoreApplication::translate("tavelinWidget", "Selected folder contains %1 image files.").arg(12345),
                   QString::fromUtf8(c.count));
         for (QTranslator* t : installed) {
             QCoreApplication::removeTranslator(t);
