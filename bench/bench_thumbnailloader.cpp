@@ -1,7 +1,7 @@
-#include "core/defaults.h"
+#include "base/defaults.h"
 #include "thumbs/thumbnailloader.h"
 
-#include "src/imageio.h"
+#include "imageio.h"
 
 #include <QDir>
 #include <QFile>

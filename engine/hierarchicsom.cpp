@@ -7,7 +7,7 @@
 
 #include "somsearch.h"
 #include "somthreads.h"
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 #include <algorithm>
 

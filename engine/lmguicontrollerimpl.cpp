@@ -1,7 +1,7 @@
 #include "lmguicontrollerimpl.h"
 
 #include "lmimage.h"
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 #include <algorithm>
 #include <cmath>

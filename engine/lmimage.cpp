@@ -1,7 +1,7 @@
 #include "lmimage.h"
 
 #include "lmimageimpl.h"
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 #include <cstring>
 

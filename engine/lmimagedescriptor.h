@@ -1,7 +1,7 @@
 #ifndef LUMETRA_LMIMAGEDESCRIPTOR_H
 #define LUMETRA_LMIMAGEDESCRIPTOR_H
 
-#include "src/rgb.h"
+#include "rgb.h"
 
 #include <cstdint>
 

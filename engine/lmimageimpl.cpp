@@ -1,9 +1,9 @@
 #include "lmimageimpl.h"
 
 #include "lmimage.h"
-#include "src/colorlayoutextractorv5.h"
-#include "src/imageerror.h"
-#include "src/imagev5.h"
+#include "colorlayoutextractorv5.h"
+#include "imageerror.h"
+#include "imagev5.h"
 
 #include <bit>
 #include <cmath>

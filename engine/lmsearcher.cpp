@@ -2,7 +2,7 @@
 
 #include "lmimage.h"
 #include "lmsearcherimpl.h"
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 namespace lumetra {
 

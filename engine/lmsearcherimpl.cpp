@@ -2,7 +2,7 @@
 
 #include "lmguicontrollerimpl.h"
 #include "lmimage.h"
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 #include <iterator>
 #include <mutex>

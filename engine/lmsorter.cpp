@@ -2,7 +2,7 @@
 
 #include "lmimage.h"
 #include "lmsorterimpl.h"
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 namespace lumetra {
 

@@ -4,7 +4,7 @@
 #include "lmimage.h"
 #include "mapplacer.h"
 #include "maprefiner.h"
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 #include <cmath>
 #include <cstdint>

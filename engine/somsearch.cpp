@@ -4,7 +4,7 @@
 
 #include "somsearch.h"
 
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 #include <atomic>
 #include <cstddef>

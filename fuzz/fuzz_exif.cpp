@@ -1,8 +1,8 @@
 // Feeds arbitrary files to the EXIF preview extractor and decodes what it returns,
 // as the loading chain does, and to the orientation walk. Any crash, hang or
 // oversized allocation is a finding.
-#include "src/exifthumbnailextractor.h"
-#include "src/imageio.h"
+#include "exifthumbnailextractor.h"
+#include "imageio.h"
 
 #include <cstddef>
 #include <cstdint>

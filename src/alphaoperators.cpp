@@ -1,4 +1,4 @@
-#include "src/alphaoperators.h"
+#include "alphaoperators.h"
 
 template <typename T>
 T simpleOverCheckerBoard<T>::checkerVal(unsigned int x, unsigned int y) const

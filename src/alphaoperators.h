@@ -1,7 +1,7 @@
 #ifndef TAVELIN_ALPHAOPERATORS_H
 #define TAVELIN_ALPHAOPERATORS_H
 
-#include "src/imagev2.h"
+#include "imagev2.h"
 
 // Shows the fully transparent pixels of a thumbnail as a grey checkerboard. Pixels
 // with any other alpha keep their colour (no blending); optionally every alpha byte

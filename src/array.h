@@ -1,7 +1,7 @@
 #ifndef TAVELIN_ARRAY_H
 #define TAVELIN_ARRAY_H
 
-#include "src/imageerror.h"
+#include "imageerror.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,7 +1,7 @@
 #ifndef TAVELIN_ARRAYV5_H
 #define TAVELIN_ARRAYV5_H
 
-#include "src/imageerror.h"
+#include "imageerror.h"
 
 #include <memory>
 #include <new>

@@ -1,7 +1,7 @@
-#include "src/colorlayoutextractorv5.h"
+#include "colorlayoutextractorv5.h"
 
-#include "src/imageerror.h"
-#include "src/lmassert.h"
+#include "imageerror.h"
+#include "lmassert.h"
 
 #include <algorithm>
 #include <cmath>

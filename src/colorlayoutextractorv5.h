@@ -1,10 +1,10 @@
 #ifndef TAVELIN_COLORLAYOUTEXTRACTORV5_H
 #define TAVELIN_COLORLAYOUTEXTRACTORV5_H
 
-#include "src/featuresv5.h"
-#include "src/imagev5.h"
-#include "src/rect.h"
-#include "src/rgb.h"
+#include "featuresv5.h"
+#include "imagev5.h"
+#include "rect.h"
+#include "rgb.h"
 
 // The orthonormal two-dimensional DCT-II of an 8x8 block (row-major in and out),
 // computed separably with an even/odd butterfly in F. Stateless.

@@ -1,6 +1,6 @@
-#include "src/featuresv5.h"
+#include "featuresv5.h"
 
-#include "src/imageerror.h"
+#include "imageerror.h"
 
 #include <cstdint>
 

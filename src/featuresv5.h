@@ -1,9 +1,9 @@
 #ifndef TAVELIN_FEATURESV5_H
 #define TAVELIN_FEATURESV5_H
 
-#include "src/arrayv5.h"
-#include "src/imagev5.h"
-#include "src/rgb.h"
+#include "arrayv5.h"
+#include "imagev5.h"
+#include "rgb.h"
 
 // The mean colour of a raster's region of interest, written as red, green, blue bytes
 // into an array of exactly three entries. Sums are taken in F, row by row in pixel

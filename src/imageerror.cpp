@@ -1,4 +1,4 @@
-#include "src/imageerror.h"
+#include "imageerror.h"
 
 namespace {
 

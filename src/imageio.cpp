@@ -1,4 +1,4 @@
-#include "src/imageio.h"
+#include "imageio.h"
 
 #include <algorithm>
 #include <cstring>

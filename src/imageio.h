@@ -1,7 +1,7 @@
 #ifndef TAVELIN_IMAGEIO_H
 #define TAVELIN_IMAGEIO_H
 
-#include "src/imagev2.h"
+#include "imagev2.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "src/imagev2.h"
+#include "imagev2.h"
 
 #include <algorithm>
 #include <cstdint>

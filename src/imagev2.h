@@ -1,8 +1,8 @@
 #ifndef TAVELIN_IMAGEV2_H
 #define TAVELIN_IMAGEV2_H
 
-#include "src/imageerror.h"
-#include "src/rect.h"
+#include "imageerror.h"
+#include "rect.h"
 
 #include <atomic>
 #include <cstddef>

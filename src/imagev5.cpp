@@ -1,6 +1,6 @@
-#include "src/imagev5.h"
+#include "imagev5.h"
 
-#include "src/imageerror.h"
+#include "imageerror.h"
 
 #include <cstddef>
 #include <cstdint>

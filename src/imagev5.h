@@ -1,7 +1,7 @@
 #ifndef TAVELIN_IMAGEV5_H
 #define TAVELIN_IMAGEV5_H
 
-#include "src/rect.h"
+#include "rect.h"
 
 #include <memory>
 #include <vector>

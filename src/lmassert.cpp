@@ -1,4 +1,4 @@
-#include "src/lmassert.h"
+#include "lmassert.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "canvas/canvasoverview.h"
 
 #include "canvas/canvaspainter.h"
-#include "core/logcategories.h"
-#include "core/threadhandoff.h"
+#include "base/logcategories.h"
+#include "base/threadhandoff.h"
 #include "thumbs/thumbnail.h"
 
 #include <QCoreApplication>

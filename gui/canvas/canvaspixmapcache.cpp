@@ -1,7 +1,7 @@
 #include "canvas/canvaspixmapcache.h"
 
-#include "core/heapmemory.h"
-#include "core/threadhandoff.h"
+#include "base/heapmemory.h"
+#include "base/threadhandoff.h"
 #include "thumbs/largepicturecache.h"
 #include "thumbs/thumbnail.h"
 #include "thumbs/thumbnailloader.h"

@@ -1,7 +1,7 @@
 #ifndef TAVELIN_CANVASPIXMAPCACHE_H
 #define TAVELIN_CANVASPIXMAPCACHE_H
 
-#include "core/defaults.h"
+#include "base/defaults.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,23 +1,4 @@
-# The canvas: its model, worker thread and painter need no widgets (tavelin-cli and
-# the benchmarks use them too); the widget and its small pictures do.
-tavelin_sources(TAVELIN_CORE_SOURCES
-    canvasconfig.cpp
-    canvasimages.cpp
-    canvasmodel.cpp
-    canvasmodel_copies.cpp
-    canvasmodel_folders.cpp
-    canvasmodel_records.cpp
-    canvasmodel_search.cpp
-    canvasmodel_selection.cpp
-    canvasmodel_watch.cpp
-    canvasmosaic.cpp
-    mapkeeper.cpp
-    canvasselection.cpp
-    canvaspainter.cpp
-    ratingbadge.cpp
-    tavelinworker.cpp
-    typetofind.cpp
-)
+# The canvas widget, its small pictures, its overview and the full view.
 tavelin_sources(TAVELIN_APP_SOURCES
     canvasaccessible.cpp
     canvascursor.cpp

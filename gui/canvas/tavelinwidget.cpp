@@ -5,7 +5,7 @@
 #include "canvas/canvaspixmapcache.h"
 #include "canvas/fullimageview.h"
 #include "canvas/photoactions.h"
-#include "core/logcategories.h"
+#include "base/logcategories.h"
 #include "internet/desktopserviceopenurlthread.h"
 #include "panels/tlmimedata.h"
 #include "panels/tlmsgwidget.h"

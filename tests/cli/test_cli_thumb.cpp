@@ -1,4 +1,4 @@
-#include "src/imageio.h"
+#include "imageio.h"
 
 #include "common/clirunner.h"
 #include "common/dngfixture.h"

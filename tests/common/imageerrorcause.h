@@ -1,7 +1,7 @@
 #ifndef TAVELIN_TESTS_IMAGEERRORCAUSE_H
 #define TAVELIN_TESTS_IMAGEERRORCAUSE_H
 
-#include "src/imageerror.h"
+#include "imageerror.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "src/alphaoperators.h"
+#include "alphaoperators.h"
 
 #include "common/imageerrorcause.h"
 

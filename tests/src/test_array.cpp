@@ -1,4 +1,4 @@
-#include "src/array.h"
+#include "array.h"
 
 #include "common/imageerrorcause.h"
 

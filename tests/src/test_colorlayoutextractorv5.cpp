@@ -1,5 +1,5 @@
-#include "src/colorlayoutextractorv5.h"
-#include "src/imageerror.h"
+#include "colorlayoutextractorv5.h"
+#include "imageerror.h"
 
 #include <gtest/gtest.h>
 

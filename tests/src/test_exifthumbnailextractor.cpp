@@ -1,4 +1,4 @@
-#include "src/exifthumbnailextractor.h"
+#include "exifthumbnailextractor.h"
 
 #include "common/exiffixture.h"
 #include "common/processtempdir.h"

@@ -1,5 +1,5 @@
-#include "src/featuresv5.h"
-#include "src/imageerror.h"
+#include "featuresv5.h"
+#include "imageerror.h"
 
 #include <gtest/gtest.h>
 

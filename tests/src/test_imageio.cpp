@@ -1,4 +1,4 @@
-#include "src/imageio.h"
+#include "imageio.h"
 
 #include "common/imageerrorcause.h"
 #include "common/processtempdir.h"

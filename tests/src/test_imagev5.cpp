@@ -1,6 +1,6 @@
-#include "src/arrayv5.h"
-#include "src/imageerror.h"
-#include "src/imagev5.h"
+#include "arrayv5.h"
+#include "imageerror.h"
+#include "imagev5.h"
 
 #include <gtest/gtest.h>
 

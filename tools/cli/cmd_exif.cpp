@@ -1,7 +1,7 @@
 #include "cliarguments.h"
 #include "clicommand.h"
 
-#include "src/exifthumbnailextractor.h"
+#include "exifthumbnailextractor.h"
 
 #include <QFile>
 #include <QFileInfo>

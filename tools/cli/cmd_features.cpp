@@ -1,7 +1,7 @@
 #include "cliarguments.h"
 #include "clicommand.h"
 
-#include "core/qimagefeatures.h"
+#include "base/qimagefeatures.h"
 #include "folders/folderloader.h"
 #include "lmimage.h"
 #include "thumbs/imagestructurecheck.h"

@@ -1,7 +1,7 @@
 #include "cliarguments.h"
 #include "clicommand.h"
 
-#include "core/defaults.h"
+#include "base/defaults.h"
 #include "thumbs/thumbnailloader.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // The loaded folders kept current: the watcher's reports, and the model taking in what
 // other programs change in its folders (no widget).
 #include "canvas/canvasmodel.h"
-#include "canvasfixture.h"
+#include "modelfixture.h"
 #include "common/waitdeadline.h"
 #include "folders/folderwatcher.h"
 

@@ -1,4 +1,4 @@
-#include "core/logcategories.h"
+#include "base/logcategories.h"
 
 #include <gtest/gtest.h>
 

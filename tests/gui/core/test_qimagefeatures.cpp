@@ -1,4 +1,4 @@
-#include "core/qimagefeatures.h"
+#include "base/qimagefeatures.h"
 
 #include "lmimage.h"
 

@@ -1,4 +1,4 @@
-#include "core/tlmutex.h"
+#include "base/tlmutex.h"
 #include "lmmutex.h"
 
 #include "common/waitdeadline.h"

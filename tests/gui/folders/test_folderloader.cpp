@@ -1,7 +1,7 @@
 #include "folders/folderloader.h"
 
 #include "common/logcapture.h"
-#include "core/qimagefeatures.h"
+#include "base/qimagefeatures.h"
 #include "thumbs/thumbnailcalculator.h"
 #include "thumbs/thumbnailloader.h"
 

@@ -1,6 +1,6 @@
 #include "search/targetimage.h"
 
-#include "core/qimagefeatures.h"
+#include "base/qimagefeatures.h"
 
 #include <QSet>
 

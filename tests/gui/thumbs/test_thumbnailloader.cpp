@@ -4,7 +4,7 @@
 #include "common/exiffixture.h"
 #include "common/pngfixture.h"
 #include "thumbs/imagestructurecheck.h"
-#include "core/threadhandoff.h"
+#include "base/threadhandoff.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -20,7 +20,7 @@ check() {
     fi
 }
 if command -v desktop-file-validate >/dev/null 2>&1; then
-    check "desktop entry" desktop-file-validate "$src/gui/resources/tavelin.desktop"
+    check "desktop entry" desktop-file-validate "$src/app/resources/tavelin.desktop"
 fi
 if command -v appstreamcli >/dev/null 2>&1; then
     check "AppStream" appstreamcli validate --no-net --pedantic "$src/share/metainfo/example.lumetra.tavelin.metainfo.xml"
