@@ -1,5 +1,6 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
     heapmemory.cpp
+    imagehalving.cpp
     logcategories.cpp
     qimagefeatures.cpp
 )

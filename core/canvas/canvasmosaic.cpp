@@ -1,5 +1,7 @@
 #include "canvas/canvasmosaic.h"
 
+#include "base/imagehalving.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -7,30 +9,6 @@
 #include <cstdint>
 
 namespace {
-
-// Each pixel the mean of a 2x2 block: a level from the one above (sides are powers
-// of two, so the blocks of places halve exactly).
-QImage halved(const QImage& picture)
-{
-    const int w = picture.width() / 2;
-    const int h = picture.height() / 2;
-    QImage out(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        const auto* a = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(2 * y));
-        const auto* b = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(2 * y + 1));
-        auto* o = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t p[4] = {a[2 * x], a[2 * x + 1], b[2 * x], b[2 * x + 1]};
-            std::uint32_t rb = 0, g = 0;
-            for (std::uint32_t v : p) {
-                rb += v & 0x00ff00ffu;
-                g += v & 0x0000ff00u;
-            }
-            o[x] = 0xff000000u | (((rb + 0x00020002u) >> 2) & 0x00ff00ffu) | (((g + 0x00000200u) >> 2) & 0x0000ff00u);
-        }
-    }
-    return out;
-}
 
 // One axis of a block: for each output pixel the source pixels it averages and the
 // share of it the picture covers (the rest is gap).
@@ -142,8 +120,9 @@ canvasMosaic::canvasMosaic(const layout& l, const std::vector<place>& places) : 
               bits + qsizetype(p.y) * l.side * stride + qsizetype(p.x) * l.side * 4, stride);
     }
     m_Levels.push_back(std::move(first));
+    // Sides are powers of two, so the blocks of places halve exactly.
     for (int s = l.side / 2; s >= 2; s /= 2)
-        m_Levels.push_back(halved(m_Levels.back()));
+        m_Levels.push_back(halvedImage(m_Levels.back()));
 }
 
 int canvasMosaic::levelFor(double cellDevicePixels) const
