@@ -235,7 +235,9 @@ TEST_F(CliWeb, theDeadlineEndsADrippingSearchWithWhatArrived)
         QElapsedTimer clock;
         clock.start();
         const cliRun run = runTavelinCli(args + QStringList{"drip"});
-        EXPECT_LT(clock.elapsed(), (deadlineSeconds + 5) * 1000);
+        // Without the deadline the drip takes over a minute; the slack covers the start and
+        // end of a sanitizer build on a loaded machine.
+        EXPECT_LT(clock.elapsed(), (deadlineSeconds + 20) * 1000);
         ASSERT_EQ(run.status, 0) << qPrintable(run.err);
         const QStringList out = lines(run);
         ASSERT_EQ(out.size(), 6) << qPrintable(run.out);

@@ -25,8 +25,9 @@ using lumetra::refPtr;
 constexpr int m_HangTimeoutMs = 1500;
 constexpr int m_AnswerTimeoutMs = 20000;
 // Every case ends well before this, hangs and time-outs included; a request that hung
-// without being cut would run until the server's lifetime (a minute).
-constexpr qint64 m_MaxCaseMs = 30000;
+// without being cut would run until the server's lifetime (a minute); ten thousand
+// results take over half a minute under the address sanitizer on a loaded machine.
+constexpr qint64 m_MaxCaseMs = 50000;
 
 struct jobRun {
     internetLoadOutcome outcome;
@@ -382,7 +383,7 @@ TEST(internetLoad, badPicturesAreSkippedAndLogged)
     // Ten downloads at once, one of them a body past the picture limit: on a loaded
     // machine a good picture can take longer than the short time-out of the other
     // tests to arrive, so the hanging ones get more time here.
-    setup.timeoutMs = 3 * m_HangTimeoutMs;
+    setup.timeoutMs = 6 * m_HangTimeoutMs;
     const jobRun run = runJob(server, setup);
     EXPECT_FALSE(run.outcome.netError);
     EXPECT_FALSE(run.outcome.aborted);
