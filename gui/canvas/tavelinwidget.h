@@ -172,7 +172,7 @@ protected:
 private:
     using state = canvasModel::state;
     using sortMode = canvasModel::sortMode;
-    using enum canvasModel::state;
+    using enum canvasState::activity;
     using enum canvasModel::sortMode;
     using imageList = canvasModel::imageList;
 
