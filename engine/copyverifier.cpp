@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace lumetra {
 
@@ -110,6 +111,20 @@ unsigned int strideFor(const greyPlane& b, std::size_t samples)
     return std::max(1u, unsigned(std::ceil(std::sqrt(n / double(samples)))));
 }
 
+// A picture and its halvings: level 0 is the picture, held by reference.
+class pyramid {
+public:
+    explicit pyramid(const greyPlane& base) : m_base(base) {}
+    const greyPlane& operator[](std::size_t level) const { return level == 0 ? m_base : m_levels[level - 1]; }
+    const greyPlane& back() const { return m_levels.empty() ? m_base : m_levels.back(); }
+    std::size_t size() const { return m_levels.size() + 1; }
+    void push_back(greyPlane&& p) { m_levels.push_back(std::move(p)); }
+
+private:
+    const greyPlane& m_base;
+    std::vector<greyPlane> m_levels;
+};
+
 } // namespace
 
 greyPlane copyVerifier::transformed(const greyPlane& p, unsigned int t)
@@ -136,10 +151,15 @@ copyVerifier::result copyVerifier::verify(const greyPlane& original, const greyP
     result r;
     if (original.w < 16 || original.h < 16 || b.w < 16 || b.h < 16)
         return r;
-    const greyPlane a = transformed(original, transform);
+    // The pictures themselves are the pyramids' first levels: a 12-megapixel plane is
+    // not copied (the upright original is used as it is).
+    greyPlane turned;
+    if (transform != 0)
+        turned = transformed(original, transform);
+    const greyPlane& a = transform != 0 ? turned : original;
 
     // Pyramids down to the coarse level.
-    std::vector<greyPlane> pa{a}, pb{b};
+    pyramid pa(a), pb(b);
     while (std::max(pb.back().w, pb.back().h) > g_CoarseSide && std::min(pb.back().w, pb.back().h) >= 16 &&
            std::min(pa.back().w, pa.back().h) >= 16) {
         pa.push_back(halved(pa.back()));

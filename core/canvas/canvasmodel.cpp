@@ -410,6 +410,7 @@ void canvasModel::escPressed()
     if (m_state.now == AwaitingSearchDir || m_state.now == Idle)
         return;
     emit promptRequested(NoPrompt);
+    m_bCopyCheckStopped = !m_copyCandidates.empty();
     m_worker.abort();
 }
 
@@ -449,6 +450,9 @@ void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report
             break;
         case j::JobUpdateDirs:
             folderUpdateCompleted();
+            break;
+        case j::JobCopyGroups:
+            copyCheckFinished(aborted);
             break;
         case j::JobChangeDirs:
             m_bChangeRunning = false;

@@ -224,8 +224,10 @@ public:
     // selectAllButLargest then selects every copy but the first of each group, ready
     // to be moved or deleted. showCopiesOf ranks the loaded images by copy distance to
     // the descriptor (sort mode CopiesOf), the copies first; given several, by the
-    // distance to the nearest of them.
-    void findDuplicates();
+    // distance to the nearest of them. The groups are found by a job of the worker
+    // (state Loading until its end, Escape stops it and groups nothing); false when
+    // none was started.
+    bool findDuplicates();
     // On the copy groups only: every copy but the largest file.
     void selectAllButLargest();
     // On the similar-shot groups only: every shot but the sharpest (variance of the
@@ -418,7 +420,11 @@ private:
     // Before another list is shown: the map cells that the rows of copies took back
     // to the records, and the map's size to the sorter.
     void leaveDuplicates();
-    void showDuplicates();
+    // Starts the copy check of the loaded images; false when it cannot run now.
+    bool showDuplicates();
+    // The end of the copy check: its groups shown, or nothing when it was stopped.
+    void copyCheckFinished(bool aborted);
+    void showCopyGroups(const lumetra::copyGroups::kinds& found);
     canvasImages::imageList& copiesList() { return m_images.list(canvasImages::order::Copies); }
     // The watched-folder part: the folders changed, an update started when the model is
     // idle, and its end.
@@ -463,6 +469,11 @@ private:
     void rememberGroupSelection(std::size_t groups);
     float m_fDuplicateThreshold = lumetra::copyGroups::m_fDefaultThreshold;
     float m_fSimilarThreshold = lumetra::copyGroups::m_fDefaultSimilarThreshold;
+    // The records the running copy check was given, in the order of its request.
+    imageList m_copyCandidates;
+    // Escape came while the copy check ran: its groups are not shown, even when the
+    // check had ended before it saw the stop.
+    bool m_bCopyCheckStopped = false;
     std::vector<std::pair<lumetra::refPtr<lumetra::controllerImage>, std::pair<unsigned int, unsigned int>>> m_savedCells;
     unsigned int m_uSavedMapX = 0;
     unsigned int m_uSavedMapY = 0;

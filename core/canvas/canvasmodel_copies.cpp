@@ -1,11 +1,12 @@
 // The model's views of copies: the groups of copies among the loaded images, one
-// group to a row, and the loaded images ranked by copy distance to one picture. Both
-// run on the model's thread while no job runs; the copy descriptors come with the
-// records from the load.
+// group to a row, and the loaded images ranked by copy distance to one picture. The
+// groups are found by the worker's copy check, the ranking on the model's thread; the
+// copy descriptors come with the records from the load.
 #include "canvas/canvasmodel.h"
 
 #include "copygroups.h"
 #include "copyverifier.h"
+#include "thumbs/copycheck.h"
 #include "thumbs/copypixels.h"
 
 #include <QDebug>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 using lumetra::controllerImage;
 using lumetra::copyDescriptor;
@@ -30,74 +32,59 @@ bool comparable(const thumbnail* t)
 
 } // namespace
 
-void canvasModel::findDuplicates()
+bool canvasModel::findDuplicates()
 {
     if (m_state.now != Idle || m_images.empty() || inetResults())
-        return;
-    showDuplicates();
+        return false;
+    return showDuplicates();
 }
 
-namespace {
-
-// The pixel check of a candidate pair: both files decoded again, as they are now; a
-// file gone, unreadable or changed since it was read is left out with a warning.
-lumetra::copyGroups::checkResult checkPair(const QFileInfo& a, const QFileInfo& b, unsigned int transform)
+bool canvasModel::showDuplicates()
 {
-    lumetra::copyGroups::checkResult r;
-    QString problem;
-    // A thread checks the pairs of one first picture in a row: it stays decoded.
-    thread_local QString lastPath;
-    thread_local lumetra::greyPlane last;
-    if (lastPath != a.absoluteFilePath() || last.empty()) {
-        last = copyPixels::load(a, &problem);
-        lastPath = a.absoluteFilePath();
-    }
-    const lumetra::greyPlane& pa = last;
-    if (pa.empty()) {
-        qWarning().noquote() << "Find Duplicates leaves out" << a.absoluteFilePath() + ":" << problem;
-        r.aUsable = false;
-        return r;
-    }
-    const lumetra::greyPlane pb = copyPixels::load(b, &problem);
-    if (pb.empty()) {
-        qWarning().noquote() << "Find Duplicates leaves out" << b.absoluteFilePath() + ":" << problem;
-        r.bUsable = false;
-        return r;
-    }
-    lumetra::copyVerifier::result check = lumetra::copyVerifier::verify(pa, pb, transform);
-    // The descriptor's turn can be wrong for a picture of little structure: when the
-    // structure does not match at all, the other flips and turns are tried.
-    for (unsigned int t = 0; t < lumetra::copyDescriptor::m_uTransforms && check.structure < 0.5f; ++t)
-        if (t != transform)
-            check = lumetra::copyVerifier::verify(pa, pb, t);
-    r.copy = check.copy;
-    return r;
-}
-
-} // namespace
-
-void canvasModel::showDuplicates()
-{
-    if (m_sortMode == Duplicates)
-        leaveDuplicates();
-    imageList candidates;
-    std::vector<copyDescriptor> descriptors;
-    std::vector<std::uint64_t> sizes;
-    std::vector<QFileInfo> files;
+    copyCheck::request request;
+    request.copyThreshold = m_fDuplicateThreshold;
+    request.similarThreshold = std::max(m_fDuplicateThreshold, m_fSimilarThreshold);
+    m_copyCandidates.clear();
     for (const refPtr<controllerImage>& p : m_images.all()) {
         const thumbnail* t = asRecord(p);
         if (!comparable(t))
             continue;
-        candidates.push_back(p);
-        descriptors.push_back(t->m_CopyDescriptor);
-        sizes.push_back(std::uint64_t(std::max<qint64>(0, t->m_FileInfo.size())));
-        files.push_back(t->m_FileInfo);
+        m_copyCandidates.push_back(p);
+        request.descriptors.push_back(t->m_CopyDescriptor);
+        request.sizes.push_back(std::uint64_t(std::max<qint64>(0, t->m_FileInfo.size())));
+        request.files.push_back(t->m_FileInfo);
     }
-    // Each decode holds two pictures of up to 12 MB: at most eight pairs at once.
-    const auto found = lumetra::copyGroups::findKinds(
-        descriptors, sizes, m_fDuplicateThreshold, std::max(m_fDuplicateThreshold, m_fSimilarThreshold),
-        [&files](std::size_t a, std::size_t b, unsigned int transform) { return checkPair(files[a], files[b], transform); },
-        nullptr, std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+    if (m_copyCandidates.size() < 2) {
+        showCopyGroups({});
+        return false;
+    }
+    // The pixels of the candidate pairs are read on the worker's thread: the canvas
+    // stays as it is until the groups are shown.
+    m_bCopyCheckStopped = false;
+    setActivity(Loading);
+    m_worker.checkCopies(request);
+    return true;
+}
+
+void canvasModel::copyCheckFinished(bool aborted)
+{
+    lumetra::copyGroups::kinds found = m_worker.takeCopyGroups();
+    setActivity(Idle);
+    if (aborted || std::exchange(m_bCopyCheckStopped, false)) {
+        // Nothing is grouped; rows of copies checked anew and stopped are not kept.
+        m_copyCandidates.clear();
+        if (m_sortMode == Duplicates && m_savedCells.empty())
+            setSortMode(SortByName, true);
+        return;
+    }
+    showCopyGroups(found);
+}
+
+void canvasModel::showCopyGroups(const lumetra::copyGroups::kinds& found)
+{
+    if (m_sortMode == Duplicates)
+        leaveDuplicates();
+    const imageList candidates = std::exchange(m_copyCandidates, {});
     // One row a group; a record has one cell, so a similar-shot row leaves out the
     // records of copy rows (the largest copy joins its shots once the others went).
     std::vector<std::vector<std::size_t>> groups = found.copies;

@@ -85,8 +85,8 @@ void canvasModel::resort()
         leaveDuplicates();
         cleanupMovedOrDeleted();
         sendCounts();
-        showDuplicates();
-        setActivity(Idle);
+        if (!showDuplicates())
+            setActivity(Idle);
         return;
     }
     if (m_uNumMovedOrDeleted > 0) {

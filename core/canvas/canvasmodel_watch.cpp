@@ -388,8 +388,8 @@ void canvasModel::mergeFolderUpdate(imageList&& added)
     announceSelection();
     if (changed) {
         if (m_sortMode == Duplicates) {
-            showDuplicates();
-            setActivity(Idle);
+            if (!showDuplicates())
+                setActivity(Idle);
         } else {
             resort();
         }

@@ -69,6 +69,13 @@ void tavelinWorker::update(const folderUpdate& request)
     queueJob(job::JobUpdateDirs);
 }
 
+void tavelinWorker::checkCopies(const copyCheck::request& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_copyRequest = request;
+    queueJob(job::JobCopyGroups);
+}
+
 void tavelinWorker::sort()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -153,6 +160,12 @@ lumetra::refPtrArray<lumetra::controllerImage> tavelinWorker::takeUpdatedRecords
     return std::exchange(m_updatedRecords, {});
 }
 
+lumetra::copyGroups::kinds tavelinWorker::takeCopyGroups()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_copyGroups, {});
+}
+
 unsigned int tavelinWorker::inetDelivered() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -214,6 +227,7 @@ void tavelinWorker::run()
         folderLoad loadRequest;
         netLoad netRequest;
         folderUpdate updateRequest;
+        copyCheck::request copyRequest;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bQuit)
@@ -243,6 +257,9 @@ void tavelinWorker::run()
             case job::JobUpdateDirs:
                 updateRequest = std::exchange(m_updateRequest, folderUpdate());
                 break;
+            case job::JobCopyGroups:
+                copyRequest = std::exchange(m_copyRequest, copyCheck::request());
+                break;
             default:
                 break;
             }
@@ -265,6 +282,9 @@ void tavelinWorker::run()
             break;
         case job::JobUpdateDirs:
             _update_dirs(updateRequest);
+            break;
+        case job::JobCopyGroups:
+            _check_copies(copyRequest);
             break;
         case job::JobNone:
             stopped = true;
@@ -500,6 +520,21 @@ void tavelinWorker::_update_dirs(const folderUpdate& request)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_updateTotals = totals;
     m_updatedRecords = std::move(records);
+}
+
+void tavelinWorker::_check_copies(const copyCheck::request& request)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_copyGroups = {};
+    }
+    // The pairs are checked on a pool of their own; this thread waits for it, and the
+    // check stops at its next pair once the job is aborted.
+    lumetra::copyGroups::kinds found = copyCheck::run(request, &m_abort);
+    if (abortRequested())
+        found = {};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_copyGroups = std::move(found);
 }
 
 void tavelinWorker::_load_from_net(const netLoad& netRequest)

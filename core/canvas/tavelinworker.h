@@ -11,6 +11,7 @@
 #include "lmabortflag.h"
 #include "lmsorter.h"
 #include "search/filefilter.h"
+#include "thumbs/copycheck.h"
 #include "thumbs/flickrimgsearchresult.h"
 #include "thumbs/yahooimgsearchv1result.h"
 
@@ -29,7 +30,7 @@ class workerTarget;
 
 // The one background thread of the canvas model. It runs the model's long jobs one at
 // a time (a folder change, a folder load onto the canvas or into the similarity
-// search, an internet load, the similarity-map sort) and sleeps between them. It
+// search, an internet load, the similarity-map sort, the copy check) and sleeps between them. It
 // fills and sorts through a workerTarget (the model) and knows nothing else of it.
 //
 // Contract:
@@ -60,6 +61,8 @@ public:
         JobChangeDirs = 6,
         // Some files of the loaded folders, loaded beside the shown lists.
         JobUpdateDirs = 7,
+        // The copy groups and similar-shot groups of the loaded images (copyCheck).
+        JobCopyGroups = 8,
     };
     Q_ENUM(job)
 
@@ -116,6 +119,9 @@ public:
     void load(const folderLoad& request);
     void loadFromNet(const netLoad& request);
     void update(const folderUpdate& request);
+    // The request holds everything the check reads (descriptors, sizes, files): the
+    // model's lists may be painted meanwhile, they are not read.
+    void checkCopies(const copyCheck::request& request);
     void sort();
     void abort();
     void abortSilently(bool wakeCaller);
@@ -127,6 +133,9 @@ public:
     // The records the last update of the folders loaded, in the order of its request;
     // read after its end was reported.
     lumetra::refPtrArray<lumetra::controllerImage> takeUpdatedRecords();
+    // The groups the last copy check found (indices into its request); read after its
+    // end was reported as completed (an aborted check leaves none).
+    lumetra::copyGroups::kinds takeCopyGroups();
     // What the last folder load did, summed over its folders; the result of the last
     // similarity sort; of the last internet load, pictures delivered and downloads
     // that failed. Read after the job's end was reported.
@@ -191,6 +200,7 @@ private:
     void _update_dirs(const folderUpdate& request);
     bool _load_dir(const folderLoad& request, const QString& path, const QList<QFileInfo>& files,
                    preparedFolder* prepared, bool first);
+    void _check_copies(const copyCheck::request& request);
     // The internet loads (jobs 3 and 4).
     void _load_from_net(const netLoad& request);
 
@@ -215,6 +225,8 @@ private:
     folderLoad m_loadRequest;
     netLoad m_netRequest;
     folderUpdate m_updateRequest;
+    copyCheck::request m_copyRequest;
+    lumetra::copyGroups::kinds m_copyGroups;
     tavelinDirs m_changedFolders;
     lumetra::refPtrArray<lumetra::controllerImage> m_updatedRecords;
     folderLoadResult m_loadTotals;

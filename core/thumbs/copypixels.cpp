@@ -103,21 +103,20 @@ lumetra::greyPlane readJpegGrey(const QString& path, unsigned int maxSide)
         p.w = d.output_width;
         p.h = d.output_height;
         p.v.resize(std::size_t(p.w) * p.h);
-        std::vector<unsigned char> row(p.w);
+        // The rows go straight into the plane.
         while (d.output_scanline < d.output_height) {
-            const unsigned int y = d.output_scanline;
-            JSAMPROW rows[1] = {row.data()};
+            JSAMPROW rows[1] = {p.v.data() + std::size_t(d.output_scanline) * p.w};
             if (jpeg_read_scanlines(&d, rows, 1) != 1)
                 return lumetra::greyPlane();
-            for (unsigned int x = 0; x < p.w; ++x)
-                p.v[std::size_t(y) * p.w + x] = float(row[x]);
         }
         jpeg_finish_decompress(&d);
     } catch (const imageError&) {
         return lumetra::greyPlane();
     }
     const unsigned int t = uprightTransform(photoOrientation::orientationOf(path));
-    return t ? lumetra::copyVerifier::transformed(p, t) : p;
+    if (t != 0)
+        return lumetra::copyVerifier::transformed(p, t);
+    return p;
 }
 
 lumetra::greyPlane readGrey(const QString& path, unsigned int maxSide)

@@ -1,5 +1,6 @@
 tavelin_sources(TAVELIN_CORE_SOURCES
     flickrimgsearchresult.cpp
+    copycheck.cpp
     copypixels.cpp
     heifloader.cpp
     imagestructurecheck.cpp

@@ -52,7 +52,8 @@ int runDuplicates(const QStringList& args)
     if (!loadForCopies(canvas, options.folders))
         return 0;
     model.setDuplicateThreshold(options.threshold);
-    model.findDuplicates();
+    // The check runs as the worker's job; its end is handled before runJob returns.
+    canvas.runJob(tavelinWorker::job::JobCopyGroups, [&model] { return model.findDuplicates(); });
     const std::vector<canvasModel::imageList> groups = model.duplicateGroups();
     bool first = true;
     for (std::size_t g = 0; g < groups.size(); ++g) {

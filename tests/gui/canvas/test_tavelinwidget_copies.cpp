@@ -40,6 +40,14 @@ QImage grained(QImage p, unsigned int seed)
     return p;
 }
 
+// Find Duplicates as the menu starts it, and the end of its check on the worker.
+bool findDuplicates(canvasModel& m)
+{
+    if (!m.findDuplicates())
+        return false;
+    return QTest::qWaitFor([&] { return m.currentState() == canvasModel::Idle && m.workerQuiet(); }, 30000);
+}
+
 } // namespace
 
 // Two photographs with copies of each, two other shots of the first (a halved copy
@@ -91,7 +99,7 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
     for (const auto& p : m.images())
         cells[nameOf(p)] = {p->mapXPos(), p->mapYPos()};
 
-    m.findDuplicates();
+    ASSERT_TRUE(findDuplicates(m));
     ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
     ASSERT_EQ(m.numDuplicateGroups(), 3u);
     EXPECT_FALSE(m.duplicateGroupIsSimilar(0));
@@ -153,6 +161,61 @@ TEST_F(canvasCopiesTest, DuplicatesShowOneGroupToARow)
     }
 }
 
+// The check runs on the worker: Find Duplicates returns at once, with the model busy
+// and the canvas as it was, and the groups come with the job's end. Escape ends the
+// check with nothing grouped, from the map and from rows shown before (they stay
+// whole), and the next check groups as the first did.
+TEST_F(canvasCopiesTest, TheCheckRunsOnTheWorkerAndEscapeGroupsNothing)
+{
+    canvasModel& m = model();
+    std::map<QString, std::pair<unsigned int, unsigned int>> cells;
+    for (const auto& p : m.images())
+        cells[nameOf(p)] = {p->mapXPos(), p->mapYPos()};
+    const auto unchangedMap = [&] {
+        EXPECT_EQ(m.currentSortMode(), canvasModel::SortByColor);
+        EXPECT_EQ(m.numDuplicateGroups(), 0u);
+        for (const auto& p : m.images()) {
+            EXPECT_TRUE(p->visible()) << qPrintable(nameOf(p));
+            EXPECT_EQ(std::make_pair(p->mapXPos(), p->mapYPos()), cells[nameOf(p)]) << qPrintable(nameOf(p));
+        }
+    };
+    const auto quiet = [&] {
+        return QTest::qWaitFor([&] { return m.currentState() == canvasModel::Idle && m.workerQuiet(); }, 30000);
+    };
+
+    QSignalSpy ended(&m, &canvasModel::jobEnded);
+    ASSERT_TRUE(m.findDuplicates());
+    EXPECT_EQ(m.currentState(), canvasModel::Loading);
+    EXPECT_TRUE(m.workerBusy());
+    EXPECT_EQ(m.currentSortMode(), canvasModel::SortByColor) << "nothing is grouped before the check ends";
+    EXPECT_FALSE(m.findDuplicates()) << "one check at a time";
+    ASSERT_TRUE(quiet());
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.first().at(0).value<tavelinWorker::job>(), tavelinWorker::job::JobCopyGroups);
+    EXPECT_EQ(ended.first().at(1).value<tavelinWorker::outcome>(), tavelinWorker::outcome::Completed);
+    ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
+    const std::vector<canvasModel::imageList> groups = m.duplicateGroups();
+    ASSERT_EQ(groups.size(), 3u);
+
+    // Stopped over the rows: they stay as they were.
+    ASSERT_TRUE(m.findDuplicates());
+    m.escPressed();
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(m.currentSortMode(), canvasModel::Duplicates);
+    EXPECT_EQ(m.duplicateGroups(), groups);
+
+    // Stopped over the map: the map as it was, every picture in its cell.
+    m.setSortMode(canvasModel::SortByColor, true);
+    unchangedMap();
+    ASSERT_TRUE(m.findDuplicates());
+    m.escPressed();
+    ASSERT_TRUE(quiet());
+    unchangedMap();
+
+    ASSERT_TRUE(findDuplicates(m));
+    EXPECT_EQ(m.duplicateGroups(), groups);
+}
+
 // A copy whose file changed after the load is not judged on its stale record: it is
 // left out of every group, and only the copy groups that still hold two files remain.
 TEST_F(canvasCopiesTest, AFileChangedSinceTheLoadIsLeftOut)
@@ -163,7 +226,7 @@ TEST_F(canvasCopiesTest, AFileChangedSinceTheLoadIsLeftOut)
         file.write(QByteArray(64, '\0'));
     }
     canvasModel& m = model();
-    m.findDuplicates();
+    ASSERT_TRUE(findDuplicates(m));
     ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
     const std::vector<canvasModel::imageList> groups = m.duplicateGroups();
     ASSERT_FALSE(groups.empty());
@@ -233,7 +296,7 @@ TEST_F(canvasCopiesTest, KeysWalkOnlyThePicturesShownInTheirOrder)
         return shown;
     };
 
-    m.findDuplicates();
+    ASSERT_TRUE(findDuplicates(m));
     ASSERT_EQ(m.currentSortMode(), canvasModel::Duplicates);
     for (const Qt::Key k : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_End, Qt::Key_Left,
                             Qt::Key_Up, Qt::Key_Home}) {
@@ -275,7 +338,7 @@ TEST_F(canvasNoCopiesTest, NoCopiesSaySo)
     QApplication::setActiveWindow(m_pCanvas.get());
     m_pCanvas->setFocus(Qt::TabFocusReason);
     QSignalSpy prompts(&m, &canvasModel::promptRequested);
-    m.findDuplicates();
+    ASSERT_TRUE(findDuplicates(m));
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last().at(0).value<canvasModel::prompt>(), canvasModel::NoDuplicatesFound);
     EXPECT_EQ(m.currentSortMode(), canvasModel::SortByColor);
