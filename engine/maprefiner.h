@@ -19,8 +19,9 @@ namespace lumetra {
 // assigns the block's images to the block's cells so that the summed squared distance
 // between each image and its cell's smoothed vector is least (an exact linear
 // assignment, which may leave other cells of the block empty). The radius of the
-// smoothing shrinks from round to round (m_Full), and each stage names its block side; the blocks move by a pseudo-random offset
-// with a fixed seed, so the result depends on the input alone.
+// smoothing shrinks from round to round (m_Full), and each stage names its block
+// side; the blocks move by a pseudo-random offset with a fixed seed, so the result
+// depends on the input alone.
 //
 // The map's own measure decides at the end: when the refined arrangement does not
 // have a smaller mean distance between 4-neighbours than the given one, the given
