@@ -83,9 +83,8 @@ std::vector<int> assign(const std::vector<float>& cost, int n, int m)
 // not depend on the number of workers.
 void assignBlocks(unsigned int X, unsigned int Y, unsigned int ox, unsigned int oy, const smoothedMap& map,
                   const std::vector<const float*>& features, unsigned int dims, std::vector<int>& grid,
-                  const std::vector<char>* movable, somThreads& team)
+                  const std::vector<char>* movable, unsigned int b, somThreads& team)
 {
-    const unsigned int b = mapRefiner::m_uBlockSide;
     const std::size_t blocksPerRow = (X + b - 1) / b, blockRows = (Y + b - 1) / b;
     team.forRanges(blocksPerRow * blockRows, 8, [&](std::size_t first, std::size_t last) {
         std::vector<std::size_t> blockCells;
@@ -190,9 +189,9 @@ bool runSchedule(unsigned int X, unsigned int Y, const std::vector<const float*>
             if (abortRequested(abort))
                 return false;
             map.build(grid, features, radius, team);
-            const unsigned int ox = unsigned(random() % mapRefiner::m_uBlockSide);
-            const unsigned int oy = unsigned(random() % mapRefiner::m_uBlockSide);
-            assignBlocks(X, Y, ox, oy, map, features, dims, grid, movable, team);
+            const unsigned int ox = unsigned(random() % plan.blockSide);
+            const unsigned int oy = unsigned(random() % plan.blockSide);
+            assignBlocks(X, Y, ox, oy, map, features, dims, grid, movable, plan.blockSide, team);
         }
     }
     return true;
