@@ -302,6 +302,8 @@ void canvasModel::reset()
     m_selection.reset();
     m_uNumMovedOrDeleted = 0;
     m_bResortPending = false;
+    m_bSortAnewNext = false;
+    m_bFitNext = false;
     m_bFilterActive = false;
     // The worker may still be between two folders of a load that is being stopped;
     // records are released under the lock that guards their counters.
@@ -448,7 +450,7 @@ void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report
             loadSimilarCompleted();
             break;
         case j::JobUpdateDirs:
-            folderUpdateCompleted();
+            folderUpdateCompleted(aborted);
             break;
         case j::JobChangeDirs:
             m_bChangeRunning = false;
