@@ -115,6 +115,8 @@ protected:
     void make(int watchLimit = folderWatcher::m_Unlimited, bool watching = true)
     {
         m_pModel = std::make_unique<canvasModel>(testConfig(m_root.filePath("cache")));
+        // The size a view would give: the map is laid out for it (and remembered).
+        m_pModel->controller().setCanvasSize(800, 600, false);
         m_pModel->watcher().setWatchLimit(watchLimit);
         m_pModel->watcher().setSettleTimes(200, 2000);
         m_pModel->setWatchFolders(watching);
@@ -388,7 +390,7 @@ TEST_F(canvasWatchTest, ResortAskedInTheDuplicatesViewLeavesTheNextMapKept)
     ASSERT_TRUE(waitForCount(8));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quiet() && model().currentSortMode() == canvasModel::SortByColor; },
                                 waitMs));
-    EXPECT_EQ(model().lastArrangement().done, mapKeeper::how::Placed);
+    EXPECT_EQ(model().lastArrangement().done, mapKeeper::how::Placed) << model().lastArrangement().why.toStdString();
 }
 
 TEST_F(canvasWatchTest, ARenamedPhotoKeepsItsCellInTheRememberedMap)
@@ -410,7 +412,7 @@ TEST_F(canvasWatchTest, ARenamedPhotoKeepsItsCellInTheRememberedMap)
         ASSERT_TRUE(QTest::qWaitFor([&] { return quiet() && recordOf(renamed); }, waitMs));
         // The next start shows the remembered map as it was, the photo in its cell.
         loadAgain({dir});
-        EXPECT_EQ(model().lastArrangement().done, mapKeeper::how::Kept);
+        EXPECT_EQ(model().lastArrangement().done, mapKeeper::how::Kept) << model().lastArrangement().why.toStdString();
         EXPECT_EQ(model().lastArrangement().added, 0u);
         const thumbnail* again = recordOf(renamed);
         ASSERT_NE(again, nullptr);
