@@ -302,8 +302,6 @@ void canvasModel::reset()
     m_selection.reset();
     m_uNumMovedOrDeleted = 0;
     m_bResortPending = false;
-    m_bSortAnewNext = false;
-    m_bFitNext = false;
     m_bFilterActive = false;
     // The worker may still be between two folders of a load that is being stopped;
     // records are released under the lock that guards their counters.
