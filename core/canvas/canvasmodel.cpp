@@ -449,7 +449,7 @@ void canvasModel::jobFinished(const handedOver<tavelinWorker::jobReport>& report
             loadSimilarCompleted();
             break;
         case j::JobUpdateDirs:
-            folderUpdateCompleted();
+            folderUpdateCompleted(aborted);
             break;
         case j::JobCopyGroups:
             copyCheckFinished(aborted);

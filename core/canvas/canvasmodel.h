@@ -430,7 +430,7 @@ private:
     // idle, and its end.
     void foldersChanged(const QStringList& dirs);
     void startFolderUpdate();
-    void folderUpdateCompleted();
+    void folderUpdateCompleted(bool aborted);
     void mergeFolderUpdate(imageList&& added);
     void watchLoadedFolders();
     void forgetFolderUpdate();
@@ -504,6 +504,10 @@ private:
     folderWatcher m_watcher;
     bool m_bWatchFolders = false;
     QSet<QString> m_foldersToUpdate;
+    // The folders of the running update, and those of an update cut short: they join
+    // the next one.
+    QSet<QString> m_foldersUpdating;
+    QSet<QString> m_foldersCutShort;
     bool m_bUpdateRunning = false;
     bool m_bUpdateRetryArmed = false;
     QSet<QString> m_updateGone;

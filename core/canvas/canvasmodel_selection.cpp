@@ -108,13 +108,15 @@ void canvasModel::resort()
 
 void canvasModel::resortAnew()
 {
-    m_bSortAnewNext = true;
+    // The rows of copies have no map to sort anew: the request would otherwise wait
+    // and turn the next arrangement into a whole new sort.
+    m_bSortAnewNext = m_sortMode != Duplicates;
     resort();
 }
 
 void canvasModel::fitMapToCanvas()
 {
-    m_bFitNext = true;
+    m_bFitNext = m_sortMode != Duplicates;
     resort();
 }
 

@@ -95,6 +95,8 @@ void canvasModel::forgetFolderUpdate()
     m_updateGone.clear();
     m_updateRenamed.clear();
     m_foldersToUpdate.clear();
+    m_foldersUpdating.clear();
+    m_foldersCutShort.clear();
     m_recordStamps.clear();
     m_saidOnce.clear();
 }
@@ -131,6 +133,7 @@ void canvasModel::rescanUnwatched()
 {
     for (const QString& dir : m_watcher.unwatched())
         m_foldersToUpdate.insert(dir);
+    m_foldersToUpdate.unite(std::exchange(m_foldersCutShort, {}));
     startFolderUpdate();
 }
 
@@ -155,6 +158,9 @@ void canvasModel::startFolderUpdate()
     QElapsedTimer planClock;
     planClock.start();
     QSet<QString> dirs;
+    // An update stopped before its end left changes untaken: its folders are listed
+    // again with these.
+    m_foldersToUpdate.unite(std::exchange(m_foldersCutShort, {}));
     for (const QString& dir : std::exchange(m_foldersToUpdate, {}))
         if (m_folders.m_mapDirs.contains(dir))
             dirs.insert(dir);
@@ -291,11 +297,9 @@ void canvasModel::startFolderUpdate()
     for (const QString& dir : std::as_const(listed)) {
         if (!toLoad.contains(dir) && !renamedIn.contains(dir))
             continue;
-        // Paths and file infos of their own: the worker's reads must not fill the
-        // caches of the folder set's infos, which this thread reads.
+        // File infos of their own: the worker's reads must not fill the caches of the
+        // folder set's infos, which this thread reads.
         folderLoader::partialLoad part;
-        for (const QFileInfo& entry : m_folders.m_mapDirs.value(dir))
-            part.kept.append(loadedPath(entry));
         for (const QFileInfo& entry : toLoad.value(dir))
             part.load.append(QFileInfo(entry.absoluteFilePath()));
         part.renamed = renamedIn.value(dir);
@@ -317,14 +321,22 @@ void canvasModel::startFolderUpdate()
         return;
     }
     m_bUpdateRunning = true;
+    m_foldersUpdating.clear();
+    for (const auto& folder : std::as_const(request.folders))
+        m_foldersUpdating.insert(folder.first);
     m_worker.update(request);
 }
 
-void canvasModel::folderUpdateCompleted()
+void canvasModel::folderUpdateCompleted(bool aborted)
 {
     if (!m_bUpdateRunning)
         return;
     m_bUpdateRunning = false;
+    // What arrived before the stop is taken in (it is true); the folders are compared
+    // with the records again by the next update, which finds what was left.
+    if (aborted)
+        m_foldersCutShort.unite(m_foldersUpdating);
+    m_foldersUpdating.clear();
     mergeFolderUpdate(m_worker.takeUpdatedRecords());
 }
 

@@ -5,6 +5,8 @@
 #include "thumbs/thumbnail.h"
 
 #include <QFileInfo>
+#include <QMultiHash>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -91,6 +93,30 @@ lumetra::sortResult mapKeeper::arrange(lumetra::sorter<controllerImage>& sorter,
             kept[i] = 1;
             cells[i] = it->cell;
             ++keptCount;
+        }
+        // A photo renamed or moved within the folders (by this program or another) is
+        // under a new path with the same vector: it takes the cell of the remembered
+        // photo of that vector whose path is gone.
+        if (keptCount < n) {
+            QSet<QString> present;
+            present.reserve(qsizetype(n));
+            for (const QString& path : paths)
+                present.insert(path);
+            QMultiHash<std::uint64_t, std::uint32_t> goneCells;
+            for (auto it = known.entries.cbegin(); it != known.entries.cend(); ++it)
+                if (!present.contains(it.key()))
+                    goneCells.insert(it->fingerprint, it->cell);
+            for (std::size_t i = 0; i < n && !goneCells.isEmpty(); ++i) {
+                if (kept[i])
+                    continue;
+                const auto it = goneCells.find(prints[i]);
+                if (it == goneCells.end())
+                    continue;
+                kept[i] = 1;
+                cells[i] = it.value();
+                goneCells.erase(it);
+                ++keptCount;
+            }
         }
         done.added = unsigned(n) - keptCount;
         done.removed = unsigned(known.entries.size()) - keptCount;

@@ -369,14 +369,12 @@ folderLoadResult folderLoader::run(const QString& path, const QList<QFileInfo>& 
                                              QRegularExpression::CaseInsensitiveOption);
     }
     if (update) {
-        // The files the caller holds keep their entries; a renamed record is entered
-        // under its new key as if it had been decoded there.
-        QSet<QString> kept;
-        for (const QString& file : update->kept)
-            kept.insert(fileKey(file));
+        // Every entry stays: those of the files the caller holds, and those of files
+        // gone meanwhile, which a file moved back (same size and time, so the same
+        // key) finds again. A whole load of the folder drops what is no longer there.
+        // A renamed record is entered under its new key as if it had been decoded there.
         for (auto it = run.table.m_table.begin(); it != run.table.m_table.end(); ++it)
-            if (kept.contains(it.key()))
-                it->m_uFlags |= thumbnail::m_ValidFlag;
+            it->m_uFlags |= thumbnail::m_ValidFlag;
         for (const thumbnail& record : update->renamed) {
             if (record.m_uFlags & thumbnail::m_NotLoadedFlag)
                 continue; // a placeholder is never stored

@@ -97,11 +97,9 @@ public:
     // that changed while it was shown). The files in load are loaded as loadFolder
     // loads them (cache first) and delivered; the renamed records, each already under
     // its new file (m_FileInfo), go into the folder's table under their new keys
-    // without being decoded or delivered; the table keeps the entries of every file in
-    // kept (the paths the folder's files load from now, for a link its target) and
-    // loses those of files that are gone.
+    // without being decoded or delivered; the table keeps all its entries, those of
+    // files gone too (a file moved back finds its entry; loadFolder drops the rest).
     struct partialLoad {
-        QStringList kept;
         QList<QFileInfo> load;
         QList<thumbnail> renamed;
     };

@@ -3,8 +3,10 @@
 #include "canvas/canvasmodel.h"
 #include "modelfixture.h"
 #include "common/waitdeadline.h"
+#include "folders/fileoperations.h"
 #include "folders/folderwatcher.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -113,6 +115,8 @@ protected:
     void make(int watchLimit = folderWatcher::m_Unlimited, bool watching = true)
     {
         m_pModel = std::make_unique<canvasModel>(testConfig(m_root.filePath("cache")));
+        // The size a view would give: the map is laid out for it (and remembered).
+        m_pModel->controller().setCanvasSize(800, 600, false);
         m_pModel->watcher().setWatchLimit(watchLimit);
         m_pModel->watcher().setSettleTimes(200, 2000);
         m_pModel->setWatchFolders(watching);
@@ -342,6 +346,96 @@ TEST_F(canvasWatchTest, AFolderThatBecomesUnreadableKeepsItsImages)
     // The files are there, unseen: their records stay.
     EXPECT_TRUE(waitForCount(3));
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(canvasWatchTest, AnUpdateCutShortLeavesItsChangesToTheNextUpdate)
+{
+    const QString a = folder("a"), b = folder("b");
+    writePictures(a, 2);
+    writePictures(b, 2, "b");
+    ASSERT_TRUE(loadFolders({a, b}));
+    // The watcher itself stays quiet here: the test reports the changes when it chooses.
+    model().watcher().setSettleTimes(600000, 1200000);
+    const QStringList added = writePictures(a, 30, "new");
+    for (const QString& path : added) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    emit model().watcher().foldersChanged({a});
+    model().abortJob();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet(); }, waitMs));
+    ASSERT_LT(model().numImages(), 4u + 30u) << "the update ended before it was stopped";
+    // A change of the other folder: the next update takes in what the stopped one left.
+    emit model().watcher().foldersChanged({b});
+    ASSERT_TRUE(waitForCount(4 + 30));
+    for (const QString& path : added)
+        EXPECT_NE(recordOf(path), nullptr) << path.toStdString();
+}
+
+TEST_F(canvasWatchTest, ResortAskedInTheDuplicatesViewLeavesTheNextMapKept)
+{
+    const QString dir = folder("photos");
+    writePictures(dir, 6);
+    ASSERT_TRUE(QFile::copy(dir + "/img1.png", dir + "/copy.png"));
+    ASSERT_TRUE(loadFolders({dir}));
+    model().findDuplicates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet(); }, waitMs));
+    ASSERT_EQ(model().currentSortMode(), canvasModel::Duplicates);
+    model().resortAnew();
+    model().setSortMode(canvasModel::SortByColor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet(); }, waitMs));
+    // A new photo afterwards is placed into the kept map, not sorted in anew with all.
+    writePictures(dir, 1, "new");
+    ASSERT_TRUE(waitForCount(8));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet() && model().currentSortMode() == canvasModel::SortByColor; },
+                                waitMs));
+    EXPECT_EQ(model().lastArrangement().done, mapKeeper::how::Placed) << model().lastArrangement().why.toStdString();
+}
+
+TEST_F(canvasWatchTest, ARenamedPhotoKeepsItsCellInTheRememberedMap)
+{
+    for (const bool byThisProgram : {false, true}) {
+        SCOPED_TRACE(byThisProgram ? "renamed in the program" : "renamed by another program");
+        make();
+        const QString dir = folder(byThisProgram ? "own" : "other");
+        writePictures(dir, 6);
+        ASSERT_TRUE(loadFolders({dir}));
+        auto* record = const_cast<thumbnail*>(recordOf(dir + "/img2.png"));
+        ASSERT_NE(record, nullptr);
+        const std::pair<unsigned, unsigned> cell{record->mapXPos(), record->mapYPos()};
+        const QString renamed = dir + "/renamed.png";
+        if (byThisProgram)
+            ASSERT_TRUE(model().renameRecord(record, "renamed").ok());
+        else
+            ASSERT_TRUE(QFile::rename(dir + "/img2.png", renamed));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quiet() && recordOf(renamed); }, waitMs));
+        // The next start shows the remembered map as it was, the photo in its cell.
+        loadAgain({dir});
+        EXPECT_EQ(model().lastArrangement().done, mapKeeper::how::Kept) << model().lastArrangement().why.toStdString();
+        EXPECT_EQ(model().lastArrangement().added, 0u);
+        const thumbnail* again = recordOf(renamed);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(std::make_pair(again->mapXPos(), again->mapYPos()), cell);
+    }
+}
+
+TEST_F(canvasWatchTest, APhotoMovedOutAndBackComesFromTheCache)
+{
+    const QString dir = folder("photos"), away = folder("away");
+    writePictures(dir, 4);
+    ASSERT_TRUE(QDir().mkpath(away));
+    ASSERT_TRUE(loadFolders({dir}));
+    // Out, while another file comes in: the folder's table is written without it.
+    ASSERT_TRUE(QFile::rename(dir + "/img1.png", away + "/img1.png"));
+    writePictures(dir, 1, "new");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet() && recordOf(dir + "/new0.png") && !recordOf(dir + "/img1.png"); },
+                                waitMs));
+    ASSERT_EQ(model().lastUpdateTotals().decoded, 1u);
+    ASSERT_TRUE(QFile::rename(away + "/img1.png", dir + "/img1.png"));
+    ASSERT_TRUE(waitForCount(5));
+    EXPECT_EQ(model().lastUpdateTotals().cached, 1u);
+    EXPECT_EQ(model().lastUpdateTotals().decoded, 0u);
 }
 
 TEST_F(canvasWatchTest, AFloodOfFilesComesInAFewUpdates)
