@@ -357,6 +357,12 @@ void canvasModel::setSortMode(sortMode mode, bool bForceRedraw)
         }
         return;
     }
+    // A sort order chosen while the copies are checked ends the check: its rows would
+    // otherwise take the canvas back from the order chosen when it finishes.
+    if (!m_copyCandidates.empty() && m_state.now == Loading) {
+        m_bCopyCheckStopped = true;
+        m_worker.abort();
+    }
     if (m_sortMode == Duplicates)
         leaveDuplicates();
     m_sortMode = mode;
