@@ -825,14 +825,6 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
         <translation>%1 kann nicht umbenannt werden: %2.</translation>
     </message>
     <message>
-        <source>Cannot move to folders currently loaded</source>
-        <translation>In gerade geladene Ordner kann nicht verschoben werden</translation>
-    </message>
-    <message>
-        <source>Cannot copy to folders currently loaded</source>
-        <translation>In gerade geladene Ordner kann nicht kopiert werden</translation>
-    </message>
-    <message>
         <source>Move to Trash</source>
         <translation>In den Papierkorb verschieben</translation>
     </message>
@@ -857,6 +849,14 @@ Installieren Sie einen Betrachter oder wählen Sie in den Einstellungen der Arbe
 Note: The files will be moved to the trash...</source>
         <translation>Wollen Sie %1 wirklich löschen?
 Hinweis: Die Dateien werden in den Papierkorb verschoben …</translation>
+    </message>
+    <message>
+        <source>Cannot move to directories currently loaded</source>
+        <translation>In gerade geladene Ordner kann nicht verschoben werden</translation>
+    </message>
+    <message>
+        <source>Cannot copy to directories currently loaded</source>
+        <translation>In gerade geladene Ordner kann nicht kopiert werden</translation>
     </message>
 </context>
 <context>
@@ -1269,10 +1269,6 @@ Hinweis: Die Dateien werden in den Papierkorb verschoben …</translation>
         <translation>Dateinamen unter den Bildern, die groß genug dafür gezeigt werden</translation>
     </message>
     <message>
-        <source>Load Subfolders</source>
-        <translation>Unterordner laden</translation>
-    </message>
-    <message>
         <source>&amp;File</source>
         <translation>&amp;Datei</translation>
     </message>
@@ -1287,6 +1283,10 @@ Hinweis: Die Dateien werden in den Papierkorb verschoben …</translation>
     <message>
         <source>&amp;Info</source>
         <translation>&amp;Info</translation>
+    </message>
+    <message>
+        <source>Load Subdirectories</source>
+        <translation>Unterordner laden</translation>
     </message>
 </context>
 <context>
@@ -1454,20 +1454,6 @@ Mit %1- oder Umschalt-Klick fügen Sie weitere Ordner hinzu.</translation>
         <translation>Suche angehalten: %L1 Bilder gefunden.</translation>
     </message>
     <message>
-        <source>Scanning folders, please wait... Press ESC to abort...</source>
-        <translation>Ordner werden durchsucht, bitte warten … Esc bricht ab …</translation>
-    </message>
-    <message>
-        <source>
-Images in subfolders are loaded with Options &gt; Load Subfolders.</source>
-        <translation>
-Bilder in Unterordnern werden mit Optionen &gt; Unterordner laden geladen.</translation>
-    </message>
-    <message>
-        <source>Select Destination Folder</source>
-        <translation>Zielordner wählen</translation>
-    </message>
-    <message>
         <source>Similar shots</source>
         <translation>Ähnliche Aufnahmen</translation>
     </message>
@@ -1478,6 +1464,20 @@ Bilder in Unterordnern werden mit Optionen &gt; Unterordner laden geladen.</tran
     <message>
         <source>Select all but the sharpest of each group</source>
         <translation>Alle außer dem schärfsten jeder Gruppe auswählen</translation>
+    </message>
+    <message>
+        <source>Scanning directories, please wait... Press ESC to abort...</source>
+        <translation>Ordner werden durchsucht, bitte warten … Esc bricht ab …</translation>
+    </message>
+    <message>
+        <source>
+Images in subfolders are loaded with Options &gt; Load Subdirectories.</source>
+        <translation>
+Bilder in Unterordnern werden mit Optionen &gt; Unterordner laden geladen.</translation>
+    </message>
+    <message>
+        <source>Select Destination Directory</source>
+        <translation>Zielordner wählen</translation>
     </message>
 </context>
 <context>

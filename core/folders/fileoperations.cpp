@@ -556,7 +556,7 @@ fileOpResult fileOperations::deleteRecords(const QList<thumbnail*>& records,
 fileOpMessage fileOperations::loadedFolderError(bool move)
 {
     return {fileOpMessage::Critical, tr("Error"),
-            move ? tr("Cannot move to folders currently loaded") : tr("Cannot copy to folders currently loaded")};
+            move ? tr("Cannot move to directories currently loaded") : tr("Cannot copy to directories currently loaded")};
 }
 
 QString fileOperations::reasonLines(const fileOpResult& r)

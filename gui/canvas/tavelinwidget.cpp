@@ -411,7 +411,7 @@ void tavelinWidget::paintStartUpScreen(QPainter& painter)
 
 QString tavelinWidget::scanningText()
 {
-    return tr("Scanning folders, please wait... Press ESC to abort...");
+    return tr("Scanning directories, please wait... Press ESC to abort...");
 }
 
 void tavelinWidget::paintScanningScreen()
@@ -442,7 +442,7 @@ void tavelinWidget::paintDirsDirtyScreen()
         text = folderCountText(folders, files);
         // Images only in the folders below are loaded when the option says so.
         if (!m_model.recursiveLoadEnabled())
-            text += tr("\nImages in subfolders are loaded with Options > Load Subfolders.");
+            text += tr("\nImages in subfolders are loaded with Options > Load Subdirectories.");
         toStart = false;
     } else {
         text = folderCountText(folders, files) + hint;

@@ -126,7 +126,7 @@ void tavelinWidget::contextMenuEvent(QContextMenuEvent* event)
 
 QString tavelinWidget::askDestination()
 {
-    return QFileDialog::getExistingDirectory(this, tr("Select Destination Folder"),
+    return QFileDialog::getExistingDirectory(this, tr("Select Destination Directory"),
                                              fileOperations::destinationStart(m_model.folders()),
                                              QFileDialog::ShowDirsOnly);
 }

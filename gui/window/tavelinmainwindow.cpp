@@ -386,7 +386,7 @@ void tavelinMainWindow::createActions()
     m_pPreviewOnMouseOverAct = makeAction(tr("Preview on Mouse Over"), tr("Preview on Mouse Over"), QString(),
                                           nullptr, true);
     connect(m_pPreviewOnMouseOverAct, &QAction::toggled, m_pSortWidget, &tavelinWidget::enablePreviewOnMouseOver);
-    m_pLoadRecursiveAct = makeAction(tr("Load Subfolders"), tr("Load Subfolders"), QString(), nullptr, true);
+    m_pLoadRecursiveAct = makeAction(tr("Load Subdirectories"), tr("Load Subdirectories"), QString(), nullptr, true);
     connect(m_pLoadRecursiveAct, &QAction::toggled, m_pModel.get(), &canvasModel::enableRecursiveLoad);
     m_pResortOnMoveDeleteAct = makeAction(tr("Resort on Move or Delete"), tr("Resort on Move or Delete"), QString(),
                                           nullptr, true);

@@ -51,7 +51,7 @@ TEST_F(canvasMessagesTest, AFolderChangeQueuedBehindARunningJobIsNeitherLostNorL
         m.resort(); // queued right behind the folder change, as after a search
         m_pCanvas->repaint();
         EXPECT_TRUE(m_pCanvas->msgWidget()->isVisible()) << "the scan is on";
-        EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Scanning folders, please wait... Press ESC to abort...");
+        EXPECT_EQ(m_pCanvas->msgWidget()->text(), "Scanning directories, please wait... Press ESC to abort...");
     }
     ASSERT_TRUE(settled());
     QTest::qWait(50);

@@ -46,7 +46,7 @@ TEST_F(canvasTest, FolderCountScreenNamesFoldersAndFiles)
     QDir().mkpath(folder("none"));
     QDir().mkpath(folder("alsoNone"));
     // Where images of the folders below would come from.
-    const QString subfolders = "\nImages in subfolders are loaded with Options > Load Subfolders.";
+    const QString subfolders = "\nImages in subfolders are loaded with Options > Load Subdirectories.";
     struct row {
         QStringList dirs;
         QString text;

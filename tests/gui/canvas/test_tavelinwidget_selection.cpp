@@ -267,7 +267,7 @@ TEST_F(canvasSelectionTest, CopyKeepsTheCanvasAndRefusesLoadedFolders)
     boxAnswerer boxes;
     m_pCanvas->copySelectedTo(m_dir);
     EXPECT_EQ(boxes.titles, QStringList{"Error"});
-    EXPECT_EQ(boxes.texts, QStringList{"Cannot copy to folders currently loaded"});
+    EXPECT_EQ(boxes.texts, QStringList{"Cannot copy to directories currently loaded"});
     EXPECT_EQ(namesIn(m_dir).size(), m_Count);
 
     m_pCanvas->copySelectedTo(dst);
@@ -297,7 +297,7 @@ TEST_F(canvasSelectionTest, MoveRefusesLoadedFoldersAndReportsWhatFailed)
 
     boxAnswerer boxes;
     m_pCanvas->moveSelectedTo(m_dir);
-    EXPECT_EQ(boxes.texts, QStringList{"Cannot move to folders currently loaded"});
+    EXPECT_EQ(boxes.texts, QStringList{"Cannot move to directories currently loaded"});
     m_pCanvas->moveSelectedTo(dst);
     EXPECT_EQ(boxes.titles.value(1), "Moving failed");
     EXPECT_EQ(boxes.texts.value(1), "Moving failed for 1 files...\n\n1 file: the file is no longer there");

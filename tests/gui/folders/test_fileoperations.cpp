@@ -635,8 +635,8 @@ TEST(fileOperations, messagesCarryTheCountsOfFailedFiles)
         const char* title;
         const char* text;
     } cases[] = {
-        {fileOperations::loadedFolderError(false), fileOpMessage::Critical, "Error", "Cannot copy to folders currently loaded"},
-        {fileOperations::loadedFolderError(true), fileOpMessage::Critical, "Error", "Cannot move to folders currently loaded"},
+        {fileOperations::loadedFolderError(false), fileOpMessage::Critical, "Error", "Cannot copy to directories currently loaded"},
+        {fileOperations::loadedFolderError(true), fileOpMessage::Critical, "Error", "Cannot move to directories currently loaded"},
         // A cancelled file is no failure.
         {fileOperations::copyFailed(three), fileOpMessage::Warning, "Copy failed",
          "Copying failed for 3 files...\n\n2 files: the disk is full\n1 file: Input/output error"},

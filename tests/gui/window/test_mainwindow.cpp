@@ -392,7 +392,7 @@ TEST_F(mainWindowFlow, SettingsRoundTripRestoresTheWindowTheOptionsAndLoadsTheFo
     EXPECT_TRUE(canvas().fileNamesShown());
     EXPECT_TRUE(canvas().warningsDisabled());
     EXPECT_TRUE(m_pWindow->fileSystemModel().filter() & QDir::Hidden);
-    EXPECT_FALSE(action("Load Subfolders")->isChecked());
+    EXPECT_FALSE(action("Load Subdirectories")->isChecked());
     EXPECT_EQ(model().searchCounts().results, 200u);
     EXPECT_EQ(model().searchCounts().similarResults, 600u);
     EXPECT_EQ(model().searchCounts().similarShown, 70u);
@@ -410,7 +410,7 @@ TEST_F(mainWindowFlow, RestoringAFolderAndItsSubfolderRecursivelyExpandsOnlyTheO
     const QFileSystemModel& files = m_pWindow->fileSystemModel();
     EXPECT_TRUE(m_pWindow->folderView()->isExpanded(files.index(QFileInfo(outer).path())));
     EXPECT_FALSE(m_pWindow->folderView()->isExpanded(files.index(outer)));
-    EXPECT_TRUE(action("Load Subfolders")->isChecked());
+    EXPECT_TRUE(action("Load Subdirectories")->isChecked());
     EXPECT_TRUE(model().recursiveLoadEnabled());
     m_pWindow->show();
 
@@ -457,7 +457,7 @@ TEST_F(mainWindowTest, MissingOrGarbageSettingsGiveTheDefaults)
         expectFirstStartPlacement();
         EXPECT_EQ(canvas().backgroundColor(), QColor(64, 64, 64)) << c.what;
         EXPECT_EQ(m_pWindow->canvasView()->backgroundColor(), QColor(64, 64, 64)) << c.what;
-        for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subfolders",
+        for (const char* option : {"Preview on Mouse Over", "Resort on Move or Delete", "Load Subdirectories",
                                    "Disable all warnings", "Show hidden files"})
             EXPECT_FALSE(action(option)->isChecked()) << c.what << ": " << option;
         EXPECT_FALSE(model().recursiveLoadEnabled()) << c.what;
