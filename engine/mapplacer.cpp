@@ -3,6 +3,7 @@
 #include "maprefiner.h"
 #include "smoothedmap.h"
 #include "somthreads.h"
+#include "vectordistance.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -13,16 +14,6 @@
 namespace lumetra {
 
 namespace {
-
-float squaredDistance(const float* a, const float* b, unsigned int dims)
-{
-    float s = 0.0f;
-    for (unsigned int k = 0; k < dims; ++k) {
-        const float t = a[k] - b[k];
-        s += t * t;
-    }
-    return s;
-}
 
 // The grid of the placed items (-1: free), or an empty one when two share a cell or
 // one lies outside.

@@ -2,6 +2,7 @@
 
 #include "smoothedmap.h"
 #include "somthreads.h"
+#include "vectordistance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +13,6 @@
 namespace lumetra {
 
 namespace {
-
-float squaredDistance(const float* a, const float* b, unsigned int dims)
-{
-    float s = 0.0f;
-    for (unsigned int k = 0; k < dims; ++k) {
-        const float t = a[k] - b[k];
-        s += t * t;
-    }
-    return s;
-}
 
 // The least-cost assignment of n rows to m >= n columns (Kuhn and Munkres, with
 // potentials, O(n^2 m)); cost is row-major n x m. Returns the column of every row.
