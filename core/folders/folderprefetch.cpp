@@ -59,24 +59,30 @@ void folderPrefetch::submit(std::size_t i)
         entryFile = m_pCache->path() + entryFile;
     else
         entryFile.clear();
-    const QList<QFileInfo> entries = *m_Folders[i].files;
+    prepared->entries = *m_Folders[i].files;
+    prepared->entryFile = entryFile;
     m_Prepared[i] = prepared;
-    handoffRelease(prepared.get());
-    m_Done[i] = QtConcurrent::run(m_pPool.get(), [prepared, entryFile, entries]() {
-        handoffAcquire(prepared.get());
-        if (!entryFile.isEmpty()) {
-            QFile file(entryFile);
+    // The task holds only the pointer: m_Prepared[i] keeps the record alive until take()
+    // has waited for it, and a capture that the pool's thread copies or moves (a shared
+    // pointer, a string) would be a write the thread sanitizer cannot order.
+    preparedFolder* const p = prepared.get();
+    handoffRelease(p);
+    m_Done[i] = QtConcurrent::run(m_pPool.get(), [p]() {
+        handoffAcquire(p);
+        if (!p->entryFile.isEmpty()) {
+            QFile file(p->entryFile);
             if (file.open(QIODevice::ReadOnly)) {
                 QDataStream in(&file);
-                prepared->wasCached = prepared->table.load(in) && in.status() == QDataStream::Ok;
+                p->wasCached = p->table.load(in) && in.status() == QDataStream::Ok;
             }
-            if (!prepared->wasCached) {
-                qCWarning(lcCache).noquote() << "the table in" << entryFile << "cannot be read; it is rebuilt";
-                prepared->table.m_table.clear(); // what a failed read left behind is no table
+            if (!p->wasCached) {
+                qCWarning(lcCache).noquote() << "the table in" << p->entryFile << "cannot be read; it is rebuilt";
+                p->table.m_table.clear(); // what a failed read left behind is no table
             }
         }
-        prepared->planFiles(entries);
-        handoffRelease(prepared.get());
+        p->planFiles(p->entries);
+        p->entries.clear();
+        handoffRelease(p);
     });
     m_uSubmitted = i + 1;
 }

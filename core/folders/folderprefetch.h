@@ -27,6 +27,10 @@ struct preparedFolder {
     bool wasCached = false; // the table came from the cache
     tavelinItems table;
     std::vector<file> files;
+    // What the pool's thread works from, set before it is handed over: the table's
+    // entry file (empty: none) and the folder's entries.
+    QString entryFile;
+    QList<QFileInfo> entries;
 
     // Resolves and keys the files (any thread: it reads the file system only).
     void planFiles(const QList<QFileInfo>& entries);
