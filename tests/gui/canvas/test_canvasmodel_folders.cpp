@@ -233,9 +233,11 @@ TEST_F(canvasModelFoldersTest, FolderChangesWaitingTogetherAreJoined)
         model().changeDirs({a}, {});
         model().changeDirs({}, {b});
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    // The worker may not have taken the queued change yet when the model first looks
+    // quiet: what counts is the folder set it ends with.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         return (model().currentState() == canvasModel::Idle || model().currentState() == canvasModel::DirsChanged) &&
-               model().workerQuiet();
+               model().workerQuiet() && model().folders().m_mapDirs.keys() == QStringList{b};
     }, m_WaitMs));
     EXPECT_EQ(model().folders().m_mapDirs.keys(), QStringList{b});
 }
